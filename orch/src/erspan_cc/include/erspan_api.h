@@ -1,0 +1,191 @@
+/*
+ * Exported entry points of the ERSPAN resolution library.
+ *
+ * The mirror core is the only caller. Every result is an unsigned 32-bit code:
+ * 0 = success, 1 = the library's own failure (no usable next hop, missing
+ * record data, allocation failure, null argument), anything else a failure
+ * code of a called service passed back unchanged. Records passed by pointer
+ * belong to the caller and live for the call. The library keeps no state:
+ * everything it remembers is in the mirror database.
+ *
+ * This header compiles as C11 and as C++.
+ */
+#ifndef ERSPAN_API_H
+#define ERSPAN_API_H
+
+#include "erspan_records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(ERSPAN_BUILDING_LIBRARY) && defined(__GNUC__)
+#define ERSPAN_EXPORT __attribute__((visibility("default")))
+#else
+#define ERSPAN_EXPORT
+#endif
+
+/* ---- IPv4 next-hop resolution ---- */
+
+/* Resolves cfg->dipV4 through the route and ARP tables into rec. 0: resolved,
+ * neighbour fields, isResolved, isDirect (and isEcmp by the ECMP rule) written.
+ * 1: not resolved, rec unchanged. Borrows a 4096-byte item buffer from the
+ * mirror memory for the call. */
+ERSPAN_EXPORT uint32_t ERSPAN_GetOutPort(MirrorArp *rec, const PortObserveCfg *cfg);
+
+/* Tries count next hops in order and copies the first acceptable ARP
+ * neighbour into rec. 0: accepted; 1: none (count 0 makes no service call). */
+ERSPAN_EXPORT uint32_t ERSPAN_GetOutPortByArp(MirrorArp *rec, const PortObserveCfg *cfg,
+                                              const NhpItem *items, uint32_t count,
+                                              uint32_t routeFlags);
+
+/* Writes family 0, ipAddr word 0 = dipV4, vrId and vrfIndex; nothing else. */
+ERSPAN_EXPORT void ERSPAN_SetArpEntryKey(const PortObserveCfg *cfg, ArpEntry *entry);
+
+/* Copies the neighbour data of entry and vsiIndex into rec; no flag is set. */
+ERSPAN_EXPORT void ERSPAN_SetMirrorArpDataByArp(const ArpEntry *entry, uint32_t vsiIndex,
+                                                MirrorArp *rec);
+
+/* Writes first, second, 0 and third at offsets 0, 8, 24, 40 of data. */
+ERSPAN_EXPORT void ERSPAN_SetArpMissData(uint32_t first, uint32_t second, uint32_t third,
+                                         ArpMissData *data);
+
+/* ---- IPv6 next-hop resolution ---- */
+
+/* IPv6 twin of ERSPAN_GetOutPort, through the ND table; borrows a 5632-byte
+ * item buffer. Next hops without a usable ND entry get an ND-miss request. */
+ERSPAN_EXPORT uint32_t ERSPAN_GetOutPortV6(MirrorArp *rec, const PortObserveCfg *cfg);
+
+/* IPv6 twin of ERSPAN_GetOutPortByArp. 0: accepted; 1: none. */
+ERSPAN_EXPORT uint32_t ERSPAN_GetOutPortByNd(MirrorArp *rec, const PortObserveCfg *cfg,
+                                             const NhpItemV6 *items, uint32_t count,
+                                             uint32_t routeFlags);
+
+/* Writes family 1, vrId, vrfIndex and dipV6 as stored (network order). */
+ERSPAN_EXPORT void ERSPAN_SetNdEntryKey(const PortObserveCfg *cfg, ArpEntry *entry);
+
+/* Writes vrId, vrfIndex, the 16 address bytes unchanged and ifIndex. */
+ERSPAN_EXPORT void ERSPAN_SetNdMissData(const PortObserveCfg *cfg, const uint32_t addr[4],
+                                        uint32_t ifIndex, NdMissData *data);
+
+/* Copies the ND neighbour data of entry and vsiIndex into rec; nhIpV4 untouched. */
+ERSPAN_EXPORT void ERSPAN_SetMirrorArpDataByNd(const ArpEntry *entry, uint32_t vsiIndex,
+                                               MirrorArp *rec);
+
+/* Converts four words from network to host order in place (key form). */
+ERSPAN_EXPORT void ERSPAN_Ipv6AddressNtohl(uint32_t words[4]);
+
+/* ---- Mirror-ARP store ---- */
+
+/* Main board only, ipType non-zero: builds, resolves, announces (table-sync 2)
+ * and writes the record of cfg, also when resolution failed. 0, or the code of
+ * the database write. cfg is not tested for null. */
+ERSPAN_EXPORT uint32_t ERSPAN_AddArp(const PortObserveCfg *cfg);
+
+/* Main board only, ipType non-zero: reads, announces (table-sync 3) and deletes
+ * the record of cfg, then writes its outIfIndex into cfg->outIfIndex. 0, or the
+ * code of the database read or delete. */
+ERSPAN_EXPORT uint32_t ERSPAN_DelArp(PortObserveCfg *cfg);
+
+/* Stores rec as handed in, on any board, with no table-sync. 0 or the write's code. */
+ERSPAN_EXPORT uint32_t ERSPAN_WriteMirrorArp(const MirrorArp *rec);
+
+/* ---- Route-info query ---- */
+
+/* Fills the listed fields of out from the stored MirrorArp, the address pair of
+ * cfg and the stored AibRes; other bytes keep the caller's value. 1 when cfg is
+ * null or the record has no out interface, else the database's code. */
+ERSPAN_EXPORT uint32_t ERSPAN_GetRouteInfo(const PortObserveCfg *cfg, RouteInfo *out);
+
+/* MirrorArp fields, then sipV4 and dipV4. */
+ERSPAN_EXPORT uint32_t ERSPAN_GetRouteInfoV4(RouteInfo *out, const PortObserveCfg *cfg);
+
+/* MirrorArp fields, then dipV6 and sipV6, byte for byte. */
+ERSPAN_EXPORT uint32_t ERSPAN_GetRouteInfoV6(RouteInfo *out, const PortObserveCfg *cfg);
+
+/* outIfIndex, nhAttr, vsiIndex, nhTag, isEcmp from the stored MirrorArp. */
+ERSPAN_EXPORT uint32_t ERSPAN_ReadOutInfoFromDb(RouteInfo *out, const PortObserveCfg *cfg);
+
+/* aib2Id, low 32 bits of aib2Ver, aib1Id, low 32 bits of aib1Ver. */
+ERSPAN_EXPORT uint32_t ERSPAN_GetAibId(const PortObserveCfg *cfg, RouteInfo *out);
+
+/* ---- AIB allocation on the main board ---- */
+
+/* Allocates aib2 and, by the allocation form of the aib1 rule, aib1 under the
+ * owner key obIndex; frees aib2 again when aib1 fails. Writes obIndex and the
+ * ids and versions into res, never vrId. 0, 2 = short, or the L3 code. */
+ERSPAN_EXPORT uint32_t ERSPAN_AllocAibRes(uint8_t obIndex, AibRes *res);
+
+/* Main board, addFlag 1, ipType non-zero: allocates the pair, announces it
+ * (table-sync 5) and stores it with vrId 0. 0, 2, or the failing code. */
+ERSPAN_EXPORT uint32_t ERSPAN_AddAib(const PortObserveCfg *cfg, uint32_t addFlag);
+
+/* Main board, ipType non-zero: reads the stored pair, frees aib2 and (strict
+ * form) aib1, announces table-sync 6 and deletes it. A failed free is reported
+ * and the deletion goes on. 0, or the read's or delete's code. */
+ERSPAN_EXPORT uint32_t ERSPAN_DelAib(const PortObserveCfg *cfg);
+
+/* ---- AIB hold and binding on the other boards ---- */
+
+/* Holds one AIB under the owner key obIndex (all 32 bits). 0 or the hold's code. */
+ERSPAN_EXPORT uint32_t ERSPAN_HoldAibRes(uint32_t obIndex, uint32_t aibKind, uint32_t aibId,
+                                         uint64_t aibVer);
+
+/* Stores res, then holds its AIBs (SMB/CMB) and binds the pair (SMB/CMB, LPU).
+ * No table-sync. 0 or the code of the first step that failed. */
+ERSPAN_EXPORT uint32_t ERSPAN_AddAibRes(const AibRes *res);
+
+/* Deletes res, then frees its AIBs (SMB/CMB) and unbinds the pair (SMB/CMB,
+ * LPU). No table-sync. 0 or the code of the first step that failed. */
+ERSPAN_EXPORT uint32_t ERSPAN_DelAibRes(const AibRes *res);
+
+/* ---- Periodic refresh ---- */
+
+/* Timer callback: queues one 8-byte TimerMsg (12, 1) and does nothing else. */
+ERSPAN_EXPORT void ERSPAN_ProcTimerEvent(void);
+
+/* Runs one refresh cycle over every stored record. 0 after any cycle, 1 for a
+ * null message. The message's contents are not read. */
+ERSPAN_EXPORT uint32_t ERSPAN_ProcTimerMsg(const TimerMsg *msg);
+
+/* Reads all stored records and refreshes each, in list order; frees the list. */
+ERSPAN_EXPORT void ERSPAN_RefreshAllArp(void);
+
+/* Refreshes one stored record. 0: changed, announced (table-sync 4), observe
+ * ports re-programmed, stored; 1: unchanged; else the re-programming's code. */
+ERSPAN_EXPORT uint32_t ERSPAN_ArpRefresh(const MirrorArp *oldRec);
+
+/* Starts newRec from the identity and configuration fields of oldRec. */
+ERSPAN_EXPORT void ERSPAN_SetNewArpByOldArp(const MirrorArp *oldRec, MirrorArp *newRec);
+
+/* ---- Change detection ---- */
+
+/* Reads the configuration of oldRec and resolves newRec again. 1: out info
+ * changed; 0: unchanged, also after a failed read or for an unknown ipType.
+ * Sends the ARP-head message (table-sync 21, twice) when the neighbour data moved. */
+ERSPAN_EXPORT uint32_t ERSPAN_TimerOutInfoIsDiff(const MirrorArp *oldRec, MirrorArp *newRec);
+
+/* IPv4 resolution and comparison. 1 = changed, 0 = unchanged. */
+ERSPAN_EXPORT uint32_t ERSPAN_TimerOutInfoIsDiffV4(const MirrorArp *oldRec, MirrorArp *newRec,
+                                                   const PortObserveCfg *cfg);
+
+/* IPv6 resolution and comparison. 1 = changed, 0 = unchanged. */
+ERSPAN_EXPORT uint32_t ERSPAN_TimerOutInfoIsDiffV6(const MirrorArp *oldRec, MirrorArp *newRec,
+                                                   const PortObserveCfg *cfg);
+
+/* Sends the 76-byte ArpHeadMsg of rec and cfg as table-sync 21, syncPhase 1
+ * then 0. Returns the result of the second send. */
+ERSPAN_EXPORT uint32_t MIRR_RefreshArpHeadByDynRes(const MirrorArp *rec, const PortObserveCfg *cfg);
+
+/* ---- Observe-port re-programming ---- */
+
+/* Removes the observe ports of rec->obIndex, stores rec and adds the ports
+ * again. 0; 1 when the configuration read failed; else the write's code (the
+ * ports then stay removed). */
+ERSPAN_EXPORT uint32_t ERSPAN_RefreshErspanOb(const MirrorArp *rec);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ERSPAN_API_H */
