@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the host build (x86_64, ASan + UBSan) and the
+# 32-bit target build (-m32), then the short fuzz runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+for preset in host-asan i686; do
+  echo "==== ${preset}: configure, build, test"
+  cmake --preset "${preset}" >/dev/null
+  cmake --build --preset "${preset}" -j "${jobs}"
+  ctest --preset "${preset}" -j "${jobs}"
+done
+
+if [[ -x scripts/fuzz-smoke.sh ]]; then
+  echo "==== fuzz: bounded runs"
+  scripts/fuzz-smoke.sh
+fi
+echo "==== all tests passed"
