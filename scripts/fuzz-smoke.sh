@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (the fuzz preset) and runs each one for a
+# bounded time on a copy of its seed corpus, after replaying the committed
+# regression inputs. Exits non-zero on any finding; the crashing input is left
+# in build/fuzz/artifacts/.
+#
+#   scripts/fuzz-smoke.sh               about 40 s of fuzzing in all (test-all.sh)
+#   scripts/fuzz-smoke.sh --minutes 30  30 minutes per target
+#   FUZZ_MINUTES=30 scripts/fuzz-smoke.sh   the same
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+targets=(fuzz_resolve fuzz_store_query fuzz_aib fuzz_refresh)
+budget_seconds=40
+per_target_seconds=""
+if [[ -n "${FUZZ_MINUTES:-}" ]]; then
+  per_target_seconds=$((FUZZ_MINUTES * 60))
+fi
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --minutes) per_target_seconds=$(($2 * 60)); shift 2 ;;
+    --seconds) budget_seconds=$2; shift 2 ;;
+    *) echo "usage: $0 [--minutes N | --seconds TOTAL]" >&2; exit 2 ;;
+  esac
+done
+
+# Two targets at a time on a two-core machine, more where there are cores.
+width=$(nproc)
+(( width > ${#targets[@]} )) && width=${#targets[@]}
+(( width < 1 )) && width=1
+if [[ -z "${per_target_seconds}" ]]; then
+  batches=$(( (${#targets[@]} + width - 1) / width ))
+  per_target_seconds=$(( budget_seconds / batches ))
+fi
+
+# The fuzz preset builds the whole tree's configuration. While another part
+# of the tree does not configure, build the library and the targets alone.
+bin_dir=build/fuzz/fuzz
+mkdir -p build
+if cmake --preset fuzz >build/fuzz-configure.log 2>&1; then
+  cmake --build --preset fuzz -j "$(nproc)" >build/fuzz-build.log 2>&1 ||
+    { cat build/fuzz-build.log; exit 1; }
+else
+  echo "fuzz-smoke: the fuzz preset does not configure (build/fuzz-configure.log);" \
+       "building the library and the fuzz targets alone in build/fuzz-alone"
+  mkdir -p build/fuzz-alone/project
+  cat >build/fuzz-alone/project/CMakeLists.txt <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(erspan_cc_fuzz_alone VERSION 0.1.0 LANGUAGES C CXX)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+include(GNUInstallDirs)
+set(PROJECT_SOURCE_DIR ${root})
+include(${root}/cmake/warnings.cmake)
+add_subdirectory(${root}/orch/src/erspan_cc lib)
+add_subdirectory(${root}/fuzz fuzz)
+CMAKE
+  cmake -S build/fuzz-alone/project -B build/fuzz-alone/build -G Ninja \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    >build/fuzz-alone/configure.log 2>&1 || { cat build/fuzz-alone/configure.log; exit 1; }
+  cmake --build build/fuzz-alone/build -j "$(nproc)" >build/fuzz-alone/build.log 2>&1 ||
+    { cat build/fuzz-alone/build.log; exit 1; }
+  bin_dir=build/fuzz-alone/build/fuzz
+fi
+
+artifacts=build/fuzz/artifacts
+runs=build/fuzz/runs
+mkdir -p "${artifacts}" "${runs}"
+status=0
+
+# Inputs that once found something must stay harmless.
+for target in "${targets[@]}"; do
+  dir=fuzz/regressions/${target}
+  if compgen -G "${dir}/*" >/dev/null; then
+    if ! "${bin_dir}/${target}" -runs=1 "${dir}"/* >"${runs}/${target}.regressions.log" 2>&1; then
+      echo "fuzz-smoke: ${target}: a regression input fails (${runs}/${target}.regressions.log)"
+      status=1
+    fi
+  fi
+done
+
+run_target() {
+  local target=$1
+  local corpus=build/fuzz/corpus/${target}
+  # A working copy: the committed seeds are never written to.
+  rm -rf "${corpus}"
+  mkdir -p "${corpus}"
+  cp fuzz/corpus/"${target}"/* "${corpus}"/
+  "${bin_dir}/${target}" -max_total_time="${per_target_seconds}" -rss_limit_mb=2048 \
+    -timeout=10 -max_len=8192 -print_final_stats=1 \
+    -artifact_prefix="${artifacts}/${target}-" "${corpus}" >"${runs}/${target}.log" 2>&1
+}
+
+echo "fuzz-smoke: ${#targets[@]} targets, ${per_target_seconds} s each, ${width} at a time"
+pids=()
+names=()
+for target in "${targets[@]}"; do
+  run_target "${target}" &
+  pids+=($!)
+  names+=("${target}")
+  if (( ${#pids[@]} == width )); then
+    for i in "${!pids[@]}"; do
+      wait "${pids[$i]}" || { echo "fuzz-smoke: ${names[$i]}: FINDING (${runs}/${names[$i]}.log)"; status=1; }
+    done
+    pids=()
+    names=()
+  fi
+done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || { echo "fuzz-smoke: ${names[$i]}: FINDING (${runs}/${names[$i]}.log)"; status=1; }
+done
+
+for target in "${targets[@]}"; do
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "${runs}/${target}.log" | tail -1)
+  cov=$(grep -o 'cov: [0-9]*' "${runs}/${target}.log" | tail -1 || true)
+  echo "fuzz-smoke: ${target}: ${execs:-?} executions, ${cov:-cov: ?}"
+done
+if (( status != 0 )); then
+  echo "fuzz-smoke: findings; crashing inputs in ${artifacts}/"
+  grep -h -A3 -E 'ERROR|invariant violated|runtime error' "${runs}"/*.log | head -40 || true
+fi
+exit "${status}"
