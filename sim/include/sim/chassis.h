@@ -1,0 +1,113 @@
+// The chassis: boards by name, the table-sync bus, the current board, and
+// what every board shares: the journal, the fault rules, the reports, the
+// mirror memory and the mirror core.
+//
+// The imported services are C functions without context, so one chassis is
+// current for the process: sim::chassis(). sim::reset() replaces it with a
+// fresh one holding a single board "main" (role main), current. Tests reset
+// in their set-up (or hold a sim::ChassisScope); references into the old
+// chassis are dangling afterwards. The simulated switch is deterministic and
+// single-threaded.
+#ifndef ERSPAN_SIM_CHASSIS_H
+#define ERSPAN_SIM_CHASSIS_H
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/aib.h"
+#include "sim/board.h"
+#include "sim/faults.h"
+#include "sim/journal.h"
+#include "sim/memory.h"
+#include "sim/mirror_core.h"
+#include "sim/mirror_db.h"
+#include "sim/reports.h"
+
+namespace sim {
+
+inline constexpr const char* kMainBoard = "main";
+
+// Table-sync messages waiting for delivery, and every message ever posted.
+class SyncBus {
+public:
+    uint64_t post(SyncMessage message);  // returns the message's place on the bus
+    std::optional<SyncMessage> take();
+    bool empty() const { return pending_.empty(); }
+    size_t pendingCount() const { return pending_.size(); }
+    const std::vector<SyncMessage>& posted() const { return posted_; }
+    void setHistory(bool on) { history_ = on; }
+
+private:
+    std::deque<SyncMessage> pending_;
+    std::vector<SyncMessage> posted_;
+    uint64_t nextSeq_ = 1;
+    bool history_ = true;
+};
+
+class Chassis {
+public:
+    Chassis();
+    Chassis(const Chassis&) = delete;
+    Chassis& operator=(const Chassis&) = delete;
+    ~Chassis();
+
+    Board& addBoard(std::string name, Role role);  // throws on a duplicate name
+    Board& board(std::string_view name);           // throws std::out_of_range
+    Board* findBoard(std::string_view name);
+    std::vector<Board*> boards();                  // in the order they were added
+
+    Board& current() { return *current_; }
+    void select(std::string_view name) { current_ = &board(name); }
+    void select(Board& b) { current_ = &b; }
+    // The first board that answers MIRR_IsMmb non-zero; else the first board.
+    Board& mainBoard();
+
+    SyncBus& bus() { return bus_; }
+    Journal& journal() { return journal_; }
+    Faults& faults() { return faults_; }
+    MirrorMemory& memory() { return memory_; }
+    Reports& reports() { return reports_; }
+    MirrorCore& core() { return core_; }
+    void pump() { core_.pump(); }
+
+    // AIBs allocated or held on the board that no AibRes in its database refers
+    // to (by kind, id and version).
+    std::vector<AibRecord> unreferencedAibs(const Board& board) const;
+    // The leak a user wants to see: unreferenced AIBs of the main board.
+    std::vector<AibRecord> aibLeaks();
+
+    // Benchmarks: no journal, reports, bus or memory history (counters stay).
+    void setRecording(bool on);
+
+private:
+    std::vector<std::unique_ptr<Board>> boards_;
+    Board* current_ = nullptr;
+    SyncBus bus_;
+    Journal journal_;
+    Faults faults_;
+    MirrorMemory memory_;
+    Reports reports_;
+    MirrorCore core_;
+};
+
+Chassis& chassis();
+void reset();
+
+// A fresh chassis for the scope, and another one after it.
+class ChassisScope {
+public:
+    ChassisScope() { reset(); }
+    ~ChassisScope() { reset(); }
+    ChassisScope(const ChassisScope&) = delete;
+    ChassisScope& operator=(const ChassisScope&) = delete;
+    Chassis& operator*() const { return chassis(); }
+    Chassis* operator->() const { return &chassis(); }
+};
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,80 @@
+// Fault rules: make any service answer a given code, once, on its Nth call,
+// or always.
+//
+//   sim::chassis().faults().add({"MIRR_L3_BindArp", 0x77, sim::FaultMode::Nth, 2});
+//
+// Rules are consulted before a service answers. The code replaces the
+// service's answer: a failure code for most services, the answer itself for
+// role and capacity questions and for the route lookups (so a count of 0, 129
+// or 0xFFFFFFFF is one rule away), a null result for ZALD_MemAlloc_F (the code
+// is then ignored). A rule on a list reader fails it with no list, unless
+// leaveList is set: then the list is handed out as usual and the code returned.
+// A rule may be limited to one board. The Nth call counts the calls of that
+// service (on that board) made after the rule was added, from 1.
+#ifndef ERSPAN_SIM_FAULTS_H
+#define ERSPAN_SIM_FAULTS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+enum class FaultMode { Once, Nth, Always };
+
+struct FaultRule {
+    std::string service{};
+    uint32_t code = 0;
+    FaultMode mode = FaultMode::Once;
+    uint32_t nth = 1;         // FaultMode::Nth only
+    std::string board{};      // empty: any board
+    bool leaveList = false;   // list readers: fail but hand out the list
+
+    FaultRule& onBoard(std::string name) {
+        board = std::move(name);
+        return *this;
+    }
+    FaultRule& leavingList() {
+        leaveList = true;
+        return *this;
+    }
+};
+
+struct FaultHit {
+    uint32_t code = 0;
+    bool leaveList = false;
+};
+
+class Faults {
+public:
+    using Mode = FaultMode;
+
+    size_t add(FaultRule rule);  // returns the rule's index
+    // Counts the call against every matching rule; the first rule (in the
+    // order added) that fires on it decides the answer.
+    std::optional<FaultHit> consult(std::string_view service, std::string_view board);
+    void clear();
+
+    uint64_t injected() const { return injected_; }
+    uint64_t injected(std::string_view service) const;
+    uint64_t firedCount(size_t rule) const { return rules_.at(rule).fired; }
+    bool empty() const { return rules_.empty(); }
+
+private:
+    struct Active {
+        FaultRule rule;
+        uint64_t seen = 0;
+        uint64_t fired = 0;
+        bool spent = false;
+    };
+    static bool fires(Active& active);
+
+    std::vector<Active> rules_;
+    uint64_t injected_ = 0;
+};
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,144 @@
+// The mirror core: the caller's side of the library's contract.
+//
+// It calls the library's entry points on behalf of a board (that board made
+// current), and after each one returns it pumps: every table-sync message on
+// the bus is applied on every other board by that board's mirror core
+//   2, 4  -> ERSPAN_WriteMirrorArp with the announced record
+//   3     -> the record of the announced key deleted from the database
+//   5, 6  -> ERSPAN_AddAibRes / ERSPAN_DelAibRes
+//   21    -> the head recorded as the encapsulation head of the observe
+//            index, on the sending board too (every board's hardware uses it)
+// then neighbours answering a miss are learnt and the observe ports the
+// library (re-)added are programmed from ERSPAN_GetRouteInfo. Nothing of
+// this happens inside a library call.
+#ifndef ERSPAN_SIM_MIRROR_CORE_H
+#define ERSPAN_SIM_MIRROR_CORE_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "erspan_records.h"
+
+namespace sim {
+
+class Board;
+class Chassis;
+struct SyncMessage;
+struct PendingProgram;
+
+// Pre-fill of every RouteInfo the mirror core hands to the library, so that
+// bytes the library must leave alone are recognisable.
+inline constexpr uint8_t kRouteInfoFill = 0xA5;
+// Mirror id given to a configured observe index that has none: 0x100 + obIndex.
+inline constexpr uint32_t kMirrorIdBase = 0x100;
+
+struct PortResult {
+    uint32_t addArp = 0;
+    uint32_t addAib = 0;
+};
+
+struct RemoveResult {
+    uint32_t delArp = 0;
+    uint32_t delAib = 0;
+};
+
+struct RouteInfoAnswer {
+    uint32_t result = 0;
+    RouteInfo info{};
+};
+
+// Makes a board current for a scope; the previous one is current again after.
+class ScopedBoard {
+public:
+    ScopedBoard(Chassis& chassis, std::string_view board);
+    ~ScopedBoard();
+    ScopedBoard(const ScopedBoard&) = delete;
+    ScopedBoard& operator=(const ScopedBoard&) = delete;
+
+private:
+    Chassis& chassis_;
+    Board* previous_;
+};
+
+class MirrorCore {
+public:
+    explicit MirrorCore(Chassis& chassis) : chassis_(chassis) {}
+
+    // On the main board: stores cfg in the database of every board, under
+    // (vrId, obIndex) and (0, obIndex); gives the observe index a mirror id on
+    // boards where it has none; calls ERSPAN_AddArp(&cfg), then
+    // ERSPAN_AddAib(&cfg, 1); then programs the observe port on every board.
+    PortResult addObservePort(const PortObserveCfg& cfg);
+    // Removes the stored port of cfg's key (if any), then adds cfg.
+    PortResult changeObservePort(const PortObserveCfg& cfg);
+    // On the main board: ERSPAN_DelArp and ERSPAN_DelAib with copies of the
+    // stored configuration, then the configuration removed from every board and
+    // the port unprogrammed. Without a stored configuration: 0x1001 twice, no call.
+    RemoveResult removeObservePort(const MirrorKey& key);
+
+    // ERSPAN_ProcTimerEvent on the board, then its queue drained: each message
+    // of type 12 handed to ERSPAN_ProcTimerMsg. Returns how many were handed.
+    uint32_t tick(std::string_view board);
+    uint32_t drainQueue(std::string_view board);
+
+    // ERSPAN_GetRouteInfo on the board, into a RouteInfo filled with 0xA5.
+    RouteInfoAnswer routeInfo(std::string_view board, const PortObserveCfg& cfg);
+
+    // Any entry point as the board: selects it, journals the entry, calls f,
+    // pumps. Returns what f returns.
+    //   core.callAs("lpu1", "ERSPAN_AddAibRes", [&] { return ERSPAN_AddAibRes(&res); });
+    template <class F>
+    auto callAs(std::string_view board, std::string_view entry, F&& f);
+
+    // Delivers the bus, learns, programs, until nothing is left to do.
+    void pump();
+
+private:
+    size_t beginEntry(std::string_view entry, std::string args);
+    void endEntry(size_t index, uint32_t result);
+    template <class F>
+    auto entry(std::string_view name, std::string args, F&& f);
+
+    bool deliverBus();
+    void deliver(const SyncMessage& message);
+    void apply(Board& to, const SyncMessage& message);
+    bool learnAll();
+    bool programAll();
+    void program(Board& board, const PendingProgram& request);
+    void core(std::string_view name, std::string args);
+
+    Chassis& chassis_;
+    bool pumping_ = false;
+};
+
+template <class F>
+auto MirrorCore::entry(std::string_view name, std::string args, F&& f) {
+    const size_t index = beginEntry(name, std::move(args));
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+        f();
+        endEntry(index, 0);
+    } else {
+        auto result = f();
+        endEntry(index, static_cast<uint32_t>(result));
+        return result;
+    }
+}
+
+template <class F>
+auto MirrorCore::callAs(std::string_view board, std::string_view name, F&& f) {
+    const ScopedBoard selected(chassis_, board);
+    if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+        entry(name, {}, f);
+        pump();
+    } else {
+        auto result = entry(name, {}, f);
+        pump();
+        return result;
+    }
+}
+
+}  // namespace sim
+
+#endif

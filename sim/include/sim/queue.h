@@ -1,0 +1,36 @@
+// The mirror queue of one board: messages copied in by MIRR_QueueMsgSend,
+// taken off in order by the board's mirror core. A full queue refuses.
+#ifndef ERSPAN_SIM_QUEUE_H
+#define ERSPAN_SIM_QUEUE_H
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "sim/journal.h"
+
+namespace sim {
+
+class MsgQueue {
+public:
+    static constexpr uint32_t kDefaultCapacity = 16;
+
+    void setCapacity(uint32_t capacity) { capacity_ = capacity; }
+    uint32_t capacity() const { return capacity_; }
+
+    uint32_t send(const void* msg, uint32_t length);  // 0, or a refusal code
+    std::optional<Bytes> pop();
+    size_t size() const { return queued_.size(); }
+    bool empty() const { return queued_.empty(); }
+    const std::vector<Bytes>& accepted() const { return accepted_; }  // every message queued
+
+private:
+    uint32_t capacity_ = kDefaultCapacity;
+    std::deque<Bytes> queued_;
+    std::vector<Bytes> accepted_;
+};
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,122 @@
+// AIB pools, holds and bindings of one board.
+#include "sim/aib.h"
+
+#include "sim/codes.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t kDefaultPoolSize = 64;
+
+std::vector<AibRecord> valuesOf(const std::map<std::pair<uint32_t, uint32_t>, AibRecord>& rows) {
+    std::vector<AibRecord> out;
+    for (const auto& [slot, record] : rows) {
+        out.push_back(record);
+    }
+    return out;
+}
+
+}  // namespace
+
+AibService::AibService()
+    : aib1_{1001, kDefaultPoolSize, 1}, aib2_{2001, kDefaultPoolSize, 1} {}
+
+AibService::Pool* AibService::pool(uint32_t kind) {
+    if (kind == kAib1) {
+        return &aib1_;
+    }
+    return kind == kAib2 ? &aib2_ : nullptr;
+}
+
+void AibService::setPoolSize(uint32_t kind, uint32_t size) {
+    if (Pool* p = pool(kind)) {
+        p->size = size;
+    }
+}
+
+void AibService::setVersionBase(uint64_t base) {
+    aib1_.nextVersion = base;
+    aib2_.nextVersion = base;
+}
+
+uint32_t AibService::poolFree(uint32_t kind) const {
+    const Pool& p = kind == kAib1 ? aib1_ : aib2_;
+    uint32_t used = 0;
+    for (const auto& [slot, record] : allocated_) {
+        used += slot.first == kind ? 1 : 0;
+    }
+    return used >= p.size ? 0 : p.size - used;
+}
+
+std::optional<uint32_t> AibService::lowestFreeId(uint32_t kind, const Pool& p) const {
+    for (uint32_t id = p.firstId; id < p.firstId + p.size; ++id) {
+        if (allocated_.count(Slot{kind, id}) == 0) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+uint32_t AibService::allocate(uint32_t appId, const AibRequest& request, uint32_t owner,
+                              AibHandle& handle) {
+    Pool* p = pool(request.aibKind);
+    if (p == nullptr) {
+        return code::kAibBadRequest;
+    }
+    const std::optional<uint32_t> id = lowestFreeId(request.aibKind, *p);
+    if (!id) {
+        return code::kAibShort;
+    }
+    const AibRecord record{request.aibKind, *id, p->nextVersion++, owner, appId, request};
+    allocated_[Slot{record.kind, record.id}] = record;
+    handle.aibVer = record.version;
+    handle.aibId = record.id;
+    return code::kOk;
+}
+
+uint32_t AibService::free(const AibRequest& request, const AibHandle& handle) {
+    const Slot slot{request.aibKind, handle.aibId};
+    for (auto* rows : {&allocated_, &held_}) {
+        const auto found = rows->find(slot);
+        if (found != rows->end() && found->second.version == handle.aibVer) {
+            rows->erase(found);
+            return code::kOk;
+        }
+    }
+    return code::kAibUnknown;
+}
+
+uint32_t AibService::hold(uint32_t appId, const AibRequest& request, uint32_t owner,
+                          const AibHandle& handle) {
+    if (pool(request.aibKind) == nullptr) {
+        return code::kAibBadRequest;
+    }
+    const Slot slot{request.aibKind, handle.aibId};
+    if (held_.count(slot) != 0) {
+        return code::kAibHeldTwice;
+    }
+    held_[slot] = AibRecord{request.aibKind, handle.aibId, handle.aibVer, owner, appId, request};
+    return code::kOk;
+}
+
+uint32_t AibService::bind(uint32_t obIndex, uint32_t op, const AibPair& pair) {
+    if (op == 1) {
+        bindings_[obIndex] = pair;
+        return code::kOk;
+    }
+    if (op == 0) {
+        bindings_.erase(obIndex);  // unbinding what is not bound is no error
+        return code::kOk;
+    }
+    return code::kAibBadRequest;
+}
+
+std::vector<AibRecord> AibService::allocated() const { return valuesOf(allocated_); }
+std::vector<AibRecord> AibService::held() const { return valuesOf(held_); }
+
+std::optional<AibPair> AibService::binding(uint32_t obIndex) const {
+    const auto found = bindings_.find(obIndex);
+    return found == bindings_.end() ? std::nullopt : std::optional<AibPair>(found->second);
+}
+
+}  // namespace sim

@@ -1,0 +1,128 @@
+// The chassis and the process-wide current one.
+#include "sim/chassis.h"
+
+#include <stdexcept>
+
+namespace sim {
+namespace {
+
+std::unique_ptr<Chassis>& currentChassis() {
+    static std::unique_ptr<Chassis> instance;
+    return instance;
+}
+
+bool refersTo(const AibRes& res, const AibRecord& aib) {
+    if (aib.kind == kAib2) {
+        return res.aib2Id == aib.id && res.aib2Ver == aib.version;
+    }
+    return res.aib1Id == aib.id && res.aib1Ver == aib.version;
+}
+
+}  // namespace
+
+uint64_t SyncBus::post(SyncMessage message) {
+    message.seq = nextSeq_++;
+    const uint64_t seq = message.seq;
+    if (history_) {
+        posted_.push_back(message);
+    }
+    pending_.push_back(std::move(message));
+    return seq;
+}
+
+std::optional<SyncMessage> SyncBus::take() {
+    if (pending_.empty()) {
+        return std::nullopt;
+    }
+    SyncMessage front = std::move(pending_.front());
+    pending_.pop_front();
+    return front;
+}
+
+Chassis::Chassis() : core_(*this) { current_ = &addBoard(kMainBoard, Role::Main); }
+
+Chassis::~Chassis() = default;
+
+Board& Chassis::addBoard(std::string name, Role role) {
+    if (findBoard(name) != nullptr) {
+        throw std::invalid_argument("board \"" + name + "\" exists already");
+    }
+    boards_.push_back(std::make_unique<Board>(std::move(name), role));
+    return *boards_.back();
+}
+
+Board& Chassis::board(std::string_view name) {
+    Board* found = findBoard(name);
+    if (found == nullptr) {
+        throw std::out_of_range("no board \"" + std::string(name) + "\"");
+    }
+    return *found;
+}
+
+Board* Chassis::findBoard(std::string_view name) {
+    for (const auto& b : boards_) {
+        if (b->name() == name) {
+            return b.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<Board*> Chassis::boards() {
+    std::vector<Board*> out;
+    for (const auto& b : boards_) {
+        out.push_back(b.get());
+    }
+    return out;
+}
+
+Board& Chassis::mainBoard() {
+    for (const auto& b : boards_) {
+        if (b->answers().isMmb != 0) {
+            return *b;
+        }
+    }
+    return *boards_.front();
+}
+
+std::vector<AibRecord> Chassis::unreferencedAibs(const Board& b) const {
+    const std::vector<AibRes> stored = b.db().aibRes().rows();
+    std::vector<AibRecord> out;
+    for (const auto& list : {b.aib().allocated(), b.aib().held()}) {
+        for (const AibRecord& aib : list) {
+            bool referred = false;
+            for (const AibRes& res : stored) {
+                referred = referred || refersTo(res, aib);
+            }
+            if (!referred) {
+                out.push_back(aib);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<AibRecord> Chassis::aibLeaks() { return unreferencedAibs(mainBoard()); }
+
+void Chassis::setRecording(bool on) {
+    journal_.setRecording(on);
+    reports_.setRecording(on);
+    bus_.setHistory(on);
+    memory_.setHistory(on);
+}
+
+Chassis& chassis() {
+    std::unique_ptr<Chassis>& instance = currentChassis();
+    if (!instance) {
+        instance = std::make_unique<Chassis>();
+    }
+    return *instance;
+}
+
+void reset() {
+    std::unique_ptr<Chassis>& instance = currentChassis();
+    instance.reset();  // the old chassis goes first: its memory is released
+    instance = std::make_unique<Chassis>();
+}
+
+}  // namespace sim

@@ -1,0 +1,262 @@
+// The mirror core's side of the contract: configuration, ticks, route-info
+// queries, and the pump that runs after every entry point.
+#include "sim/mirror_core.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "erspan_api.h"
+#include "sim/chassis.h"
+#include "sim/codes.h"
+#include "sim/describe.h"
+
+namespace sim {
+namespace {
+
+template <class Record>
+bool recordOf(const SyncMessage& message, Record& out) {
+    if (message.data.size() != sizeof(Record)) {
+        return false;
+    }
+    std::memcpy(&out, message.data.data(), sizeof(Record));
+    return true;
+}
+
+bool isTimerMsg(const Bytes& msg) {
+    uint32_t type = 0;
+    if (msg.size() < sizeof type) {
+        return false;
+    }
+    std::memcpy(&type, msg.data(), sizeof type);
+    return type == ERSPAN_TIMER_MSG_TYPE;
+}
+
+RouteInfo prefilledRouteInfo() {
+    RouteInfo info;
+    std::memset(&info, kRouteInfoFill, sizeof info);
+    return info;
+}
+
+// Clears the pumping flag also when a scenario throws out of a pump.
+class PumpGuard {
+public:
+    explicit PumpGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~PumpGuard() { flag_ = false; }
+    PumpGuard(const PumpGuard&) = delete;
+    PumpGuard& operator=(const PumpGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+ScopedBoard::ScopedBoard(Chassis& chassis, std::string_view board)
+    : chassis_(chassis), previous_(&chassis.current()) {
+    chassis_.select(board);
+}
+
+ScopedBoard::~ScopedBoard() { chassis_.select(*previous_); }
+
+size_t MirrorCore::beginEntry(std::string_view name, std::string args) {
+    Call call;
+    call.kind = CallKind::Entry;
+    call.board = chassis_.current().name();
+    call.name = std::string(name);
+    call.args = std::move(args);
+    return chassis_.journal().add(std::move(call));
+}
+
+void MirrorCore::endEntry(size_t index, uint32_t result) {
+    Journal& journal = chassis_.journal();
+    if (journal.recording() && index < journal.all().size()) {
+        journal.at(index).result = result;
+    }
+}
+
+void MirrorCore::core(std::string_view name, std::string args) {
+    Call call;
+    call.kind = CallKind::Core;
+    call.board = chassis_.current().name();
+    call.name = std::string(name);
+    call.args = std::move(args);
+    chassis_.journal().add(std::move(call));
+}
+
+PortResult MirrorCore::addObservePort(const PortObserveCfg& cfg) {
+    for (Board* b : chassis_.boards()) {
+        b->db().putConfig(cfg);
+        if (!b->observe().mirrorId(cfg.obIndex)) {
+            b->observe().setMirrorId(cfg.obIndex, kMirrorIdBase + cfg.obIndex);
+        }
+    }
+    const std::string main = chassis_.mainBoard().name();
+    PortResult result;
+    {
+        const ScopedBoard selected(chassis_, main);
+        result.addArp = entry("ERSPAN_AddArp", describe(cfg), [&] { return ERSPAN_AddArp(&cfg); });
+        pump();
+        result.addAib = entry("ERSPAN_AddAib", keyText(keyOf(cfg)) + " addFlag=1",
+                              [&] { return ERSPAN_AddAib(&cfg, 1); });
+    }
+    for (Board* b : chassis_.boards()) {
+        b->observe().requestProgramming(cfg, "add");
+    }
+    pump();
+    return result;
+}
+
+PortResult MirrorCore::changeObservePort(const PortObserveCfg& cfg) {
+    if (chassis_.mainBoard().db().configs().contains(keyOf(cfg))) {
+        removeObservePort(keyOf(cfg));
+    }
+    return addObservePort(cfg);
+}
+
+RemoveResult MirrorCore::removeObservePort(const MirrorKey& key) {
+    Board& main = chassis_.mainBoard();
+    const std::optional<PortObserveCfg> stored = main.db().configs().get(key);
+    if (!stored) {
+        return RemoveResult{code::kNotFound, code::kNotFound};
+    }
+    PortObserveCfg arpCfg = *stored;
+    PortObserveCfg aibCfg = *stored;
+    RemoveResult result;
+    result.delArp = callAs(main.name(), "ERSPAN_DelArp", [&] { return ERSPAN_DelArp(&arpCfg); });
+    result.delAib = callAs(main.name(), "ERSPAN_DelAib", [&] { return ERSPAN_DelAib(&aibCfg); });
+    for (Board* b : chassis_.boards()) {
+        const ScopedBoard selected(chassis_, b->name());
+        b->db().eraseConfig(key);
+        b->observe().unprogram(key.obIndex);
+        core("core.unprogram", "ob=" + std::to_string(key.obIndex));
+    }
+    return result;
+}
+
+uint32_t MirrorCore::tick(std::string_view board) {
+    callAs(board, "ERSPAN_ProcTimerEvent", [] { ERSPAN_ProcTimerEvent(); });
+    return drainQueue(board);
+}
+
+uint32_t MirrorCore::drainQueue(std::string_view board) {
+    Board& b = chassis_.board(board);
+    uint32_t handed = 0;
+    while (std::optional<Bytes> msg = b.queue().pop()) {
+        if (!isTimerMsg(*msg)) {
+            const ScopedBoard selected(chassis_, board);
+            core("core.queueIgnored", std::to_string(msg->size()) + " bytes");
+            continue;
+        }
+        TimerMsg timer{};
+        std::memcpy(&timer, msg->data(), std::min(msg->size(), sizeof timer));
+        callAs(board, "ERSPAN_ProcTimerMsg", [&] { return ERSPAN_ProcTimerMsg(&timer); });
+        ++handed;
+    }
+    return handed;
+}
+
+RouteInfoAnswer MirrorCore::routeInfo(std::string_view board, const PortObserveCfg& cfg) {
+    RouteInfoAnswer answer{0, prefilledRouteInfo()};
+    const ScopedBoard selected(chassis_, board);
+    answer.result = entry("ERSPAN_GetRouteInfo", keyText(keyOf(cfg)),
+                          [&] { return ERSPAN_GetRouteInfo(&cfg, &answer.info); });
+    pump();
+    return answer;
+}
+
+void MirrorCore::pump() {
+    if (pumping_) {
+        return;  // a pump is running further up: it will see the new work
+    }
+    const PumpGuard guard(pumping_);
+    bool busy = true;
+    while (busy) {
+        busy = deliverBus();
+        busy = learnAll() || busy;
+        busy = programAll() || busy;
+    }
+}
+
+bool MirrorCore::deliverBus() {
+    bool delivered = false;
+    while (std::optional<SyncMessage> message = chassis_.bus().take()) {
+        deliver(*message);
+        delivered = true;
+    }
+    return delivered;
+}
+
+void MirrorCore::deliver(const SyncMessage& message) {
+    for (Board* b : chassis_.boards()) {
+        const bool sender = b->name() == message.from;
+        if (!sender || message.tableId == ERSPAN_SYNC_ARP_HEAD) {
+            apply(*b, message);
+        }
+    }
+}
+
+void MirrorCore::apply(Board& to, const SyncMessage& message) {
+    const ScopedBoard selected(chassis_, to.name());
+    MirrorArp rec{};
+    MirrorKey key{};
+    AibRes res{};
+    ArpHeadMsg head{};
+    const uint32_t id = message.tableId;
+    if ((id == ERSPAN_SYNC_ARP_ADD || id == ERSPAN_SYNC_ARP_REFRESH) && recordOf(message, rec)) {
+        entry("ERSPAN_WriteMirrorArp", describe(rec), [&] { return ERSPAN_WriteMirrorArp(&rec); });
+    } else if (id == ERSPAN_SYNC_ARP_DEL && recordOf(message, key)) {
+        to.db().mirrorArps().erase(key);
+        core("core.deleteMirrorArp", "key=" + keyText(key));
+    } else if (id == ERSPAN_SYNC_AIB_ADD && recordOf(message, res)) {
+        entry("ERSPAN_AddAibRes", describe(res), [&] { return ERSPAN_AddAibRes(&res); });
+    } else if (id == ERSPAN_SYNC_AIB_DEL && recordOf(message, res)) {
+        entry("ERSPAN_DelAibRes", describe(res), [&] { return ERSPAN_DelAibRes(&res); });
+    } else if (id == ERSPAN_SYNC_ARP_HEAD && recordOf(message, head)) {
+        to.observe().recordHead(head);
+        core("core.recordHead", describe(head));
+    } else {
+        core("core.ignoreSync", "id=" + std::to_string(id) + " " + describeSync(id, message.data));
+    }
+}
+
+bool MirrorCore::learnAll() {
+    bool learnt = false;
+    for (Board* b : chassis_.boards()) {
+        if (!b->l3().learningPending()) {
+            continue;
+        }
+        const ScopedBoard selected(chassis_, b->name());
+        for (const Learnt& one : b->l3().learnPending()) {
+            const std::string ip = one.family == 0 ? formatIpv4(one.ip[0])
+                                                   : formatIpv6Key(one.ip.data());
+            core(one.family == 0 ? "core.learnArp" : "core.learnNd",
+                 "if=" + std::to_string(one.ifIndex) + " ip=" + ip);
+            learnt = true;
+        }
+    }
+    return learnt;
+}
+
+bool MirrorCore::programAll() {
+    bool programmed = false;
+    for (Board* b : chassis_.boards()) {
+        for (const PendingProgram& request : b->observe().takePending()) {
+            program(*b, request);
+            programmed = true;
+        }
+    }
+    return programmed;
+}
+
+void MirrorCore::program(Board& board, const PendingProgram& request) {
+    const ScopedBoard selected(chassis_, board.name());
+    RouteInfo info = prefilledRouteInfo();
+    const uint32_t result = entry("ERSPAN_GetRouteInfo", keyText(keyOf(request.cfg)),
+                                  [&] { return ERSPAN_GetRouteInfo(&request.cfg, &info); });
+    board.observe().recordProgrammed(request.cfg.obIndex, result, info, request.origin);
+    core("core.program", "ob=" + std::to_string(request.cfg.obIndex) + " " + request.origin +
+                             " result=" + std::to_string(result) +
+                             (result == 0 ? " " + describe(info) : std::string()));
+}
+
+}  // namespace sim
