@@ -45,6 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (addFlag != 1u) {
             FUZZ_CHECK(result == 0u && fuzz::CallCount(fuzz::kL3Alloc) == 0u);
         }
+        if (fuzz::CallCount(fuzz::kDbWriteAib) != 0u) {
+            /* The stored pair carries vrId 0 and the 8-bit observe index,
+             * exactly as announced; no aib1 when only aib2 was allocated. */
+            const AibRes &stored = fuzz::Books().writtenAib;
+            FUZZ_CHECK(fuzz::Same(stored, fuzz::Books().syncedAib));
+            FUZZ_CHECK(stored.vrId == 0u && stored.obIndex == (cfg.obIndex & 0xFFu));
+            if (fuzz::CallCount(fuzz::kL3Alloc) == 1u) {
+                FUZZ_CHECK(stored.aib1Id == 0u && stored.aib1Ver == 0u);
+            }
+        }
         break;
     }
     case 2: {

@@ -42,6 +42,7 @@ bool g_codesOverflowed = false;
 uint32_t g_calls[kServiceCount];
 uint32_t g_lastSyncCode = 0;
 uint32_t g_refusedCopies = 0;
+Seen g_seen;
 /* FUZZ_TRACE=1 in the environment prints every tracked answer (reproducers). */
 const bool g_trace = getenv("FUZZ_TRACE") != nullptr;
 
@@ -300,6 +301,12 @@ void BeginCall()
     memset(g_calls, 0, sizeof(g_calls));
     g_lastSyncCode = 0;
     g_refusedCopies = 0;
+    memset(&g_seen, 0, sizeof(g_seen));
+}
+
+const Seen &Books()
+{
+    return g_seen;
 }
 
 void BeginInput(const uint8_t *data, size_t size)
@@ -452,6 +459,7 @@ uint32_t MIRR_DB_ReadMirrMirrorArp(const MirrorKey *key, MirrorArp *rec)
     const uint32_t code = Answer(fuzz::kDbReadArp);
     if (code == 0u) {
         g_input.Bytes(rec, sizeof(*rec));
+        fuzz::g_seen.readArp = *rec;
     }
     return code;
 }
@@ -459,6 +467,7 @@ uint32_t MIRR_DB_ReadMirrMirrorArp(const MirrorKey *key, MirrorArp *rec)
 uint32_t MIRR_DB_WriteMirrMirrorArp(const MirrorArp *rec)
 {
     Touch(rec, sizeof(*rec));
+    fuzz::g_seen.writtenArp = *rec;
     return Answer(fuzz::kDbWriteArp);
 }
 
@@ -492,6 +501,7 @@ uint32_t MIRR_DB_ReadMirrAibRes(const MirrorKey *key, AibRes *res)
 uint32_t MIRR_DB_WriteMirrAibRes(const AibRes *res)
 {
     Touch(res, sizeof(*res));
+    fuzz::g_seen.writtenAib = *res;
     return Answer(fuzz::kDbWriteAib);
 }
 
@@ -505,6 +515,12 @@ uint32_t MIRR_DBTblMsgSync(uint32_t tableId, const void *data, uint32_t length)
 {
     FUZZ_CHECK(fuzz::SyncLengthFits(tableId, length));
     Touch(data, length);
+    fuzz::g_seen.lastSyncTable = tableId;
+    if (length == sizeof(MirrorArp)) {
+        memcpy(&fuzz::g_seen.syncedArp, data, length);
+    } else if (length == sizeof(AibRes)) {
+        memcpy(&fuzz::g_seen.syncedAib, data, length);
+    }
     fuzz::g_lastSyncCode = Answer(fuzz::kDbSync);
     return fuzz::g_lastSyncCode;
 }

@@ -16,6 +16,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "erspan_records.h"
+
 namespace fuzz {
 
 /* Byte-stream reader over the fuzz input; zeros once it is used up. */
@@ -77,6 +79,17 @@ uint32_t CallCount(Service service);
 uint32_t LastSyncCode();
 size_t OutstandingBlocks();
 uint32_t RefusedCopies();
+
+/* The records that crossed the seam during the call, last of each kind. */
+struct Seen {
+    MirrorArp writtenArp;   /* MIRR_DB_WriteMirrMirrorArp */
+    MirrorArp readArp;      /* MIRR_DB_ReadMirrMirrorArp, as answered */
+    AibRes writtenAib;      /* MIRR_DB_WriteMirrAibRes */
+    MirrorArp syncedArp;    /* table-sync 2 or 4 */
+    AibRes syncedAib;       /* table-sync 5 or 6 */
+    uint32_t lastSyncTable;
+};
+const Seen &Books();
 
 [[noreturn]] void Fail(const char *file, int line, const char *what);
 

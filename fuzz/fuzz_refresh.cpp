@@ -39,6 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const uint32_t result = ERSPAN_ArpRefresh(&oldRec);
         fuzz::CheckAfterCall();
         FUZZ_CHECK(fuzz::ResultAllowed(result, true, fuzz::kDbWriteArp));
+        if (fuzz::CallCount(fuzz::kDbWriteArp) != 0u) {
+            /* What is stored is what was announced, and it keeps the old
+             * record's identity and configuration fields. */
+            const MirrorArp &stored = fuzz::Books().writtenArp;
+            FUZZ_CHECK(fuzz::Same(stored, fuzz::Books().syncedArp));
+            FUZZ_CHECK(stored.vrId == oldRec.vrId && stored.obIndex == oldRec.obIndex);
+            FUZZ_CHECK(stored.reserved1 == oldRec.reserved1 && stored.ipType == oldRec.ipType);
+            FUZZ_CHECK(stored.cfgOutIfIndex == oldRec.cfgOutIfIndex && stored.cfgTag == oldRec.cfgTag);
+            FUZZ_CHECK(stored.isResolved == oldRec.isResolved || stored.isResolved == 1u);
+        }
         break;
     }
     case 3: {

@@ -97,6 +97,50 @@ void RunGetRouteInfo(const PortObserveCfg &cfg, bool nullCfg, uint8_t seed)
     }
 }
 
+bool AllZero(const void *data, size_t size)
+{
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0u) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/* The record an add announces and stores: built zero-filled from the
+ * configuration, the resolution fields only from a successful resolution. */
+void CheckAddedRecord(const PortObserveCfg &cfg)
+{
+    const MirrorArp &rec = fuzz::Books().writtenArp;
+    FUZZ_CHECK(fuzz::Same(rec, fuzz::Books().syncedArp));
+    FUZZ_CHECK(rec.vrId == static_cast<uint32_t>(cfg.vrId) && rec.obIndex == cfg.obIndex);
+    FUZZ_CHECK(rec.cfgOutIfIndex == cfg.outIfIndex && rec.cfgTag == cfg.cfgTag);
+    FUZZ_CHECK(rec.ipType == cfg.ipType && rec.reserved1 == 0u);
+    FUZZ_CHECK(AllZero(rec.reserved40, sizeof(rec.reserved40)));
+    FUZZ_CHECK(AllZero(rec.reserved110, sizeof(rec.reserved110)));
+    if (cfg.ipType == ERSPAN_IP_TYPE_V4) {
+        FUZZ_CHECK(rec.dipV4 == cfg.dipV4);
+        FUZZ_CHECK(AllZero(rec.dipV6, sizeof(rec.dipV6)) && AllZero(rec.nhIpV6, sizeof(rec.nhIpV6)));
+    } else if (cfg.ipType == ERSPAN_IP_TYPE_V6) {
+        FUZZ_CHECK(memcmp(rec.dipV6, cfg.dipV6, sizeof(rec.dipV6)) == 0);
+        FUZZ_CHECK(rec.dipV4 == 0u && rec.nhIpV4 == 0u);
+    } else {
+        FUZZ_CHECK(rec.dipV4 == 0u && AllZero(rec.dipV6, sizeof(rec.dipV6)));
+    }
+    if (rec.isResolved == 0u) {
+        constexpr Span identity[] = {
+            {offsetof(MirrorArp, vrId), 8}, {offsetof(MirrorArp, dipV4), 4},
+            {offsetof(MirrorArp, cfgOutIfIndex), 8}, {offsetof(MirrorArp, dipV6), 16},
+            {offsetof(MirrorArp, cfgTag), 4},
+        };
+        const MirrorArp zero{};
+        FUZZ_CHECK(fuzz::SameOutside(zero, rec, identity, sizeof(identity) / sizeof(Span)));
+    } else {
+        FUZZ_CHECK(rec.isResolved == 1u && rec.isDirect <= 1u && rec.isEcmp <= 1u);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -114,6 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const uint32_t result = ERSPAN_AddArp(&cfg);
         fuzz::CheckAfterCall();
         FUZZ_CHECK(fuzz::ResultAllowed(result, false, fuzz::kDbWriteArp));
+        FUZZ_CHECK(fuzz::CallCount(fuzz::kDbWriteArp) <= 1u);
+        if (cfg.ipType == ERSPAN_IP_TYPE_NONE) {
+            FUZZ_CHECK(result == 0u && fuzz::CallCount(fuzz::kDbSync) == 0u);
+        }
+        if (fuzz::CallCount(fuzz::kDbWriteArp) == 1u) {
+            CheckAddedRecord(cfg);
+        }
         break;
     }
     case 1: {
@@ -125,6 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(fuzz::SameOutside(cfgBefore, cfg, handBack, 1));
         if (result != 0u) {
             FUZZ_CHECK(fuzz::Same(cfgBefore, cfg));
+        } else if (fuzz::CallCount(fuzz::kDbReadArp) == 1u) {
+            FUZZ_CHECK(cfg.outIfIndex == fuzz::Books().readArp.outIfIndex);
         }
         cfg = cfgBefore;
         break;
