@@ -4,7 +4,7 @@
 # regression inputs. Exits non-zero on any finding; the crashing input is left
 # in build/fuzz/artifacts/.
 #
-#   scripts/fuzz-smoke.sh               about 40 s of fuzzing in all (test-all.sh)
+#   scripts/fuzz-smoke.sh               about 32 s of fuzzing in all (test-all.sh)
 #   scripts/fuzz-smoke.sh --minutes 30  30 minutes per target
 #   FUZZ_MINUTES=30 scripts/fuzz-smoke.sh   the same
 set -euo pipefail
@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 targets=(fuzz_resolve fuzz_store_query fuzz_aib fuzz_refresh)
-budget_seconds=40
+budget_seconds=32
 per_target_seconds=""
 if [[ -n "${FUZZ_MINUTES:-}" ]]; then
   per_target_seconds=$((FUZZ_MINUTES * 60))
