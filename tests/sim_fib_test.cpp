@@ -79,11 +79,16 @@ TEST_F(SimRoutesTest, MissWritesNothingAndAnswersZero) {
 }
 
 TEST_F(SimRoutesTest, RemovingARouteUncoversTheShorterOne) {
-    ASSERT_TRUE(l3().removeRoute(kVrf, "10.1.2.3/32"));
     std::vector<NhpItem> items(8);
     uint32_t flags = 0;
+    ASSERT_TRUE(l3().removeRoute(kVrf, "10.1.2.3/32"));
     EXPECT_EQ(lookup("10.1.2.3", items, flags), 2u);
     EXPECT_EQ(items[0].nhIp, sim::ipv4("10.1.2.1"));
+    ASSERT_TRUE(l3().removeRoute(kVrf, "10.1.2.0/24"));
+    ASSERT_TRUE(l3().removeRoute(kVrf, "10.1.0.0/16"));
+    EXPECT_EQ(lookup("10.1.2.3", items, flags), 1u);
+    EXPECT_EQ(items[0].nhIp, sim::ipv4("10.255.0.1"));
+    EXPECT_FALSE(l3().removeRoute(kVrf, "10.1.0.0/16"));
 }
 
 TEST(SimFibCapacity, NoMoreThanTheCapacityIsWritten) {

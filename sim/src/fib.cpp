@@ -6,6 +6,8 @@
 namespace sim {
 namespace {
 
+constexpr uint8_t kSplitLength = 16;
+
 void checkLength(uint8_t length, uint8_t max) {
     if (length > max) {
         throw std::invalid_argument("prefix length " + std::to_string(length) + " too long");
@@ -20,21 +22,45 @@ void Fib4::add(Route4 route) {
     const uint8_t length = route.prefix.length;
     const uint32_t addr = route.prefix.addr;
     const bool inserted = byLength_[length].insert_or_assign(addr, std::move(route)).second;
-    size_ += inserted ? 1 : 0;
+    if (inserted) {
+        ++size_;
+        countUnder16(addr, length, true);
+    }
     present_.set(length);
 }
 
 bool Fib4::remove(const Prefix4& prefix) {
     checkLength(prefix.length, 32);
     auto& table = byLength_[prefix.length];
-    if (table.erase(prefix.addr & maskV4(prefix.length)) == 0) {
+    const uint32_t addr = prefix.addr & maskV4(prefix.length);
+    if (table.erase(addr) == 0) {
         return false;
     }
     --size_;
+    countUnder16(addr, prefix.length, false);
     if (table.empty()) {
         present_.reset(prefix.length);
     }
     return true;
+}
+
+void Fib4::countUnder16(uint32_t addr, uint8_t length, bool added) {
+    if (length < kSplitLength) {
+        return;
+    }
+    if (lengthsUnder16_.empty()) {
+        lengthsUnder16_.assign(size_t{1} << 16, 0);
+    }
+    const uint32_t top = addr >> 16;
+    const uint32_t bit = 1u << (length - kSplitLength);
+    uint32_t& routes = routesUnder16_[(top << 6) | length];
+    if (added) {
+        ++routes;
+        lengthsUnder16_[top] |= bit;
+    } else if (--routes == 0) {
+        routesUnder16_.erase((top << 6) | length);
+        lengthsUnder16_[top] &= ~bit;
+    }
 }
 
 Route4* Fib4::find(const Prefix4& prefix) {
@@ -45,9 +71,12 @@ Route4* Fib4::find(const Prefix4& prefix) {
 }
 
 const Route4* Fib4::lookup(uint32_t addr) const {
+    const uint32_t longLengths = lengthsUnder16_.empty() ? 0 : lengthsUnder16_[addr >> 16];
     for (int length = 32; length >= 0; --length) {
         const auto len = static_cast<uint8_t>(length);
-        if (!present_.test(len)) {
+        const bool used = len >= kSplitLength ? (longLengths >> (len - kSplitLength)) & 1u
+                                              : present_.test(len);
+        if (!used) {
             continue;
         }
         const auto& table = byLength_[len];

@@ -3,7 +3,10 @@
 // One hash table per prefix length, looked up from the longest length that
 // holds any route down to /0, skipping empty lengths: a lookup costs at most
 // 33 (IPv4) or 129 (IPv6) hash probes whatever the table's size, and a
-// million routes load as fast as a hash table fills.
+// million routes load as fast as a hash table fills. IPv4 also keeps, per
+// /16, which lengths of /16 and longer hold a route under it: in a full
+// table nearly every length is in use somewhere, but under one /16 only a
+// few are, and each probe saved is a cache miss saved.
 #ifndef ERSPAN_SIM_FIB_H
 #define ERSPAN_SIM_FIB_H
 
@@ -55,8 +58,12 @@ public:
     void reserve(uint8_t length, size_t routes) { byLength_.at(length).reserve(routes); }
 
 private:
+    void countUnder16(uint32_t addr, uint8_t length, bool added);
+
     std::array<std::unordered_map<uint32_t, Route4>, 33> byLength_;
     std::bitset<33> present_;
+    std::vector<uint32_t> lengthsUnder16_;  // by top 16 bits: bit (length - 16)
+    std::unordered_map<uint32_t, uint32_t> routesUnder16_;  // (top 16 bits, length) -> routes
     size_t size_ = 0;
 };
 
