@@ -102,15 +102,14 @@ TEST_P(SimSyncApplyTest, EveryOtherBoardAppliesIt) {
     EXPECT_EQ(journal.select(onSender).size(), expectedOnSender) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ids, SimSyncApplyTest,
-    ::testing::Values(SyncCase{"MirrorArpAdd", 2, "ERSPAN_WriteMirrorArp"},
-                      SyncCase{"MirrorArpDelete", 3, "core.deleteMirrorArp"},
-                      SyncCase{"MirrorArpRefresh", 4, "ERSPAN_WriteMirrorArp"},
-                      SyncCase{"AibAdd", 5, "ERSPAN_AddAibRes"},
-                      SyncCase{"AibDelete", 6, "ERSPAN_DelAibRes"},
-                      SyncCase{"ArpHead", 21, "core.recordHead"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ids, SimSyncApplyTest,
+                         ::testing::Values(SyncCase{"MirrorArpAdd", 2, "ERSPAN_WriteMirrorArp"},
+                                           SyncCase{"MirrorArpDelete", 3, "core.deleteMirrorArp"},
+                                           SyncCase{"MirrorArpRefresh", 4, "ERSPAN_WriteMirrorArp"},
+                                           SyncCase{"AibAdd", 5, "ERSPAN_AddAibRes"},
+                                           SyncCase{"AibDelete", 6, "ERSPAN_DelAibRes"},
+                                           SyncCase{"ArpHead", 21, "core.recordHead"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SimBusTest, AibAddIsHeldOnSmbAndBoundOnSmbAndLpu) {
     const AibRes res{0, 7, 2001, 1001, uint64_t{1} << 32, 5};

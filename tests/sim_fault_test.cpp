@@ -55,9 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"Always",
                  {"MIRR_L3_GetVsiIndex", kCode, sim::FaultMode::Always},
                  {kCode, kCode, kCode, kCode}},
-        ModeCase{"OtherBoardOnly",
-                 sim::FaultRule{"MIRR_L3_GetVsiIndex", kCode, sim::FaultMode::Always}.onBoard("lpu"),
-                 {0, 0, 0, 0}},
+        ModeCase{
+            "OtherBoardOnly",
+            sim::FaultRule{"MIRR_L3_GetVsiIndex", kCode, sim::FaultMode::Always}.onBoard("lpu"),
+            {0, 0, 0, 0}},
         ModeCase{"OtherService", {"MIRR_L3_BindArp", kCode, sim::FaultMode::Always}, {0, 0, 0, 0}}),
     [](const auto& row) { return std::string(row.param.name); });
 

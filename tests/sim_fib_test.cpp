@@ -10,7 +10,9 @@ namespace {
 
 constexpr sim::Vrf kVrf{0, 0};
 
-sim::L3Service& l3() { return sim::chassis().board(sim::kMainBoard).l3(); }
+sim::L3Service& l3() {
+    return sim::chassis().board(sim::kMainBoard).l3();
+}
 
 uint32_t lookup(const char* dip, std::vector<NhpItem>& items, uint32_t& flags,
                 uint32_t vrfIndex = 0) {

@@ -12,7 +12,9 @@ namespace {
 
 constexpr sim::Vrf kVrf{3, 4};
 
-sim::L3Service& l3() { return sim::chassis().board(sim::kMainBoard).l3(); }
+sim::L3Service& l3() {
+    return sim::chassis().board(sim::kMainBoard).l3();
+}
 
 ArpEntry arpEntry(uint32_t vrfIndex, uint32_t ifIndex, const char* ip) {
     ArpEntry entry;

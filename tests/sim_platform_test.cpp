@@ -40,14 +40,13 @@ TEST_P(SimSecureCopyTest, RefusesWithoutWriting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimSecureCopyTest,
-    ::testing::Values(CopyCase{"Fits", false, false, 16, 16, 0, false, 0},
-                      CopyCase{"CountOverDestSize", false, false, 8, 9, 0, false,
-                               sim::code::kSecureRange},
-                      CopyCase{"NullDest", true, false, 16, 4, 0, false, sim::code::kSecureNull},
-                      CopyCase{"NullSrc", false, true, 16, 4, 0, false, sim::code::kSecureNull},
-                      CopyCase{"Overlapping", false, false, 16, 8, 4, true,
-                               sim::code::kSecureOverlap},
-                      CopyCase{"NothingToCopy", false, false, 0, 0, 0, false, 0}),
+    ::testing::Values(
+        CopyCase{"Fits", false, false, 16, 16, 0, false, 0},
+        CopyCase{"CountOverDestSize", false, false, 8, 9, 0, false, sim::code::kSecureRange},
+        CopyCase{"NullDest", true, false, 16, 4, 0, false, sim::code::kSecureNull},
+        CopyCase{"NullSrc", false, true, 16, 4, 0, false, sim::code::kSecureNull},
+        CopyCase{"Overlapping", false, false, 16, 8, 4, true, sim::code::kSecureOverlap},
+        CopyCase{"NothingToCopy", false, false, 0, 0, 0, false, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SimSecureSet, RefusesCountOverDestSize) {
@@ -73,9 +72,9 @@ TEST(SimReports, EveryArgumentIsCapturedWithItsWidth) {
     EXPECT_EQ(log.kind, sim::ReportKind::DiagLog);
     EXPECT_EQ(log.codeOrLevel, 9u);
     EXPECT_EQ(log.text, "[MIRR]a:7-b:-3-c:0xff-v:4294967301-d:12  |x(ERSPAN,42)");
-    const std::vector<sim::ReportArg> expected{uint32_t{7},       int32_t{-3},  uint32_t{255},
-                                               uint64_t{version}, uint32_t{12}, std::string("x"),
-                                               std::string("ERSPAN"), int32_t{42}};
+    const std::vector<sim::ReportArg> expected{
+        uint32_t{7},  int32_t{-3},      uint32_t{255},         uint64_t{version},
+        uint32_t{12}, std::string("x"), std::string("ERSPAN"), int32_t{42}};
     EXPECT_EQ(log.args, expected);
     EXPECT_EQ(reports[1].kind, sim::ReportKind::PrintDbg);
     EXPECT_EQ(reports[1].codeOrLevel, 4u);

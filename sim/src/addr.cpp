@@ -82,7 +82,9 @@ Ipv6Net ipv6(std::string_view text) {
     return net;
 }
 
-Ipv6Key ipv6Key(std::string_view text) { return toKey(ipv6(text)); }
+Ipv6Key ipv6Key(std::string_view text) {
+    return toKey(ipv6(text));
+}
 
 Mac mac(std::string_view text) {
     Mac out{};
@@ -120,7 +122,9 @@ Ipv6Key toKey(const uint8_t net[16]) {
     return key;
 }
 
-Ipv6Key toKey(const Ipv6Net& net) { return toKey(net.data()); }
+Ipv6Key toKey(const Ipv6Net& net) {
+    return toKey(net.data());
+}
 
 Ipv6Net toNet(const uint32_t key[4]) {
     Ipv6Net net{};
@@ -130,7 +134,9 @@ Ipv6Net toNet(const uint32_t key[4]) {
     return net;
 }
 
-Ipv6Net toNet(const Ipv6Key& key) { return toNet(key.data()); }
+Ipv6Net toNet(const Ipv6Key& key) {
+    return toNet(key.data());
+}
 
 uint32_t maskV4(uint8_t length) {
     return length == 0 ? 0u : (length >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> length));
@@ -159,7 +165,9 @@ std::string formatIpv6(const uint8_t net[16]) {
     return text;
 }
 
-std::string formatIpv6Key(const uint32_t key[4]) { return formatIpv6(toNet(key).data()); }
+std::string formatIpv6Key(const uint32_t key[4]) {
+    return formatIpv6(toNet(key).data());
+}
 
 std::string formatMac(const uint8_t mac[6]) {
     char text[18];

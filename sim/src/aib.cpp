@@ -18,8 +18,7 @@ std::vector<AibRecord> valuesOf(const std::map<std::pair<uint32_t, uint32_t>, Ai
 
 }  // namespace
 
-AibService::AibService()
-    : aib1_{1001, kDefaultPoolSize, 1}, aib2_{2001, kDefaultPoolSize, 1} {}
+AibService::AibService() : aib1_{1001, kDefaultPoolSize, 1}, aib2_{2001, kDefaultPoolSize, 1} {}
 
 AibService::Pool* AibService::pool(uint32_t kind) {
     if (kind == kAib1) {
@@ -111,8 +110,12 @@ uint32_t AibService::bind(uint32_t obIndex, uint32_t op, const AibPair& pair) {
     return code::kAibBadRequest;
 }
 
-std::vector<AibRecord> AibService::allocated() const { return valuesOf(allocated_); }
-std::vector<AibRecord> AibService::held() const { return valuesOf(held_); }
+std::vector<AibRecord> AibService::allocated() const {
+    return valuesOf(allocated_);
+}
+std::vector<AibRecord> AibService::held() const {
+    return valuesOf(held_);
+}
 
 std::optional<AibPair> AibService::binding(uint32_t obIndex) const {
     const auto found = bindings_.find(obIndex);

@@ -21,7 +21,9 @@ const char* roleName(Role role) {
     return "?";
 }
 
-Board::Board(std::string name, Role role) : name_(std::move(name)), role_(role) { setRole(role); }
+Board::Board(std::string name, Role role) : name_(std::move(name)), role_(role) {
+    setRole(role);
+}
 
 void Board::setRole(Role role) {
     role_ = role;

@@ -39,7 +39,9 @@ std::optional<SyncMessage> SyncBus::take() {
     return front;
 }
 
-Chassis::Chassis() : core_(*this) { current_ = &addBoard(kMainBoard, Role::Main); }
+Chassis::Chassis() : core_(*this) {
+    current_ = &addBoard(kMainBoard, Role::Main);
+}
 
 Chassis::~Chassis() = default;
 
@@ -102,7 +104,9 @@ std::vector<AibRecord> Chassis::unreferencedAibs(const Board& b) const {
     return out;
 }
 
-std::vector<AibRecord> Chassis::aibLeaks() { return unreferencedAibs(mainBoard()); }
+std::vector<AibRecord> Chassis::aibLeaks() {
+    return unreferencedAibs(mainBoard());
+}
 
 void Chassis::setRecording(bool on) {
     journal_.setRecording(on);

@@ -8,7 +8,9 @@
 namespace sim {
 namespace {
 
-std::string num(uint64_t value) { return std::to_string(value); }
+std::string num(uint64_t value) {
+    return std::to_string(value);
+}
 
 std::string destination(uint32_t ipType, uint32_t dipV4, const uint8_t dipV6[16]) {
     if (ipType == 1) {
@@ -73,18 +75,18 @@ std::string describe(const ArpHeadMsg& head) {
 }
 
 std::string describe(const RouteInfo& info) {
-    return "out=" + num(info.outIfIndex) + " tag=" + num(info.nhTag) + " vsi=" +
-           num(info.vsiIndex) + " ecmp=" + num(info.isEcmp) + " attr=" + num(info.nhAttr) +
-           " sipV4=" + formatIpv4(info.sipV4) + " dipV4=" + formatIpv4(info.dipV4) +
-           " sipV6=" + formatIpv6(info.sipV6) + " dipV6=" + formatIpv6(info.dipV6) +
-           " aib2=" + num(info.aib2Id) + "/v" + num(info.aib2VerLow) + " aib1=" +
-           num(info.aib1Id) + "/v" + num(info.aib1VerLow);
+    return "out=" + num(info.outIfIndex) + " tag=" + num(info.nhTag) +
+           " vsi=" + num(info.vsiIndex) + " ecmp=" + num(info.isEcmp) +
+           " attr=" + num(info.nhAttr) + " sipV4=" + formatIpv4(info.sipV4) +
+           " dipV4=" + formatIpv4(info.dipV4) + " sipV6=" + formatIpv6(info.sipV6) +
+           " dipV6=" + formatIpv6(info.dipV6) + " aib2=" + num(info.aib2Id) + "/v" +
+           num(info.aib2VerLow) + " aib1=" + num(info.aib1Id) + "/v" + num(info.aib1VerLow);
 }
 
 std::string describe(const ArpEntry& entry) {
     const bool nd = entry.family == 1;
-    return std::string(nd ? "nd" : "arp") + " vr=" + num(entry.vrId) + " vrf=" +
-           num(entry.vrfIndex) + " if=" + num(entry.ifIndex) +
+    return std::string(nd ? "nd" : "arp") + " vr=" + num(entry.vrId) +
+           " vrf=" + num(entry.vrfIndex) + " if=" + num(entry.ifIndex) +
            " ip=" + (nd ? formatIpv6Key(entry.ipAddr) : formatIpv4(entry.ipAddr[0])) +
            " mac=" + formatMac(entry.mac) + " type=" + num(entry.arpType) +
            " out=" + num(entry.outIfIndex) + " tag=" + num(entry.tag) +
@@ -97,8 +99,20 @@ std::string describe(const NdMissData& data) {
 }
 
 std::string describe(const DynResource& res) {
-    return "type=" + num(res.resType) + " res=" + num(res.resIndex) + " bitmap=" +
-           num(res.obBitmap) + " mirrorId=" + num(res.mirrorId);
+    return "type=" + num(res.resType) + " res=" + num(res.resIndex) +
+           " bitmap=" + num(res.obBitmap) + " mirrorId=" + num(res.mirrorId);
+}
+
+std::string describe(const AibRecord& aib) {
+    return std::string(aib.kind == kAib2 ? "aib2" : "aib1") + " id=" + num(aib.id) +
+           " ver=" + num(aib.version) + " owner=" + num(aib.owner);
+}
+
+std::string describe(const ProgrammedPort& port) {
+    if (!port.programmed) {
+        return "not programmed (last answer " + num(port.result) + ")";
+    }
+    return "programmed by " + port.origin + ": " + describe(port.info);
 }
 
 std::string describeSync(uint32_t tableId, const Bytes& data) {

@@ -74,8 +74,8 @@ const Route4* Fib4::lookup(uint32_t addr) const {
     const uint32_t longLengths = lengthsUnder16_.empty() ? 0 : lengthsUnder16_[addr >> 16];
     for (int length = 32; length >= 0; --length) {
         const auto len = static_cast<uint8_t>(length);
-        const bool used = len >= kSplitLength ? (longLengths >> (len - kSplitLength)) & 1u
-                                              : present_.test(len);
+        const bool used =
+            len >= kSplitLength ? (longLengths >> (len - kSplitLength)) & 1u : present_.test(len);
         if (!used) {
             continue;
         }

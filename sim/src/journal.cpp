@@ -50,7 +50,9 @@ size_t Journal::add(Call call) {
     return calls_.size() - 1;
 }
 
-Call& Journal::at(size_t index) { return calls_.at(index); }
+Call& Journal::at(size_t index) {
+    return calls_.at(index);
+}
 
 std::vector<Call> Journal::select(const JournalQuery& query) const {
     std::vector<Call> out;
@@ -94,12 +96,14 @@ std::vector<std::string> Journal::namesOn(std::string_view board, size_t from) c
 }
 
 size_t Journal::count(std::string_view name, size_t from) const {
-    return static_cast<size_t>(std::count_if(
-        calls_.begin() + static_cast<std::ptrdiff_t>(std::min(from, calls_.size())), calls_.end(),
-        [name](const Call& call) { return call.name == name; }));
+    return static_cast<size_t>(
+        std::count_if(calls_.begin() + static_cast<std::ptrdiff_t>(std::min(from, calls_.size())),
+                      calls_.end(), [name](const Call& call) { return call.name == name; }));
 }
 
-std::vector<Call> Journal::since(size_t mark) const { return select(JournalQuery{{}, {}, {}, mark}); }
+std::vector<Call> Journal::since(size_t mark) const {
+    return select(JournalQuery{{}, {}, {}, mark});
+}
 
 std::string Journal::trace(size_t from) const {
     std::string text;

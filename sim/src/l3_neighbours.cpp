@@ -12,7 +12,9 @@
 namespace sim {
 namespace {
 
-void copyMac(const Mac& mac, uint8_t* out) { std::copy(mac.begin(), mac.end(), out); }
+void copyMac(const Mac& mac, uint8_t* out) {
+    std::copy(mac.begin(), mac.end(), out);
+}
 
 }  // namespace
 

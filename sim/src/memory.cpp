@@ -27,8 +27,10 @@ void* MirrorMemory::allocate(uint32_t size, const CallSite& site, uint32_t handl
     if (handle != g_mirrMemHandle) {
         recordError("wrong handle", reinterpret_cast<uintptr_t>(ptr), site);
     }
-    Allocation block{nextSeq_++, reinterpret_cast<uintptr_t>(ptr), size, site.file, site.line,
-                     site.board, handle, partition};
+    Allocation block{nextSeq_++, reinterpret_cast<uintptr_t>(ptr),
+                     size,       site.file,
+                     site.line,  site.board,
+                     handle,     partition};
     if (history_) {
         allocations_.push_back(block);
     }

@@ -56,7 +56,9 @@ ScopedBoard::ScopedBoard(Chassis& chassis, std::string_view board)
     chassis_.select(board);
 }
 
-ScopedBoard::~ScopedBoard() { chassis_.select(*previous_); }
+ScopedBoard::~ScopedBoard() {
+    chassis_.select(*previous_);
+}
 
 size_t MirrorCore::beginEntry(std::string_view name, std::string args) {
     Call call;
@@ -227,8 +229,8 @@ bool MirrorCore::learnAll() {
         }
         const ScopedBoard selected(chassis_, b->name());
         for (const Learnt& one : b->l3().learnPending()) {
-            const std::string ip = one.family == 0 ? formatIpv4(one.ip[0])
-                                                   : formatIpv6Key(one.ip.data());
+            const std::string ip =
+                one.family == 0 ? formatIpv4(one.ip[0]) : formatIpv6Key(one.ip.data());
             core(one.family == 0 ? "core.learnArp" : "core.learnNd",
                  "if=" + std::to_string(one.ifIndex) + " ip=" + ip);
             learnt = true;

@@ -3,10 +3,18 @@
 
 namespace sim {
 
-MirrorKey key(uint32_t vrId, uint32_t obIndex) { return MirrorKey{vrId, obIndex}; }
-MirrorKey keyOf(const PortObserveCfg& cfg) { return MirrorKey{cfg.vrId, cfg.obIndex}; }
-MirrorKey keyOf(const MirrorArp& rec) { return MirrorKey{rec.vrId, rec.obIndex}; }
-MirrorKey keyOf(const AibRes& res) { return MirrorKey{res.vrId, res.obIndex}; }
+MirrorKey key(uint32_t vrId, uint32_t obIndex) {
+    return MirrorKey{vrId, obIndex};
+}
+MirrorKey keyOf(const PortObserveCfg& cfg) {
+    return MirrorKey{cfg.vrId, cfg.obIndex};
+}
+MirrorKey keyOf(const MirrorArp& rec) {
+    return MirrorKey{rec.vrId, rec.obIndex};
+}
+MirrorKey keyOf(const AibRes& res) {
+    return MirrorKey{res.vrId, res.obIndex};
+}
 
 void MirrorDb::putConfig(const PortObserveCfg& cfg) {
     configs_.put(keyOf(cfg), cfg);

@@ -32,9 +32,8 @@ uint32_t ObservePorts::mcidOf(uint32_t mirrorIdValue) const {
     return found == mcids_.end() ? kMcidBase + mirrorIdValue : found->second;
 }
 
-void ObservePorts::fillDelInfo(const PortObserveCfg& cfg, const ObservDelKey& key,
-                               uint32_t isDyn, ObservDelInfo& obsInfo,
-                               PortDelInfo& portInfo) const {
+void ObservePorts::fillDelInfo(const PortObserveCfg& cfg, const ObservDelKey& key, uint32_t isDyn,
+                               ObservDelInfo& obsInfo, PortDelInfo& portInfo) const {
     auto* obs = reinterpret_cast<uint8_t*>(&obsInfo);
     std::memset(obs, 0xD1, sizeof obsInfo);
     putWord(obs, 0, kObsMagic);

@@ -10,8 +10,12 @@
 namespace sim {
 namespace {
 
-bool isFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isFlag(char c) {
+    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool isLengthChar(char c) {
     return c == 'h' || c == 'l' || c == 'j' || c == 'z' || c == 't' || c == 'L' || c == 'q';
 }
@@ -51,8 +55,12 @@ bool isWide(const std::string& length) {
            ((length == "z" || length == "t") && sizeof(size_t) == 8);
 }
 
-bool isSignedConversion(char c) { return c == 'd' || c == 'i' || c == 'c'; }
-bool isUnsignedConversion(char c) { return c == 'u' || c == 'x' || c == 'X' || c == 'o'; }
+bool isSignedConversion(char c) {
+    return c == 'd' || c == 'i' || c == 'c';
+}
+bool isUnsignedConversion(char c) {
+    return c == 'u' || c == 'x' || c == 'X' || c == 'o';
+}
 bool isFloatConversion(char c) {
     return c == 'f' || c == 'F' || c == 'e' || c == 'E' || c == 'g' || c == 'G' || c == 'a' ||
            c == 'A';
@@ -122,7 +130,8 @@ std::vector<ReportArg> captureArgs(const char* format, va_list args) {
             const char* text = va_arg(args, const char*);
             out.emplace_back(std::string(text == nullptr ? "(null)" : text));
         } else if (c.conversion == 'p') {
-            out.emplace_back(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(va_arg(args, void*))));
+            out.emplace_back(
+                static_cast<uint64_t>(reinterpret_cast<uintptr_t>(va_arg(args, void*))));
         } else if (isFloatConversion(c.conversion)) {
             const double value = c.length == "L" ? static_cast<double>(va_arg(args, long double))
                                                  : va_arg(args, double);
@@ -162,6 +171,12 @@ std::vector<Report> Reports::ofKind(ReportKind kind) const {
     std::copy_if(reports_.begin(), reports_.end(), std::back_inserter(out),
                  [kind](const Report& r) { return r.kind == kind; });
     return out;
+}
+
+std::vector<Report> Reports::since(size_t mark) const {
+    return std::vector<Report>(
+        reports_.begin() + static_cast<std::ptrdiff_t>(std::min(mark, reports_.size())),
+        reports_.end());
 }
 
 std::vector<std::string> Reports::texts() const {

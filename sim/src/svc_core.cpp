@@ -41,7 +41,9 @@ bool servesObserveIndex(const DynResource* list, uint32_t count, uint32_t obInde
 
 extern "C" {
 
-uint32_t MIRR_IsMmb(void) { return roleAnswer("MIRR_IsMmb", &sim::RoleAnswers::isMmb); }
+uint32_t MIRR_IsMmb(void) {
+    return roleAnswer("MIRR_IsMmb", &sim::RoleAnswers::isMmb);
+}
 
 uint32_t MIRR_IsSmbOrCmb(void) {
     return roleAnswer("MIRR_IsSmbOrCmb", &sim::RoleAnswers::isSmbOrCmb);

@@ -78,7 +78,9 @@ uint32_t MIRR_L3_GetAllNhpItemV6(const RouteKeyV6* key, NhpItemV6* items, uint32
     return call.done(count);
 }
 
-uint32_t MIRR_L3_BindArp(ArpEntry* entry) { return neighbourLookup("MIRR_L3_BindArp", entry, false); }
+uint32_t MIRR_L3_BindArp(ArpEntry* entry) {
+    return neighbourLookup("MIRR_L3_BindArp", entry, false);
+}
 
 uint32_t MIRR_L3_GetNdByKey(ArpEntry* entry) {
     return neighbourLookup("MIRR_L3_GetNdByKey", entry, true);

@@ -29,12 +29,12 @@ struct Prefix6 {
     uint8_t length = 0;
 };
 
-uint32_t ipv4(std::string_view text);      // "10.0.0.1" -> 0x0A000001
-Ipv6Net ipv6(std::string_view text);       // "2001:db8::1" -> 16 bytes, network order
-Ipv6Key ipv6Key(std::string_view text);    // "2001:db8::1" -> key form
-Mac mac(std::string_view text);            // "00:11:22:33:44:55"
-Prefix4 prefix4(std::string_view text);    // "10.0.0.0/8"; a bare address is a /32
-Prefix6 prefix6(std::string_view text);    // "2001:db8::/32"; a bare address is a /128
+uint32_t ipv4(std::string_view text);    // "10.0.0.1" -> 0x0A000001
+Ipv6Net ipv6(std::string_view text);     // "2001:db8::1" -> 16 bytes, network order
+Ipv6Key ipv6Key(std::string_view text);  // "2001:db8::1" -> key form
+Mac mac(std::string_view text);          // "00:11:22:33:44:55"
+Prefix4 prefix4(std::string_view text);  // "10.0.0.0/8"; a bare address is a /32
+Prefix6 prefix6(std::string_view text);  // "2001:db8::/32"; a bare address is a /128
 
 Ipv6Key toKey(const uint8_t net[16]);
 Ipv6Key toKey(const Ipv6Net& net);

@@ -44,8 +44,7 @@ public:
     void setVersionBase(uint64_t base);  // next version of both pools
     uint32_t poolFree(uint32_t kind) const;
 
-    uint32_t allocate(uint32_t appId, const AibRequest& request, uint32_t owner,
-                      AibHandle& handle);
+    uint32_t allocate(uint32_t appId, const AibRequest& request, uint32_t owner, AibHandle& handle);
     uint32_t free(const AibRequest& request, const AibHandle& handle);
     uint32_t hold(uint32_t appId, const AibRequest& request, uint32_t owner,
                   const AibHandle& handle);

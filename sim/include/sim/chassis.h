@@ -58,7 +58,7 @@ public:
     Board& addBoard(std::string name, Role role);  // throws on a duplicate name
     Board& board(std::string_view name);           // throws std::out_of_range
     Board* findBoard(std::string_view name);
-    std::vector<Board*> boards();                  // in the order they were added
+    std::vector<Board*> boards();  // in the order they were added
 
     Board& current() { return *current_; }
     void select(std::string_view name) { current_ = &board(name); }

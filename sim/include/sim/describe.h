@@ -8,7 +8,9 @@
 #include <string>
 
 #include "erspan_records.h"
+#include "sim/aib.h"
 #include "sim/journal.h"
+#include "sim/observe.h"
 
 namespace sim {
 
@@ -22,6 +24,8 @@ std::string describe(const RouteInfo& info);
 std::string describe(const ArpEntry& entry);  // key and result fields
 std::string describe(const NdMissData& data);
 std::string describe(const DynResource& res);
+std::string describe(const AibRecord& aib);        // "aib2 id=2001 ver=1 owner=7"
+std::string describe(const ProgrammedPort& port);  // what the hardware holds
 // A table-sync message by its id: the record it carries, or its size.
 std::string describeSync(uint32_t tableId, const Bytes& data);
 

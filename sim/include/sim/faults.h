@@ -28,9 +28,9 @@ struct FaultRule {
     std::string service{};
     uint32_t code = 0;
     FaultMode mode = FaultMode::Once;
-    uint32_t nth = 1;         // FaultMode::Nth only
-    std::string board{};      // empty: any board
-    bool leaveList = false;   // list readers: fail but hand out the list
+    uint32_t nth = 1;        // FaultMode::Nth only
+    std::string board{};     // empty: any board
+    bool leaveList = false;  // list readers: fail but hand out the list
 
     FaultRule& onBoard(std::string name) {
         board = std::move(name);

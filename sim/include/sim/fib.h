@@ -62,7 +62,7 @@ private:
 
     std::array<std::unordered_map<uint32_t, Route4>, 33> byLength_;
     std::bitset<33> present_;
-    std::vector<uint32_t> lengthsUnder16_;  // by top 16 bits: bit (length - 16)
+    std::vector<uint32_t> lengthsUnder16_;                  // by top 16 bits: bit (length - 16)
     std::unordered_map<uint32_t, uint32_t> routesUnder16_;  // (top 16 bits, length) -> routes
     size_t size_ = 0;
 };

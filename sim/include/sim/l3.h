@@ -83,7 +83,7 @@ struct Learnt {
     uint32_t family = 0;  // 0 ARP, 1 ND
     Vrf vrf{};
     uint32_t ifIndex = 0;
-    Ipv6Key ip{};         // ARP: word 0
+    Ipv6Key ip{};  // ARP: word 0
 };
 
 class L3Service {

@@ -27,11 +27,11 @@ namespace sim {
 
 struct ProgrammedPort {
     bool programmed = false;
-    uint32_t result = 0;      // of the last route-info query
-    RouteInfo info{};         // as programmed (valid while programmed)
+    uint32_t result = 0;  // of the last route-info query
+    RouteInfo info{};     // as programmed (valid while programmed)
     uint32_t programCount = 0;
     uint32_t removeCount = 0;
-    std::string origin{};     // "add", "non-dyn re-add", "dyn re-add"
+    std::string origin{};  // "add", "non-dyn re-add", "dyn re-add"
 };
 
 struct Removal {

@@ -40,8 +40,8 @@ struct Report {
 
 // One conversion of a format, as the argument reader needs it.
 struct Conversion {
-    char conversion = 0;  // d i u x X o c s p f e g a n ...
-    std::string length{}; // "", "hh", "h", "l", "ll", "j", "z", "t", "L"
+    char conversion = 0;   // d i u x X o c s p f e g a n ...
+    std::string length{};  // "", "hh", "h", "l", "ll", "j", "z", "t", "L"
     bool starWidth = false;
     bool starPrecision = false;
 };
@@ -58,6 +58,7 @@ public:
     std::vector<std::string> texts() const;
     size_t count(ReportKind kind) const;
     size_t mark() const { return reports_.size(); }
+    std::vector<Report> since(size_t mark) const;
     void clear() { reports_.clear(); }
 
     void setRecording(bool on) { recording_ = on; }
