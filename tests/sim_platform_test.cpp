@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "mirr_core.h"
+#include "mirr_db.h"
 #include "mirr_report.h"
 #include "secure_mem.h"
 #include "sim/sim.h"
@@ -120,6 +121,35 @@ TEST(SimMemory, AccountsEveryBlockAndRecordsBadFrees) {
     EXPECT_EQ(memory.errors()[1].line, 22u);
     ZALD_MemFree_F(g_mirrMemHandle, b, "file.c", 23);
     EXPECT_TRUE(memory.outstanding().empty());
+}
+
+TEST(SimDatabase, ListReaderHandsRecordsOutInKeyOrder) {
+    sim::reset();
+    sim::MirrorDb& db = sim::chassis().current().db();
+    for (const MirrorKey k : {sim::key(1, 2), sim::key(0, 9), sim::key(0, 3)}) {
+        MirrorArp rec{};
+        rec.vrId = k.vrId;
+        rec.obIndex = k.obIndex;
+        MIRR_DB_WriteMirrMirrorArp(&rec);
+    }
+    MirrorArp* list = nullptr;
+    uint32_t count = 0;
+    ASSERT_EQ(MIRR_DB_MirrMirrorArpReadAll(&list, &count), 0u);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(list[0].obIndex, 3u);
+    EXPECT_EQ(list[1].obIndex, 9u);
+    EXPECT_EQ(list[2].vrId, 1u);
+    ZALD_MemFree_F(g_mirrMemHandle, list, "t", 1);
+
+    db.mirrorArps().clear();
+    ASSERT_EQ(MIRR_DB_MirrMirrorArpReadAll(&list, &count), 0u);
+    EXPECT_EQ(list, nullptr) << "an empty table hands out no list";
+    db.setEmptyListAllocated(true);
+    ASSERT_EQ(MIRR_DB_MirrMirrorArpReadAll(&list, &count), 0u);
+    EXPECT_NE(list, nullptr);
+    EXPECT_EQ(count, 0u);
+    ZALD_MemFree_F(g_mirrMemHandle, list, "t", 2);
+    EXPECT_TRUE(sim::chassis().memory().outstanding().empty());
 }
 
 TEST(SimAddr, FormsConvertBothWays) {
