@@ -31,6 +31,12 @@ bool isTimerMsg(const Bytes& msg) {
     return type == ERSPAN_TIMER_MSG_TYPE;
 }
 
+// Text for the journal only while it records: benchmarks run with it off.
+template <class Record>
+std::string described(Chassis& chassis, const Record& record) {
+    return chassis.journal().recording() ? describe(record) : std::string();
+}
+
 RouteInfo prefilledRouteInfo() {
     RouteInfo info;
     std::memset(&info, kRouteInfoFill, sizeof info);
@@ -96,7 +102,8 @@ PortResult MirrorCore::addObservePort(const PortObserveCfg& cfg) {
     PortResult result;
     {
         const ScopedBoard selected(chassis_, main);
-        result.addArp = entry("ERSPAN_AddArp", describe(cfg), [&] { return ERSPAN_AddArp(&cfg); });
+        result.addArp =
+            entry("ERSPAN_AddArp", described(chassis_, cfg), [&] { return ERSPAN_AddArp(&cfg); });
         pump();
         result.addAib = entry("ERSPAN_AddAib", keyText(keyOf(cfg)) + " addFlag=1",
                               [&] { return ERSPAN_AddAib(&cfg, 1); });
@@ -205,17 +212,18 @@ void MirrorCore::apply(Board& to, const SyncMessage& message) {
     ArpHeadMsg head{};
     const uint32_t id = message.tableId;
     if ((id == ERSPAN_SYNC_ARP_ADD || id == ERSPAN_SYNC_ARP_REFRESH) && recordOf(message, rec)) {
-        entry("ERSPAN_WriteMirrorArp", describe(rec), [&] { return ERSPAN_WriteMirrorArp(&rec); });
+        entry("ERSPAN_WriteMirrorArp", described(chassis_, rec),
+              [&] { return ERSPAN_WriteMirrorArp(&rec); });
     } else if (id == ERSPAN_SYNC_ARP_DEL && recordOf(message, key)) {
         to.db().mirrorArps().erase(key);
         core("core.deleteMirrorArp", "key=" + keyText(key));
     } else if (id == ERSPAN_SYNC_AIB_ADD && recordOf(message, res)) {
-        entry("ERSPAN_AddAibRes", describe(res), [&] { return ERSPAN_AddAibRes(&res); });
+        entry("ERSPAN_AddAibRes", described(chassis_, res), [&] { return ERSPAN_AddAibRes(&res); });
     } else if (id == ERSPAN_SYNC_AIB_DEL && recordOf(message, res)) {
-        entry("ERSPAN_DelAibRes", describe(res), [&] { return ERSPAN_DelAibRes(&res); });
+        entry("ERSPAN_DelAibRes", described(chassis_, res), [&] { return ERSPAN_DelAibRes(&res); });
     } else if (id == ERSPAN_SYNC_ARP_HEAD && recordOf(message, head)) {
         to.observe().recordHead(head);
-        core("core.recordHead", describe(head));
+        core("core.recordHead", described(chassis_, head));
     } else {
         core("core.ignoreSync", "id=" + std::to_string(id) + " " + describeSync(id, message.data));
     }
@@ -258,7 +266,7 @@ void MirrorCore::program(Board& board, const PendingProgram& request) {
     board.observe().recordProgrammed(request.cfg.obIndex, result, info, request.origin);
     core("core.program", "ob=" + std::to_string(request.cfg.obIndex) + " " + request.origin +
                              " result=" + std::to_string(result) +
-                             (result == 0 ? " " + describe(info) : std::string()));
+                             (result == 0 ? " " + described(chassis_, info) : std::string()));
 }
 
 }  // namespace sim

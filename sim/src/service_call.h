@@ -35,6 +35,13 @@ public:
     ServiceCall& text(const std::string& words);
     ServiceCall& key(const MirrorKey* key);
     template <class T>
+    ServiceCall& described(const T& record) {
+        if (recording_) {
+            append(describe(record));
+        }
+        return *this;
+    }
+    template <class T>
     ServiceCall& in(const T& record) {
         return inBytes(&record, sizeof record);
     }

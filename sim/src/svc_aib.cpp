@@ -95,7 +95,7 @@ uint32_t MIRR_INTF_SetMirrAib(uint32_t obIndex, uint32_t op, const AibPair* pair
     if (pair == nullptr) {
         return call.done(kNullArgument);
     }
-    call.text(sim::describe(*pair)).in(*pair);
+    call.described(*pair).in(*pair);
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
     }

@@ -151,7 +151,7 @@ uint32_t MIRR_DB_WriteMirrAibRes(const AibRes* res) {
     if (res == nullptr) {
         return call.done(kNullArgument);
     }
-    call.text(sim::describe(*res)).in(*res);
+    call.described(*res).in(*res);
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
     }

@@ -30,7 +30,7 @@ uint32_t neighbourLookup(const char* name, ArpEntry* entry, bool nd) {
     if (entry == nullptr) {
         return call.done(kNullArgument);
     }
-    call.text(sim::describe(*entry)).in(*entry);
+    call.described(*entry).in(*entry);
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
     }
@@ -52,7 +52,10 @@ uint32_t MIRR_L3_GetAllNhpItem(const RouteKey* key, NhpItem* items, uint32_t cap
     if (key == nullptr || items == nullptr) {
         return call.done(0);
     }
-    call.arg("vr", key->vrId).arg("vrf", key->vrfIndex).text("dip=" + sim::formatIpv4(key->dipV4));
+    call.arg("vr", key->vrId).arg("vrf", key->vrfIndex);
+    if (call.recording()) {
+        call.text("dip=" + sim::formatIpv4(key->dipV4));
+    }
     call.arg("capacity", capacity).in(*key);
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
@@ -69,7 +72,10 @@ uint32_t MIRR_L3_GetAllNhpItemV6(const RouteKeyV6* key, NhpItemV6* items, uint32
         return call.done(0);
     }
     call.arg("vr", key->vrId).arg("vrf", key->vrfIndex);
-    call.text("dip=" + sim::formatIpv6Key(key->dipV6)).arg("capacity", capacity).in(*key);
+    if (call.recording()) {
+        call.text("dip=" + sim::formatIpv6Key(key->dipV6));
+    }
+    call.arg("capacity", capacity).in(*key);
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
     }
@@ -102,7 +108,7 @@ uint32_t MIRR_L3_SaveArpMissData(uint32_t obIndex, const ArpEntry* entry) {
     if (entry == nullptr) {
         return call.done(kNullArgument);
     }
-    call.text(sim::describe(*entry)).in(*entry);
+    call.described(*entry).in(*entry);
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
     }
@@ -115,7 +121,7 @@ uint32_t MIRR_L3_TriggerNdMiss(const NdMissData* missData, uint32_t op) {
     if (missData == nullptr) {
         return call.done(kNullArgument);
     }
-    call.text(sim::describe(*missData)).arg("op", op).in(*missData);
+    call.described(*missData).arg("op", op).in(*missData);
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
     }

@@ -8,6 +8,16 @@
 
 using sim::detail::ServiceCall;
 
+namespace {
+
+void recordSite(ServiceCall& call, const char* file, uint32_t line) {
+    if (call.recording()) {
+        call.text(std::string("at=") + (file == nullptr ? "?" : file) + ":" + std::to_string(line));
+    }
+}
+
+}  // namespace
+
 extern "C" {
 
 uint32_t g_mirrMemHandle = 0x4D495252u;  // "MIRR"
@@ -17,7 +27,7 @@ void* ZALD_MemAlloc_F(uint32_t handle, uint8_t partition, uint32_t size, const c
                       uint32_t line) {
     ServiceCall call("ZALD_MemAlloc_F");
     call.hex("handle", handle).arg("partition", partition).arg("size", size);
-    call.text(std::string("at=") + (file == nullptr ? "?" : file) + ":" + std::to_string(line));
+    recordSite(call, file, line);
     if (const auto hit = call.fault()) {
         call.faulted(*hit);
         return nullptr;
@@ -33,7 +43,7 @@ void* ZALD_MemAlloc_F(uint32_t handle, uint8_t partition, uint32_t size, const c
 void ZALD_MemFree_F(uint32_t handle, void* ptr, const char* file, uint32_t line) {
     ServiceCall call("ZALD_MemFree_F");
     call.hex("handle", handle).hex("ptr", reinterpret_cast<uintptr_t>(ptr));
-    call.text(std::string("at=") + (file == nullptr ? "?" : file) + ":" + std::to_string(line));
+    recordSite(call, file, line);
     const bool released = call.chassis().memory().release(
         ptr, sim::CallSite{file == nullptr ? "" : file, line, call.board().name()}, handle);
     call.done(released ? 0 : 1);
