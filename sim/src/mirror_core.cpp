@@ -105,7 +105,7 @@ PortResult MirrorCore::addObservePort(const PortObserveCfg& cfg) {
         result.addArp =
             entry("ERSPAN_AddArp", described(chassis_, cfg), [&] { return ERSPAN_AddArp(&cfg); });
         pump();
-        result.addAib = entry("ERSPAN_AddAib", keyText(keyOf(cfg)) + " addFlag=1",
+        result.addAib = entry("ERSPAN_AddAib", "key=" + keyText(keyOf(cfg)) + " addFlag=1",
                               [&] { return ERSPAN_AddAib(&cfg, 1); });
     }
     for (Board* b : chassis_.boards()) {
@@ -131,8 +131,11 @@ RemoveResult MirrorCore::removeObservePort(const MirrorKey& key) {
     PortObserveCfg arpCfg = *stored;
     PortObserveCfg aibCfg = *stored;
     RemoveResult result;
-    result.delArp = callAs(main.name(), "ERSPAN_DelArp", [&] { return ERSPAN_DelArp(&arpCfg); });
-    result.delAib = callAs(main.name(), "ERSPAN_DelAib", [&] { return ERSPAN_DelAib(&aibCfg); });
+    const std::string keyWords = "key=" + keyText(key);
+    result.delArp =
+        callAs(main.name(), "ERSPAN_DelArp", keyWords, [&] { return ERSPAN_DelArp(&arpCfg); });
+    result.delAib =
+        callAs(main.name(), "ERSPAN_DelAib", keyWords, [&] { return ERSPAN_DelAib(&aibCfg); });
     for (Board* b : chassis_.boards()) {
         const ScopedBoard selected(chassis_, b->name());
         b->db().eraseConfig(key);
@@ -167,7 +170,7 @@ uint32_t MirrorCore::drainQueue(std::string_view board) {
 RouteInfoAnswer MirrorCore::routeInfo(std::string_view board, const PortObserveCfg& cfg) {
     RouteInfoAnswer answer{0, prefilledRouteInfo()};
     const ScopedBoard selected(chassis_, board);
-    answer.result = entry("ERSPAN_GetRouteInfo", keyText(keyOf(cfg)),
+    answer.result = entry("ERSPAN_GetRouteInfo", "key=" + keyText(keyOf(cfg)),
                           [&] { return ERSPAN_GetRouteInfo(&cfg, &answer.info); });
     pump();
     return answer;
@@ -261,7 +264,7 @@ bool MirrorCore::programAll() {
 void MirrorCore::program(Board& board, const PendingProgram& request) {
     const ScopedBoard selected(chassis_, board.name());
     RouteInfo info = prefilledRouteInfo();
-    const uint32_t result = entry("ERSPAN_GetRouteInfo", keyText(keyOf(request.cfg)),
+    const uint32_t result = entry("ERSPAN_GetRouteInfo", "key=" + keyText(keyOf(request.cfg)),
                                   [&] { return ERSPAN_GetRouteInfo(&request.cfg, &info); });
     board.observe().recordProgrammed(request.cfg.obIndex, result, info, request.origin);
     core("core.program", "ob=" + std::to_string(request.cfg.obIndex) + " " + request.origin +

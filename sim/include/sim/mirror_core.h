@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "erspan_records.h"
 
@@ -90,7 +91,12 @@ public:
     // pumps. Returns what f returns.
     //   core.callAs("lpu1", "ERSPAN_AddAibRes", [&] { return ERSPAN_AddAibRes(&res); });
     template <class F>
-    auto callAs(std::string_view board, std::string_view entry, F&& f);
+    auto callAs(std::string_view board, std::string_view entry, F&& f) {
+        return callAs(board, entry, std::string(), std::forward<F>(f));
+    }
+    // The same with the arguments' text for the journal.
+    template <class F>
+    auto callAs(std::string_view board, std::string_view entry, std::string args, F&& f);
 
     // Delivers the bus, learns, programs, until nothing is left to do.
     void pump();
@@ -127,13 +133,13 @@ auto MirrorCore::entry(std::string_view name, std::string args, F&& f) {
 }
 
 template <class F>
-auto MirrorCore::callAs(std::string_view board, std::string_view name, F&& f) {
+auto MirrorCore::callAs(std::string_view board, std::string_view name, std::string args, F&& f) {
     const ScopedBoard selected(chassis_, board);
     if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-        entry(name, {}, f);
+        entry(name, std::move(args), f);
         pump();
     } else {
-        auto result = entry(name, {}, f);
+        auto result = entry(name, std::move(args), f);
         pump();
         return result;
     }
