@@ -9,6 +9,7 @@
 // or 0xFFFFFFFF is one rule away), a null result for ZALD_MemAlloc_F (the code
 // is then ignored). A rule on a list reader fails it with no list, unless
 // leaveList is set: then the list is handed out as usual and the code returned.
+// A refused table-sync is not put on the bus; a refused write stores nothing.
 // A rule may be limited to one board. The Nth call counts the calls of that
 // service (on that board) made after the rule was added, from 1.
 #ifndef ERSPAN_SIM_FAULTS_H
