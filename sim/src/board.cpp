@@ -21,6 +21,15 @@ const char* roleName(Role role) {
     return "?";
 }
 
+std::optional<Role> roleFromName(std::string_view name) {
+    for (Role role : {Role::Main, Role::Smb, Role::Cmb, Role::Lpu, Role::Other}) {
+        if (name == roleName(role)) {
+            return role;
+        }
+    }
+    return std::nullopt;
+}
+
 Board::Board(std::string name, Role role) : name_(std::move(name)), role_(role) {
     setRole(role);
 }

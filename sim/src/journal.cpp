@@ -5,9 +5,8 @@
 #include <algorithm>
 
 namespace sim {
-namespace {
 
-const char* kindTag(CallKind kind) {
+const char* kindName(CallKind kind) {
     switch (kind) {
     case CallKind::Service:
         return "svc";
@@ -18,6 +17,8 @@ const char* kindTag(CallKind kind) {
     }
     return "?";
 }
+
+namespace {
 
 bool matches(const Call& call, const JournalQuery& query) {
     if (!query.board.empty() && call.board != query.board) {
@@ -33,7 +34,7 @@ bool matches(const Call& call, const JournalQuery& query) {
 }  // namespace
 
 std::string Call::line() const {
-    std::string text = "#" + std::to_string(seq) + " [" + board + "] " + kindTag(kind) + " " +
+    std::string text = "#" + std::to_string(seq) + " [" + board + "] " + kindName(kind) + " " +
                        name + "(" + args + ")";
     if (kind != CallKind::Core) {
         text += " -> " + std::to_string(result);

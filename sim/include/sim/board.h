@@ -4,7 +4,9 @@
 #define ERSPAN_SIM_BOARD_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "sim/aib.h"
 #include "sim/l3.h"
@@ -16,7 +18,8 @@ namespace sim {
 
 enum class Role { Main, Smb, Cmb, Lpu, Other };
 
-const char* roleName(Role role);
+const char* roleName(Role role);  // "main", "smb", "cmb", "lpu", "other"
+std::optional<Role> roleFromName(std::string_view name);
 
 // What the role and capacity questions answer on this board. Capacity item 0
 // answers capacityCode and, when that is 0, capacityValue: by default 0 and

@@ -29,6 +29,8 @@ enum class CallKind {
     Core,     // an action of the mirror core itself
 };
 
+const char* kindName(CallKind kind);  // "svc", "entry", "core"
+
 struct Call {
     uint64_t seq = 0;
     CallKind kind = CallKind::Service;

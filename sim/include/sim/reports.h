@@ -23,6 +23,7 @@
 namespace sim {
 
 enum class ReportKind { DiagLog, PrintDbg };
+const char* reportKindName(ReportKind kind);  // "DiagLog", "PrintDbg"
 
 // %d %i %c: int32_t; %u %x %o: uint32_t; with ll/j (and l where long is 64
 // bits) int64_t / uint64_t; %p: uint64_t; %s: the string ("(null)" for null);
