@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Worst-case stack depth of every exported entry point of the library.
 
-Builds the library for the 32-bit target as shipped (the i686 preset, Debug,
-which compiles the library objects with -fstack-usage -fcallgraph-info=su),
-and once more at -O2 for a second column. Reads the .su files (frame size of
+Builds the library for the 32-bit target as shipped (the i686 preset,
+RelWithDebInfo = -O2 -g, which compiles the library objects with -fstack-usage
+-fcallgraph-info=su), and once more unoptimised (-O0) for a reference column
+that the budget does not judge. Reads the .su files (frame size of
 every function) and the .ci files (VCG call graph, one per source file),
 joins them into one call graph of the library's own functions, and for each
 exported function takes the worst sum of frame sizes along any call chain.
@@ -14,7 +15,7 @@ or not) are starred in the chain.
 Prints a Markdown table; exits 1 when an entry point exceeds the budget
 (1024 bytes by default) or a frame is unbounded, after printing it.
 
-  scripts/stack-usage.py [--budget BYTES] [--no-o2]
+  scripts/stack-usage.py [--budget BYTES] [--no-debug]
 """
 import argparse
 import pathlib
@@ -73,11 +74,11 @@ def build_shipped():
         return ROOT / "build/i686/orch/src/erspan_cc", "i686 preset"
     print("stack-usage: the i686 preset does not configure (build/stack/preset-configure.log); "
           "measuring the library alone with the same toolchain and flags", file=sys.stderr)
-    return standalone_project(logs / "debug", "Debug", []), "library alone, i686 toolchain, Debug"
+    return standalone_project(logs / "shipped", "RelWithDebInfo", []), "library alone, i686 toolchain, RelWithDebInfo"
 
 
-def build_o2():
-    return standalone_project(ROOT / "build/stack/o2", "Release", ["-DCMAKE_CXX_FLAGS_RELEASE=-O2"])
+def build_debug():
+    return standalone_project(ROOT / "build/stack/debug", "Debug", [])
 
 
 class Graph:
@@ -120,6 +121,7 @@ class Graph:
                 self.frames[title] = (size, qualifiers)
             self.names[title] = short_name(signature)
         for source, target in EDGE.findall(text):
+            target = alias_target(target)
             callees = self.calls.setdefault(source, [])
             if target not in callees:
                 callees.append(target)
@@ -162,6 +164,14 @@ class Graph:
         return exported if exported in self.frames else None
 
 
+def alias_target(title):
+    """A call bound inside the library names the local alias of the entry point
+    ('<file>:ERSPAN_ArpRefresh.localalias'): it is the entry point's frame."""
+    if title.endswith(".localalias"):
+        return title[: -len(".localalias")].rsplit(":", 1)[-1]
+    return title
+
+
 def short_name(signature):
     """'uint32_t ERSPAN_GetOutPort(MirrorArp*, ...)' -> 'ERSPAN_GetOutPort'."""
     head = signature.split("(", 1)[0]
@@ -191,23 +201,23 @@ def measure(graph, entries):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--budget", type=int, default=1024)
-    parser.add_argument("--no-o2", action="store_true", help="skip the -O2 column")
+    parser.add_argument("--no-debug", action="store_true", help="skip the unoptimised column")
     args = parser.parse_args()
 
     entries = exported_functions()
     shipped_dir, shipped_what = build_shipped()
     shipped = Graph(shipped_dir)
     rows = measure(shipped, entries)
-    o2_rows = measure(Graph(build_o2()), entries) if not args.no_o2 else None
+    o2_rows = measure(Graph(build_debug()), entries) if not args.no_debug else None
 
     print(f"Worst stack depth per entry point, 32-bit build ({shipped_what}); "
           f"budget {args.budget} bytes.\n")
     header = "| Entry point | Worst depth (bytes) |"
     rule = "|---|---:|"
     if o2_rows:
-        header += " -O2 (bytes) |"
+        header += " unoptimised -O0, for reference (bytes) |"
         rule += "---:|"
-    print(header + " Deepest chain (Debug), frame bytes each |")
+    print(header + " Deepest chain (as shipped), frame bytes each |")
     print(rule + "---|")
     failed = False
     for entry in entries:

@@ -15,7 +15,7 @@ namespace {
 /* The six conditions of "same out info"; the MAC is compared apart. A new
  * resolution without an out interface, or a tag that the configuration pins,
  * does not count as a change. */
-bool OutInfoSame(const MirrorArp &oldRec, const MirrorArp &newRec)
+ERSPAN_INLINE bool OutInfoSame(const MirrorArp &oldRec, const MirrorArp &newRec)
 {
     return oldRec.isDirect == newRec.isDirect &&
            (oldRec.outIfIndex == newRec.outIfIndex || newRec.outIfIndex == 0u) &&
@@ -25,7 +25,7 @@ bool OutInfoSame(const MirrorArp &oldRec, const MirrorArp &newRec)
 }
 
 /* Comparison of a successful resolution; sends the head when it is due. */
-uint32_t CompareResolved(const MirrorArp &oldRec, const MirrorArp &newRec, const PortObserveCfg &cfg)
+ERSPAN_INLINE uint32_t CompareResolved(const MirrorArp &oldRec, const MirrorArp &newRec, const PortObserveCfg &cfg)
 {
     if (!OutInfoSame(oldRec, newRec)) {
         (void)MIRR_RefreshArpHeadByDynRes(&newRec, &cfg);
@@ -38,9 +38,27 @@ uint32_t CompareResolved(const MirrorArp &oldRec, const MirrorArp &newRec, const
 }
 
 /* A failed resolution is a change only for a record that had an out interface. */
-uint32_t ChangedByFailure(const MirrorArp &oldRec)
+ERSPAN_INLINE uint32_t ChangedByFailure(const MirrorArp &oldRec)
 {
     return (oldRec.outIfIndex != 0u) ? 1u : 0u;
+}
+
+ERSPAN_INLINE uint32_t IsDiffV4(const MirrorArp &oldRec, MirrorArp &newRec, const PortObserveCfg &cfg)
+{
+    if (ERSPAN_GetOutPort(&newRec, &cfg) != ERSPAN_OK) {
+        ERSPAN_REPORT_NOTE("[MIRR]Erspan mirror Timer get out port failed.(%s,%d)");
+        return ChangedByFailure(oldRec);
+    }
+    return CompareResolved(oldRec, newRec, cfg);
+}
+
+ERSPAN_INLINE uint32_t IsDiffV6(const MirrorArp &oldRec, MirrorArp &newRec, const PortObserveCfg &cfg)
+{
+    if (ERSPAN_GetOutPortV6(&newRec, &cfg) != ERSPAN_OK) {
+        ERSPAN_REPORT_NOTE("[MIRR]Erspan mirror Timer get out port V6 failed.(%s,%d)");
+        return ChangedByFailure(oldRec);
+    }
+    return CompareResolved(oldRec, newRec, cfg);
 }
 
 }  // namespace
@@ -62,10 +80,10 @@ ERSPAN_EXPORT uint32_t ERSPAN_TimerOutInfoIsDiff(const MirrorArp *oldRec, Mirror
         return 0u;
     }
     if (oldRec->ipType == ERSPAN_IP_TYPE_V4) {
-        return ERSPAN_TimerOutInfoIsDiffV4(oldRec, newRec, &cfg);
+        return IsDiffV4(*oldRec, *newRec, cfg);
     }
     if (oldRec->ipType == ERSPAN_IP_TYPE_V6) {
-        return ERSPAN_TimerOutInfoIsDiffV6(oldRec, newRec, &cfg);
+        return IsDiffV6(*oldRec, *newRec, cfg);
     }
     return 0u;
 }
@@ -73,21 +91,13 @@ ERSPAN_EXPORT uint32_t ERSPAN_TimerOutInfoIsDiff(const MirrorArp *oldRec, Mirror
 ERSPAN_EXPORT uint32_t ERSPAN_TimerOutInfoIsDiffV4(const MirrorArp *oldRec, MirrorArp *newRec,
                                                    const PortObserveCfg *cfg)
 {
-    if (ERSPAN_GetOutPort(newRec, cfg) != ERSPAN_OK) {
-        ERSPAN_REPORT_NOTE("[MIRR]Erspan mirror Timer get out port failed.(%s,%d)");
-        return ChangedByFailure(*oldRec);
-    }
-    return CompareResolved(*oldRec, *newRec, *cfg);
+    return IsDiffV4(*oldRec, *newRec, *cfg);
 }
 
 ERSPAN_EXPORT uint32_t ERSPAN_TimerOutInfoIsDiffV6(const MirrorArp *oldRec, MirrorArp *newRec,
                                                    const PortObserveCfg *cfg)
 {
-    if (ERSPAN_GetOutPortV6(newRec, cfg) != ERSPAN_OK) {
-        ERSPAN_REPORT_NOTE("[MIRR]Erspan mirror Timer get out port V6 failed.(%s,%d)");
-        return ChangedByFailure(*oldRec);
-    }
-    return CompareResolved(*oldRec, *newRec, *cfg);
+    return IsDiffV6(*oldRec, *newRec, *cfg);
 }
 
 ERSPAN_EXPORT uint32_t MIRR_RefreshArpHeadByDynRes(const MirrorArp *rec, const PortObserveCfg *cfg)

@@ -30,6 +30,11 @@
 
 #define ERSPAN_LINE (static_cast<int>(__LINE__))
 
+/* Small internal steps are folded into their callers, also in unoptimised
+ * builds: the refresh chain runs deep, and every frame on it counts against
+ * the stack budget of the mirror task. */
+#define ERSPAN_INLINE inline __attribute__((always_inline))
+
 /* Error report: diagnostic log with code 1, then the level-2 debug print.
  * The message ends in "(%s,%d)", completed with the module tag and the line. */
 #define ERSPAN_REPORT_ERROR(message, ...)                                                   \
@@ -84,13 +89,13 @@ namespace erspan {
 /* Every working record is zero-filled before use, through the bounds-checked
  * call with the destination size equal to the count. */
 template <typename Record>
-inline void ZeroFill(Record &record)
+ERSPAN_INLINE void ZeroFill(Record &record)
 {
     (void)memset_s(&record, sizeof(Record), 0, sizeof(Record));
 }
 
 /* Database key of a configuration: vrId zero-extended from 16 bits. */
-inline MirrorKey KeyOfConfig(const PortObserveCfg &cfg)
+ERSPAN_INLINE MirrorKey KeyOfConfig(const PortObserveCfg &cfg)
 {
     MirrorKey key;
     ZeroFill(key);
@@ -110,7 +115,7 @@ AibRequest MakeAibRequest(uint32_t aibKind);
 AibHandle MakeAibHandle(uint32_t aibId, uint64_t aibVer);
 
 /* The owner key {&value, 4} under which the L3 service keeps an index's AIBs. */
-inline AibKey MakeAibKey(const uint32_t &ownerKey)
+ERSPAN_INLINE AibKey MakeAibKey(const uint32_t &ownerKey)
 {
     AibKey key;
     ZeroFill(key);

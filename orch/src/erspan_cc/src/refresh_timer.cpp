@@ -10,51 +10,10 @@
  */
 #include "erspan_internal.h"
 
-extern "C" {
+namespace {
 
-ERSPAN_EXPORT void ERSPAN_ProcTimerEvent(void)
-{
-    TimerMsg msg;
-    msg.msgType = ERSPAN_TIMER_MSG_TYPE;
-    msg.msgValue = ERSPAN_TIMER_MSG_VALUE;
-    const uint32_t queued = MIRR_QueueMsgSend(&msg, sizeof(msg));
-    if (queued != ERSPAN_OK) {
-        /* No retry: the next tick tries again. */
-        ERSPAN_REPORT_ERROR("[MIRR]Mirr mirror timer proc, add to que failed, ret=%u.(%s,%d)", queued);
-    }
-}
-
-ERSPAN_EXPORT uint32_t ERSPAN_ProcTimerMsg(const TimerMsg *msg)
-{
-    if (msg == nullptr) {
-        ERSPAN_REPORT_ERROR("[MIRR]Erspan Timer msg reaches null pointer!(%s,%d)");
-        return ERSPAN_FAIL;
-    }
-    ERSPAN_RefreshAllArp();
-    return ERSPAN_OK;
-}
-
-ERSPAN_EXPORT void ERSPAN_RefreshAllArp(void)
-{
-    MirrorArp *list = nullptr;
-    uint32_t count = 0u;
-    const uint32_t read = MIRR_DB_MirrMirrorArpReadAll(&list, &count);
-    /* A count without a list is a broken answer: nothing to walk. */
-    if (read == ERSPAN_OK && count != 0u && list != nullptr) {
-        /* The list is a snapshot: each entry is the old record of one refresh. */
-        for (uint32_t i = 0u; i < count; ++i) {
-            const uint32_t res = ERSPAN_ArpRefresh(&list[i]);
-            if (res != ERSPAN_OK) {
-                ERSPAN_REPORT_NOTE("[MIRR]Refresh mirr erspan arp failed, ret = %u.(%s,%d)", res);
-            }
-        }
-    }
-    if (list != nullptr) {
-        ERSPAN_MEM_FREE(list);
-    }
-}
-
-ERSPAN_EXPORT uint32_t ERSPAN_ArpRefresh(const MirrorArp *oldRec)
+/* One record of the cycle. */
+ERSPAN_INLINE uint32_t RefreshOne(const MirrorArp *oldRec)
 {
     MirrorArp newRec;
     erspan::ZeroFill(newRec);
@@ -76,6 +35,63 @@ ERSPAN_EXPORT uint32_t ERSPAN_ArpRefresh(const MirrorArp *oldRec)
         return ret;
     }
     return ERSPAN_OK;
+}
+
+/* The cycle over every stored record. */
+ERSPAN_INLINE void RefreshAll()
+{
+    MirrorArp *list = nullptr;
+    uint32_t count = 0u;
+    const uint32_t read = MIRR_DB_MirrMirrorArpReadAll(&list, &count);
+    /* A count without a list is a broken answer: nothing to walk. */
+    if (read == ERSPAN_OK && count != 0u && list != nullptr) {
+        /* The list is a snapshot: each entry is the old record of one refresh. */
+        for (uint32_t i = 0u; i < count; ++i) {
+            const uint32_t res = RefreshOne(&list[i]);
+            if (res != ERSPAN_OK) {
+                ERSPAN_REPORT_NOTE("[MIRR]Refresh mirr erspan arp failed, ret = %u.(%s,%d)", res);
+            }
+        }
+    }
+    if (list != nullptr) {
+        ERSPAN_MEM_FREE(list);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+ERSPAN_EXPORT void ERSPAN_ProcTimerEvent(void)
+{
+    TimerMsg msg;
+    msg.msgType = ERSPAN_TIMER_MSG_TYPE;
+    msg.msgValue = ERSPAN_TIMER_MSG_VALUE;
+    const uint32_t queued = MIRR_QueueMsgSend(&msg, sizeof(msg));
+    if (queued != ERSPAN_OK) {
+        /* No retry: the next tick tries again. */
+        ERSPAN_REPORT_ERROR("[MIRR]Mirr mirror timer proc, add to que failed, ret=%u.(%s,%d)", queued);
+    }
+}
+
+ERSPAN_EXPORT uint32_t ERSPAN_ProcTimerMsg(const TimerMsg *msg)
+{
+    if (msg == nullptr) {
+        ERSPAN_REPORT_ERROR("[MIRR]Erspan Timer msg reaches null pointer!(%s,%d)");
+        return ERSPAN_FAIL;
+    }
+    RefreshAll();
+    return ERSPAN_OK;
+}
+
+ERSPAN_EXPORT void ERSPAN_RefreshAllArp(void)
+{
+    RefreshAll();
+}
+
+ERSPAN_EXPORT uint32_t ERSPAN_ArpRefresh(const MirrorArp *oldRec)
+{
+    return RefreshOne(oldRec);
 }
 
 ERSPAN_EXPORT void ERSPAN_SetNewArpByOldArp(const MirrorArp *oldRec, MirrorArp *newRec)

@@ -35,11 +35,24 @@ inline bool EcmpRuleApplies(uint32_t count, const PortObserveCfg &cfg)
 /* Checks shared by both families once a neighbour entry was found: the
  * required out interface, then the VSI of the next hop's L3 interface (a
  * failed VSI lookup is reported). On true, *vsi holds the VSI index. */
-bool NeighbourFitsConfig(const PortObserveCfg &cfg, const ArpEntry &entry);
-bool LookUpVsi(uint32_t nhIfIndex, uint32_t *vsi);
+ERSPAN_INLINE bool NeighbourFitsConfig(const PortObserveCfg &cfg, const ArpEntry &entry)
+{
+    /* A required out interface pins the observe port to one port. */
+    return cfg.outIfIndex == 0u || cfg.outIfIndex == entry.outIfIndex;
+}
+
+ERSPAN_INLINE bool LookUpVsi(uint32_t nhIfIndex, uint32_t *vsi)
+{
+    const uint32_t ret = MIRR_L3_GetVsiIndex(nhIfIndex, vsi);
+    if (ret != ERSPAN_OK) {
+        ERSPAN_REPORT_ERROR("[MIRR]Get vsi index failed ret %u, ifindex %u(%s,%d)", ret, nhIfIndex);
+        return false;
+    }
+    return true;
+}
 
 template <typename Family>
-uint32_t ResolveOutPort(MirrorArp &rec, const PortObserveCfg &cfg)
+ERSPAN_INLINE uint32_t ResolveOutPort(MirrorArp &rec, const PortObserveCfg &cfg)
 {
     using Item = typename Family::Item;
     constexpr uint32_t bufferSize = static_cast<uint32_t>(sizeof(Item)) * ERSPAN_NHP_ITEM_CAPACITY;

@@ -17,7 +17,7 @@ using erspan::NeighbourFitsConfig;
 
 /* One candidate; true when accepted and copied into rec. The entry is shared
  * across candidates: it keeps what earlier candidates left in it. */
-bool TryArpCandidate(MirrorArp &rec, const PortObserveCfg &cfg, const NhpItem &item,
+ERSPAN_INLINE bool TryArpCandidate(MirrorArp &rec, const PortObserveCfg &cfg, const NhpItem &item,
                      bool direct, ArpEntry &entry, uint32_t &vsi)
 {
     /* On a direct route the destination itself is the neighbour, whatever the
@@ -54,10 +54,30 @@ bool TryArpCandidate(MirrorArp &rec, const PortObserveCfg &cfg, const NhpItem &i
     return true;
 }
 
+/* The ARP search; the exported entry point and the resolution share it. */
+ERSPAN_INLINE uint32_t SearchArp(MirrorArp *rec, const PortObserveCfg *cfg, const NhpItem *items,
+                               uint32_t count, uint32_t routeFlags)
+{
+    ArpEntry entry;
+    erspan::ZeroFill(entry);
+    uint32_t vsi = 0u;
+    ERSPAN_SetArpEntryKey(cfg, &entry);
+    if (count == 0u) {
+        return ERSPAN_FAIL;
+    }
+    const bool direct = erspan::RouteIsDirect(routeFlags);
+    for (uint32_t i = 0u; i < count; ++i) {
+        if (TryArpCandidate(*rec, *cfg, items[i], direct, entry, vsi)) {
+            return ERSPAN_OK;
+        }
+    }
+    return ERSPAN_FAIL;
+}
+
 struct ArpFamily {
     using Item = NhpItem;
 
-    static uint32_t LookUpRoute(const PortObserveCfg &cfg, NhpItem *items, uint32_t *routeFlags)
+    ERSPAN_INLINE static uint32_t LookUpRoute(const PortObserveCfg &cfg, NhpItem *items, uint32_t *routeFlags)
     {
         RouteKey key;
         erspan::ZeroFill(key);
@@ -67,10 +87,10 @@ struct ArpFamily {
         return MIRR_L3_GetAllNhpItem(&key, items, ERSPAN_NHP_ITEM_CAPACITY, routeFlags);
     }
 
-    static uint32_t Search(MirrorArp *rec, const PortObserveCfg *cfg, const NhpItem *items,
+    ERSPAN_INLINE static uint32_t Search(MirrorArp *rec, const PortObserveCfg *cfg, const NhpItem *items,
                            uint32_t count, uint32_t routeFlags)
     {
-        return ERSPAN_GetOutPortByArp(rec, cfg, items, count, routeFlags);
+        return SearchArp(rec, cfg, items, count, routeFlags);
     }
 
     static void NoteUnknownRouteCount()
@@ -102,20 +122,7 @@ ERSPAN_EXPORT uint32_t ERSPAN_GetOutPortByArp(MirrorArp *rec, const PortObserveC
                                               const NhpItem *items, uint32_t count,
                                               uint32_t routeFlags)
 {
-    ArpEntry entry;
-    erspan::ZeroFill(entry);
-    uint32_t vsi = 0u;
-    ERSPAN_SetArpEntryKey(cfg, &entry);
-    if (count == 0u) {
-        return ERSPAN_FAIL;
-    }
-    const bool direct = erspan::RouteIsDirect(routeFlags);
-    for (uint32_t i = 0u; i < count; ++i) {
-        if (TryArpCandidate(*rec, *cfg, items[i], direct, entry, vsi)) {
-            return ERSPAN_OK;
-        }
-    }
-    return ERSPAN_FAIL;
+    return SearchArp(rec, cfg, items, count, routeFlags);
 }
 
 ERSPAN_EXPORT void ERSPAN_SetArpEntryKey(const PortObserveCfg *cfg, ArpEntry *entry)

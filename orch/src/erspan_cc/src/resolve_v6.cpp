@@ -16,12 +16,28 @@ namespace {
 using erspan::LookUpVsi;
 using erspan::NeighbourFitsConfig;
 
-bool NdEntryUsable(uint32_t lookup, const ArpEntry &entry)
+/* Network to host order of one 32-bit word, independent of the host's order. */
+ERSPAN_INLINE uint32_t NetworkWordToHost(uint32_t word)
+{
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&word);
+    return (static_cast<uint32_t>(bytes[0]) << 24u) | (static_cast<uint32_t>(bytes[1]) << 16u) |
+           (static_cast<uint32_t>(bytes[2]) << 8u) | static_cast<uint32_t>(bytes[3]);
+}
+
+/* Key form of a network-order address, in place. */
+ERSPAN_INLINE void ToKeyForm(uint32_t words[4])
+{
+    for (uint32_t i = 0u; i < 4u; ++i) {
+        words[i] = NetworkWordToHost(words[i]);
+    }
+}
+
+ERSPAN_INLINE bool NdEntryUsable(uint32_t lookup, const ArpEntry &entry)
 {
     return lookup == ERSPAN_OK && (entry.ndFlags & ERSPAN_ND_FLAG_USABLE) != 0u;
 }
 
-void RequestNdMiss(const PortObserveCfg &cfg, const ArpEntry &entry, const NhpItemV6 &item,
+ERSPAN_INLINE void RequestNdMiss(const PortObserveCfg &cfg, const ArpEntry &entry, const NhpItemV6 &item,
                    NdMissData &missData)
 {
     if (item.nhKind == ERSPAN_NH_KIND_NO_ND_MISS) {
@@ -33,7 +49,7 @@ void RequestNdMiss(const PortObserveCfg &cfg, const ArpEntry &entry, const NhpIt
 
 /* One candidate; true when accepted and copied into rec. The entry and the
  * miss request are shared across candidates and never cleared between them. */
-bool TryNdCandidate(MirrorArp &rec, const PortObserveCfg &cfg, const NhpItemV6 &item,
+ERSPAN_INLINE bool TryNdCandidate(MirrorArp &rec, const PortObserveCfg &cfg, const NhpItemV6 &item,
                     bool direct, ArpEntry &entry, NdMissData &missData, uint32_t &vsi)
 {
     entry.ifIndex = item.ifIndex;
@@ -58,24 +74,47 @@ bool TryNdCandidate(MirrorArp &rec, const PortObserveCfg &cfg, const NhpItemV6 &
     return true;
 }
 
+/* The ND search; the exported entry point and the resolution share it. */
+ERSPAN_INLINE uint32_t SearchNd(MirrorArp *rec, const PortObserveCfg *cfg, const NhpItemV6 *items,
+                              uint32_t count, uint32_t routeFlags)
+{
+    ArpEntry entry;
+    NdMissData missData;
+    erspan::ZeroFill(entry);
+    erspan::ZeroFill(missData);
+    uint32_t vsi = 0u;
+    ERSPAN_SetNdEntryKey(cfg, &entry);
+    ToKeyForm(entry.ipAddr);
+    if (count == 0u) {
+        return ERSPAN_FAIL;
+    }
+    const bool direct = erspan::RouteIsDirect(routeFlags);
+    for (uint32_t i = 0u; i < count; ++i) {
+        if (TryNdCandidate(*rec, *cfg, items[i], direct, entry, missData, vsi)) {
+            return ERSPAN_OK;
+        }
+    }
+    return ERSPAN_FAIL;
+}
+
 struct NdFamily {
     using Item = NhpItemV6;
 
-    static uint32_t LookUpRoute(const PortObserveCfg &cfg, NhpItemV6 *items, uint32_t *routeFlags)
+    ERSPAN_INLINE static uint32_t LookUpRoute(const PortObserveCfg &cfg, NhpItemV6 *items, uint32_t *routeFlags)
     {
         RouteKeyV6 key;
         erspan::ZeroFill(key);
         key.vrId = static_cast<uint32_t>(cfg.vrId);
         key.vrfIndex = cfg.vrfIndex;
         (void)memcpy_s(key.dipV6, sizeof(key.dipV6), cfg.dipV6, sizeof(cfg.dipV6));
-        ERSPAN_Ipv6AddressNtohl(key.dipV6);
+        ToKeyForm(key.dipV6);
         return MIRR_L3_GetAllNhpItemV6(&key, items, ERSPAN_NHP_ITEM_CAPACITY, routeFlags);
     }
 
-    static uint32_t Search(MirrorArp *rec, const PortObserveCfg *cfg, const NhpItemV6 *items,
+    ERSPAN_INLINE static uint32_t Search(MirrorArp *rec, const PortObserveCfg *cfg, const NhpItemV6 *items,
                            uint32_t count, uint32_t routeFlags)
     {
-        return ERSPAN_GetOutPortByNd(rec, cfg, items, count, routeFlags);
+        return SearchNd(rec, cfg, items, count, routeFlags);
     }
 
     static void NoteUnknownRouteCount()
@@ -94,14 +133,6 @@ struct NdFamily {
     }
 };
 
-/* Network to host order of one 32-bit word, independent of the host's order. */
-uint32_t NetworkWordToHost(uint32_t word)
-{
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(&word);
-    return (static_cast<uint32_t>(bytes[0]) << 24u) | (static_cast<uint32_t>(bytes[1]) << 16u) |
-           (static_cast<uint32_t>(bytes[2]) << 8u) | static_cast<uint32_t>(bytes[3]);
-}
-
 }  // namespace
 
 extern "C" {
@@ -115,23 +146,7 @@ ERSPAN_EXPORT uint32_t ERSPAN_GetOutPortByNd(MirrorArp *rec, const PortObserveCf
                                              const NhpItemV6 *items, uint32_t count,
                                              uint32_t routeFlags)
 {
-    ArpEntry entry;
-    NdMissData missData;
-    erspan::ZeroFill(entry);
-    erspan::ZeroFill(missData);
-    uint32_t vsi = 0u;
-    ERSPAN_SetNdEntryKey(cfg, &entry);
-    ERSPAN_Ipv6AddressNtohl(entry.ipAddr);
-    if (count == 0u) {
-        return ERSPAN_FAIL;
-    }
-    const bool direct = erspan::RouteIsDirect(routeFlags);
-    for (uint32_t i = 0u; i < count; ++i) {
-        if (TryNdCandidate(*rec, *cfg, items[i], direct, entry, missData, vsi)) {
-            return ERSPAN_OK;
-        }
-    }
-    return ERSPAN_FAIL;
+    return SearchNd(rec, cfg, items, count, routeFlags);
 }
 
 ERSPAN_EXPORT void ERSPAN_SetNdEntryKey(const PortObserveCfg *cfg, ArpEntry *entry)
@@ -166,9 +181,7 @@ ERSPAN_EXPORT void ERSPAN_SetMirrorArpDataByNd(const ArpEntry *entry, uint32_t v
 
 ERSPAN_EXPORT void ERSPAN_Ipv6AddressNtohl(uint32_t words[4])
 {
-    for (uint32_t i = 0u; i < 4u; ++i) {
-        words[i] = NetworkWordToHost(words[i]);
-    }
+    ToKeyForm(words);
 }
 
 }  // extern "C"
