@@ -1,0 +1,568 @@
+// IPv6 next-hop resolution against the simulated L3 service: the calls made
+// for each candidate, key form against network order, the ND-miss requests,
+// the record after success and after failure, the ECMP rule and the setters.
+#include <array>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "erspan_test.h"
+#include "zald_mem.h"
+
+namespace {
+
+using erspan_test::BytesOf;
+using erspan_test::ErspanTest;
+using erspan_test::V6Config;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+constexpr sim::Vrf kVrf{3, 4};
+constexpr uint32_t kObIndex = 7;
+constexpr const char* kDip = "2001:db8:9::9";
+
+const std::vector<std::string> kResolutionServices{
+    "ZALD_MemAlloc_F",          "MIRR_L3_GetAllNhpItemV6", "MIRR_IFM_IsIfIndexSupportByErspan",
+    "MIRR_L3_StopArpMiss",      "MIRR_L3_BindArp",         "MIRR_L3_GetNdByKey",
+    "MIRR_IFM_IsIfIndexLinkUp", "MIRR_L3_GetVsiIndex",     "MIRR_L3_TriggerNdMiss",
+    "ZALD_MemFree_F"};
+
+sim::L3Service& l3() {
+    return sim::chassis().board(sim::kMainBoard).l3();
+}
+
+MirrorArp PatternRecord() {
+    MirrorArp rec;
+    std::memset(&rec, 0xA5, sizeof rec);
+    return rec;
+}
+
+std::array<uint32_t, 4> Words(const uint32_t (&words)[4]) {
+    return {words[0], words[1], words[2], words[3]};
+}
+
+std::string Describe(const sim::Report& report) {
+    static const std::regex checkLine("Line=[0-9]+!");
+    static const std::regex tagLine("\\(ERSPAN,[0-9]+\\)");
+    std::string text = std::regex_replace(report.text, checkLine, "Line=#!");
+    text = std::regex_replace(text, tagLine, "(ERSPAN,#)");
+    return std::string(sim::reportKindName(report.kind)) + "(" +
+           std::to_string(report.codeOrLevel) + ") " + text;
+}
+
+const char* const kNotResolvedLog =
+    "DiagLog(1) [MIRR] Erspan mirror get V6 out port., expRet=0,Line=#!(ERSPAN)";
+const char* const kNotResolvedPrint =
+    "PrintDbg(4) [MIRR] Erspan mirror get V6 out port., expRet=0,Line=#!(ERSPAN)";
+const char* const kUnknownRouteFlag =
+    "PrintDbg(4) [MIRR]Erspan mirror unknown V6 routeflag!(ERSPAN,#)";
+
+class ResolveV6Test : public ErspanTest {
+protected:
+    // Two L3 interfaces with their VSIs, two next hops with usable ND
+    // entries, and a route to 2001:db8:9::/48 through the first of them.
+    void SetUp() override {
+        ErspanTest::SetUp();
+        l3().addInterface(10, 500);
+        l3().addInterface(20, 600);
+        l3().setNd(kVrf, 10, sim::ipv6Key("fe80::1"),
+                   {sim::mac("00:11:22:33:44:55"), sim::kNdUsable, 3, 0xBEEF, 0xCAFEF00D});
+        l3().setNd(kVrf, 20, sim::ipv6Key("fe80::2"),
+                   {sim::mac("00:aa:bb:cc:dd:ee"), sim::kNdUsable, 4, 0x0102, 0x55});
+        Route({{sim::ipv6Key("fe80::1"), 10}});
+        cfg_ = V6Config(kObIndex, kDip, 3, 4);
+    }
+
+    static void Route(std::vector<sim::NextHop6> hops, uint32_t flags = 0) {
+        l3().addRoute6(kVrf, "2001:db8:9::/48", std::move(hops), flags);
+    }
+
+    // A fresh record of the configuration, the destination in network order.
+    MirrorArp FreshRecord() const {
+        MirrorArp rec{};
+        rec.obIndex = kObIndex;
+        rec.ipType = ERSPAN_IP_TYPE_V6;
+        std::memcpy(rec.dipV6, cfg_.dipV6, sizeof rec.dipV6);
+        return rec;
+    }
+
+    uint32_t Resolve(MirrorArp& rec) {
+        journalMark_ = journal().mark();
+        reportMark_ = reports().mark();
+        return ERSPAN_GetOutPortV6(&rec, &cfg_);
+    }
+
+    std::vector<std::string> ServiceNames() const {
+        return journal().names(sim::JournalQuery{kResolutionServices, {}, {}, journalMark_});
+    }
+    std::vector<sim::Call> Calls(std::string_view name) const {
+        return journal().calls(name, journalMark_);
+    }
+    std::vector<std::string> ReportTexts() const {
+        std::vector<std::string> out;
+        for (const sim::Report& r : reports().since(reportMark_)) {
+            out.push_back(Describe(r));
+        }
+        return out;
+    }
+
+    PortObserveCfg cfg_{};
+    size_t journalMark_ = 0;
+    size_t reportMark_ = 0;
+};
+
+// ---- call order, arguments, memory ----
+
+TEST_F(ResolveV6Test, OneCandidateMakesTheCallsInOrderWithTheirArguments) {
+    MirrorArp rec = FreshRecord();
+    ASSERT_EQ(Resolve(rec), 0u);
+
+    EXPECT_THAT(ServiceNames(),
+                ElementsAre("ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
+                            "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
+                            "MIRR_L3_GetVsiIndex", "ZALD_MemFree_F"));
+
+    const RouteKeyV6 key = Calls("MIRR_L3_GetAllNhpItemV6").at(0).inAs<RouteKeyV6>();
+    EXPECT_EQ(key.vrId, 3u);
+    EXPECT_EQ(key.vrfIndex, 4u);
+    EXPECT_EQ(Words(key.dipV6), sim::ipv6Key(kDip)) << "the route key holds the key form";
+    EXPECT_THAT(Calls("MIRR_L3_GetAllNhpItemV6").at(0).values,
+                ElementsAre(3u, 4u, 128u, 1u, 0u));  // vr vrf capacity count flags
+
+    ArpEntry expectedEntry{};
+    expectedEntry.family = 1;
+    expectedEntry.ifIndex = 10;
+    const sim::Ipv6Key nh = sim::ipv6Key("fe80::1");
+    std::copy(nh.begin(), nh.end(), expectedEntry.ipAddr);
+    expectedEntry.vrId = 3;
+    expectedEntry.vrfIndex = 4;
+    EXPECT_EQ(Calls("MIRR_L3_GetNdByKey").at(0).in.at(0), BytesOf(expectedEntry));
+    EXPECT_EQ(Calls("MIRR_L3_GetVsiIndex").at(0).values.at(0), 10u);
+
+    const sim::MirrorMemory& memory = chassis().memory();
+    ASSERT_EQ(memory.allocations().size(), 1u);
+    EXPECT_EQ(memory.allocations()[0].size, 5632u);
+    EXPECT_EQ(memory.allocations()[0].file, "orch/src/erspan_cc/src/erspan");
+    EXPECT_EQ(memory.allocations()[0].handle, g_mirrMemHandle);
+    EXPECT_EQ(memory.allocations()[0].partition, g_mirrMemPtNo);
+    ASSERT_EQ(memory.frees().size(), 1u);
+    EXPECT_EQ(memory.frees()[0].ptr, memory.allocations()[0].ptr);
+}
+
+// ---- the record after success ----
+
+TEST_F(ResolveV6Test, SuccessWritesExactlyTheNeighbourFieldsAndFlags) {
+    MirrorArp rec = PatternRecord();
+    ASSERT_EQ(Resolve(rec), 0u);
+
+    MirrorArp expected = PatternRecord();  // nhIpV4 and dipV6 stay as they were
+    expected.vsiIndex = 500;
+    expected.outIfIndex = 3;
+    expected.nhAttr = 0xCAFEF00D;
+    expected.nhTag = 0x0000BEEF;
+    expected.nhIfIndex = 10;
+    const sim::Ipv6Key nh = sim::ipv6Key("fe80::1");
+    std::copy(nh.begin(), nh.end(), expected.nhIpV6);
+    const sim::Mac mac = sim::mac("00:11:22:33:44:55");
+    std::memcpy(expected.nhMac, mac.data(), mac.size());
+    expected.isResolved = 1;
+    expected.isDirect = 0;
+    EXPECT_EQ(BytesOf(rec), BytesOf(expected)) << sim::describe(rec);
+    EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+TEST_F(ResolveV6Test, DirectRouteUsesTheDestinationInKeyFormForLookupMissAndRecord) {
+    // First hop: no ND entry for the destination behind 20 -> a miss for the
+    // destination; second: invalid item, still tried on a direct route.
+    const sim::Ipv6Key dipKey = sim::ipv6Key(kDip);
+    l3().setNd(kVrf, 10, dipKey, {sim::mac("00:00:00:00:09:09"), sim::kNdUsable, 3, 0, 0});
+    Route({{sim::ipv6Key("fe80::2"), 20}, {sim::ipv6Key("fe80::1"), 10, 0}}, sim::kRouteDirect);
+    MirrorArp rec = FreshRecord();
+
+    ASSERT_EQ(Resolve(rec), 0u);
+
+    const std::vector<sim::Call> lookups = Calls("MIRR_L3_GetNdByKey");
+    ASSERT_EQ(lookups.size(), 2u);
+    EXPECT_EQ(Words(lookups[0].inAs<ArpEntry>().ipAddr), dipKey);
+    EXPECT_EQ(Words(lookups[1].inAs<ArpEntry>().ipAddr), dipKey);
+    ASSERT_EQ(Calls("MIRR_L3_TriggerNdMiss").size(), 1u);
+    const NdMissData miss = Calls("MIRR_L3_TriggerNdMiss")[0].inAs<NdMissData>();
+    EXPECT_EQ(Words(miss.ipAddr), dipKey);
+    EXPECT_EQ(miss.ifIndex, 20u);
+
+    EXPECT_EQ(Words(rec.nhIpV6), dipKey);
+    EXPECT_EQ(0, std::memcmp(rec.dipV6, sim::ipv6(kDip).data(), 16))
+        << "the destination stays in network order";
+    EXPECT_EQ(rec.isDirect, 1u);
+    EXPECT_EQ(rec.nhIpV4, 0u);
+    EXPECT_EQ(rec.nhIfIndex, 10u);
+}
+
+// ---- failures: result 1, record untouched, buffer released ----
+
+struct V6FailureCase {
+    const char* name;
+    void (*arrange)(PortObserveCfg& cfg);
+    std::vector<std::string> services;
+    std::vector<std::string> reports;
+};
+
+void PrintTo(const V6FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ResolveV6FailureTest : public ResolveV6Test,
+                             public ::testing::WithParamInterface<V6FailureCase> {};
+
+TEST_P(ResolveV6FailureTest, ReturnsOneAndLeavesTheRecordAsItWas) {
+    const V6FailureCase& c = GetParam();
+    c.arrange(cfg_);
+    MirrorArp rec = PatternRecord();
+
+    EXPECT_EQ(Resolve(rec), 1u);
+
+    EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord()));
+    EXPECT_THAT(ServiceNames(), ElementsAreArray(c.services));
+    EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
+    EXPECT_EQ(chassis().memory().frees().size(), chassis().memory().allocations().size());
+}
+
+void FailRouteLookupWith(uint32_t count) {
+    sim::chassis().faults().add({"MIRR_L3_GetAllNhpItemV6", count, sim::FaultMode::Always});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ResolveV6FailureTest,
+    ::testing::Values(
+        V6FailureCase{"BufferNotAllocated",
+                      [](PortObserveCfg&) {
+                          sim::chassis().faults().add(
+                              {"ZALD_MemAlloc_F", 0, sim::FaultMode::Always});
+                      },
+                      {"ZALD_MemAlloc_F"},
+                      {}},
+        V6FailureCase{"NoRoute",
+                      [](PortObserveCfg& cfg) {
+                          const sim::Ipv6Net other = sim::ipv6("2001:db8:7::1");
+                          std::memcpy(cfg.dipV6, other.data(), other.size());
+                      },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "ZALD_MemFree_F"},
+                      {kUnknownRouteFlag}},
+        V6FailureCase{"CountZero", [](PortObserveCfg&) { FailRouteLookupWith(0); },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "ZALD_MemFree_F"},
+                      {kUnknownRouteFlag}},
+        V6FailureCase{"CountAboveCapacity", [](PortObserveCfg&) { FailRouteLookupWith(129); },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "ZALD_MemFree_F"},
+                      {kUnknownRouteFlag}},
+        V6FailureCase{"CountAllOnes", [](PortObserveCfg&) { FailRouteLookupWith(0xFFFFFFFFu); },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "ZALD_MemFree_F"},
+                      {kUnknownRouteFlag}},
+        V6FailureCase{"NoValidItem",
+                      [](PortObserveCfg&) {
+                          l3().addRoute6(kVrf, "2001:db8:9::/48",
+                                         {{sim::ipv6Key("fe80::1"), 10, 0},
+                                          {sim::ipv6Key("fe80::2"), 20, 2}});
+                      },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "ZALD_MemFree_F"},
+                      {kNotResolvedLog, kNotResolvedPrint}},
+        V6FailureCase{"InterfaceWithoutErspan",
+                      [](PortObserveCfg&) { l3().setErspanSupport(10, false); },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
+                       "MIRR_IFM_IsIfIndexSupportByErspan", "ZALD_MemFree_F"},
+                      {kNotResolvedLog, kNotResolvedPrint}},
+        V6FailureCase{"NoNdEntry",
+                      [](PortObserveCfg&) {
+                          l3().removeNd(kVrf, 10, sim::ipv6Key("fe80::1"));
+                      },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
+                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
+                       "MIRR_L3_TriggerNdMiss", "ZALD_MemFree_F"},
+                      {kNotResolvedLog, kNotResolvedPrint}},
+        V6FailureCase{"NdEntryNotUsable",
+                      [](PortObserveCfg&) {
+                          l3().nd(kVrf, 10, sim::ipv6Key("fe80::1"))->ndFlags = 0xFE;
+                      },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
+                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
+                       "MIRR_L3_TriggerNdMiss", "ZALD_MemFree_F"},
+                      {kNotResolvedLog, kNotResolvedPrint}},
+        V6FailureCase{"NoNdEntryForAKindThatNeverMisses",
+                      [](PortObserveCfg&) {
+                          l3().removeNd(kVrf, 10, sim::ipv6Key("fe80::1"));
+                          l3().addRoute6(kVrf, "2001:db8:9::/48",
+                                         {{sim::ipv6Key("fe80::1"), 10, 1, 11}});
+                      },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
+                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
+                       "ZALD_MemFree_F"},
+                      {kNotResolvedLog, kNotResolvedPrint}},
+        V6FailureCase{"NeighbourNotOnRequiredOutInterface",
+                      [](PortObserveCfg& cfg) { cfg.outIfIndex = 4; },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
+                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
+                       "ZALD_MemFree_F"},
+                      {kNotResolvedLog, kNotResolvedPrint}},
+        V6FailureCase{"NoVsi", [](PortObserveCfg&) { l3().setVsi(10, {}); },
+                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
+                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
+                       "MIRR_L3_GetVsiIndex", "ZALD_MemFree_F"},
+                      {"DiagLog(1) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
+                       "PrintDbg(2) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
+                       kNotResolvedLog, kNotResolvedPrint}}),
+    [](const ::testing::TestParamInfo<V6FailureCase>& row) { return row.param.name; });
+
+// ---- the ECMP rule ----
+
+struct EcmpCase {
+    const char* name;
+    uint32_t hops;  // next hops of the route; only the last one resolves
+    uint32_t outIfIndex;
+    uint8_t ecmpInhibit;
+    uint8_t ecmpMark;
+    uint32_t isEcmp;  // 7 = the caller's value kept
+};
+
+void PrintTo(const EcmpCase& c, std::ostream* os) { *os << c.name; }
+
+class ResolveV6EcmpTest : public ResolveV6Test, public ::testing::WithParamInterface<EcmpCase> {};
+
+TEST_P(ResolveV6EcmpTest, MarksEcmpOnlyWhenTheRuleApplies) {
+    const EcmpCase& c = GetParam();
+    std::vector<sim::NextHop6> hops;
+    for (uint32_t i = 1; i < c.hops; ++i) {
+        hops.push_back({sim::ipv6Key("fe80::99"), 10, 0});
+    }
+    hops.push_back({sim::ipv6Key("fe80::1"), 10});
+    Route(hops);
+    cfg_.outIfIndex = c.outIfIndex;
+    cfg_.ecmpInhibit = c.ecmpInhibit;
+    cfg_.ecmpMark = c.ecmpMark;
+    MirrorArp rec = FreshRecord();
+    rec.isEcmp = 7;
+
+    ASSERT_EQ(Resolve(rec), 0u);
+
+    EXPECT_EQ(rec.isEcmp, c.isEcmp);
+    const std::vector<std::string> ecmpNote{
+        "PrintDbg(4) [MIRR]Erspan mirror for V6 is Ecmp!(ERSPAN,#)"};
+    EXPECT_EQ(ReportTexts(), c.isEcmp == 1u ? ecmpNote : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, ResolveV6EcmpTest,
+                         ::testing::Values(EcmpCase{"OneHop", 1, 0, 0, 1, 7},
+                                           EcmpCase{"TwoHopsOnlyOneUsable", 2, 0, 0, 1, 1},
+                                           EcmpCase{"RequiredOutInterface", 2, 3, 0, 1, 7},
+                                           EcmpCase{"Inhibited", 2, 0, 1, 1, 7},
+                                           EcmpCase{"MarkTwo", 2, 0, 0, 2, 7}),
+                         [](const ::testing::TestParamInfo<EcmpCase>& row) {
+                             return row.param.name;
+                         });
+
+// ---- candidates and ND-miss requests ----
+
+TEST_F(ResolveV6Test, UnusableNdEntryRequestsAMissAndTheNextCandidateWins) {
+    l3().nd(kVrf, 10, sim::ipv6Key("fe80::1"))->ndFlags = 0;
+    Route({{sim::ipv6Key("fe80::1"), 10}, {sim::ipv6Key("fe80::2"), 20}});
+    MirrorArp rec = FreshRecord();
+
+    ASSERT_EQ(Resolve(rec), 0u);
+
+    EXPECT_THAT(ServiceNames(),
+                ElementsAre("ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
+                            "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
+                            "MIRR_L3_TriggerNdMiss", "MIRR_IFM_IsIfIndexSupportByErspan",
+                            "MIRR_L3_GetNdByKey", "MIRR_L3_GetVsiIndex", "ZALD_MemFree_F"));
+    const NdMissData miss = Calls("MIRR_L3_TriggerNdMiss").at(0).inAs<NdMissData>();
+    EXPECT_EQ(Words(miss.ipAddr), sim::ipv6Key("fe80::1"));
+    EXPECT_EQ(miss.ifIndex, 10u);
+    EXPECT_EQ(Words(rec.nhIpV6), sim::ipv6Key("fe80::2"));
+    EXPECT_EQ(rec.outIfIndex, 4u);
+    EXPECT_EQ(rec.vsiIndex, 600u);
+    EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+TEST_F(ResolveV6Test, EachCandidateWithoutNdEntryGetsItsOwnMissRequest) {
+    Route({{sim::ipv6Key("fe80::6"), 10}, {sim::ipv6Key("fe80::7"), 20}});
+    MirrorArp rec = PatternRecord();
+
+    ASSERT_EQ(Resolve(rec), 1u);
+
+    const std::vector<sim::Call> misses = Calls("MIRR_L3_TriggerNdMiss");
+    ASSERT_EQ(misses.size(), 2u);
+    const struct {
+        const char* ip;
+        uint32_t ifIndex;
+    } expected[] = {{"fe80::6", 10}, {"fe80::7", 20}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expected[i].ip);
+        NdMissData request{};
+        request.vrId = 3;
+        request.vrfIndex = 4;
+        const sim::Ipv6Key ip = sim::ipv6Key(expected[i].ip);
+        std::copy(ip.begin(), ip.end(), request.ipAddr);
+        request.ifIndex = expected[i].ifIndex;
+        EXPECT_EQ(misses[i].in.at(0), BytesOf(request)) << "only the four fields are written";
+        EXPECT_EQ(misses[i].values.back(), 0u) << "the second argument is 0";
+    }
+    EXPECT_THAT(ReportTexts(), ElementsAre(kNotResolvedLog, kNotResolvedPrint));
+    EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord()));
+}
+
+TEST_F(ResolveV6Test, KindThatNeverMissesIsSkippedSilently) {
+    Route({{sim::ipv6Key("fe80::6"), 10, 1, 11}, {sim::ipv6Key("fe80::2"), 20}});
+    MirrorArp rec = FreshRecord();
+
+    ASSERT_EQ(Resolve(rec), 0u);
+
+    EXPECT_THAT(Calls("MIRR_L3_TriggerNdMiss"), IsEmpty());
+    EXPECT_THAT(ReportTexts(), IsEmpty());
+    EXPECT_EQ(Words(rec.nhIpV6), sim::ipv6Key("fe80::2"));
+}
+
+TEST_F(ResolveV6Test, EntryOnAnotherPortThanTheRequiredOneIsSkippedWithoutMiss) {
+    Route({{sim::ipv6Key("fe80::1"), 10}, {sim::ipv6Key("fe80::2"), 20}});
+    cfg_.outIfIndex = 4;
+    cfg_.ecmpMark = 1;
+    MirrorArp rec = FreshRecord();
+
+    ASSERT_EQ(Resolve(rec), 0u);
+
+    EXPECT_THAT(Calls("MIRR_L3_TriggerNdMiss"), IsEmpty());
+    ASSERT_EQ(Calls("MIRR_L3_GetVsiIndex").size(), 1u);
+    EXPECT_EQ(Calls("MIRR_L3_GetVsiIndex")[0].values.at(0), 20u);
+    EXPECT_EQ(rec.outIfIndex, 4u);
+    EXPECT_EQ(rec.isEcmp, 0u);
+    EXPECT_THAT(ReportTexts(), IsEmpty());
+}
+
+TEST_F(ResolveV6Test, UsableEntryOnADownPortIsAccepted) {
+    l3().addPort(3, false);
+    MirrorArp rec = FreshRecord();
+
+    ASSERT_EQ(Resolve(rec), 0u);
+
+    EXPECT_EQ(rec.outIfIndex, 3u);
+    EXPECT_THAT(Calls("MIRR_IFM_IsIfIndexLinkUp"), IsEmpty());
+    EXPECT_THAT(Calls("MIRR_L3_StopArpMiss"), IsEmpty());
+}
+
+TEST_F(ResolveV6Test, VsiFailureIsReportedAndTheSecondCandidateTaken) {
+    l3().setVsi(10, {});
+    Route({{sim::ipv6Key("fe80::1"), 10}, {sim::ipv6Key("fe80::2"), 20}});
+    MirrorArp rec = FreshRecord();
+
+    ASSERT_EQ(Resolve(rec), 0u);
+
+    EXPECT_THAT(ReportTexts(),
+                ElementsAre("DiagLog(1) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
+                            "PrintDbg(2) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)"));
+    EXPECT_THAT(Calls("MIRR_L3_TriggerNdMiss"), IsEmpty()) << "a found entry without VSI is no miss";
+    EXPECT_EQ(rec.vsiIndex, 600u);
+    EXPECT_EQ(rec.nhIfIndex, 20u);
+}
+
+TEST_F(ResolveV6Test, SecondLookupReceivesWhatTheFirstLookupLeftInTheEntry) {
+    l3().setNd(kVrf, 10, sim::ipv6Key("fe80::1"),
+               {sim::mac("00:00:00:00:00:05"), 0x80, 5, 0x1234, 0x9999});
+    Route({{sim::ipv6Key("fe80::1"), 10}, {sim::ipv6Key("fe80::7"), 20}});
+    MirrorArp rec = FreshRecord();
+
+    ASSERT_EQ(Resolve(rec), 1u);
+
+    const std::vector<sim::Call> lookups = Calls("MIRR_L3_GetNdByKey");
+    ASSERT_EQ(lookups.size(), 2u);
+    ArpEntry expected = lookups[0].outAs<ArpEntry>();
+    const sim::Ipv6Key second = sim::ipv6Key("fe80::7");
+    std::copy(second.begin(), second.end(), expected.ipAddr);
+    expected.ifIndex = 20;
+    EXPECT_EQ(lookups[1].in.at(0), BytesOf(expected));
+    EXPECT_EQ(lookups[1].inAs<ArpEntry>().ndFlags, 0x80u);
+    EXPECT_EQ(lookups[1].inAs<ArpEntry>().outIfIndex, 5u);
+}
+
+// ---- the search, the conversion and the setters on their own ----
+
+TEST_F(ResolveV6Test, SearchWithoutItemsCallsNoService) {
+    MirrorArp rec = PatternRecord();
+    NhpItemV6 item{};
+    item.valid = 1;
+    item.ifIndex = 10;
+    const size_t mark = journal().mark();
+
+    EXPECT_EQ(ERSPAN_GetOutPortByNd(&rec, &cfg_, &item, 0, 0), 1u);
+
+    EXPECT_THAT(journal().since(mark), IsEmpty());
+    EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord()));
+}
+
+TEST(Ipv6Conversion, ConvertsEachWordToHostOrderAndTwiceRestores) {
+    const sim::Ipv6Net net = sim::ipv6("2001:db8:102:304:506:708:90a:b0c");
+    uint32_t words[4];
+    std::memcpy(words, net.data(), sizeof words);
+
+    ERSPAN_Ipv6AddressNtohl(words);
+    EXPECT_EQ(Words(words), (std::array<uint32_t, 4>{0x20010db8u, 0x01020304u, 0x05060708u,
+                                                     0x090a0b0cu}));
+
+    ERSPAN_Ipv6AddressNtohl(words);
+    EXPECT_EQ(0, std::memcmp(words, net.data(), sizeof words));
+}
+
+TEST(NdSetters, EntryKeyCopiesTheDestinationInNetworkOrderAndNothingElse) {
+    PortObserveCfg cfg = V6Config(7, kDip, 0xFFFF, 0x80000001u);
+    ArpEntry entry;
+    std::memset(&entry, 0x5A, sizeof entry);
+    ArpEntry expected = entry;
+    expected.family = 1;
+    expected.vrId = 0x0000FFFFu;
+    expected.vrfIndex = 0x80000001u;
+    std::memcpy(expected.ipAddr, cfg.dipV6, 16);
+
+    ERSPAN_SetNdEntryKey(&cfg, &entry);
+
+    EXPECT_EQ(BytesOf(entry), BytesOf(expected));
+}
+
+TEST(NdSetters, MissDataWritesRouterIdsAddressAndInterfaceOnly) {
+    PortObserveCfg cfg = V6Config(7, kDip, 0xFFFF, 0x80000001u);
+    const uint32_t address[4] = {0x01020304u, 0x05060708u, 0x090a0b0cu, 0x0d0e0f10u};
+    NdMissData data;
+    std::memset(&data, 0x5A, sizeof data);
+    NdMissData expected = data;
+    expected.vrId = 0x0000FFFFu;
+    expected.vrfIndex = 0x80000001u;
+    std::memcpy(expected.ipAddr, address, sizeof address);
+    expected.ifIndex = 42;
+
+    ERSPAN_SetNdMissData(&cfg, address, 42, &data);
+
+    EXPECT_EQ(BytesOf(data), BytesOf(expected));
+}
+
+TEST(NdSetters, MirrorArpDataCopiesTheCopyTableAndLeavesNhIpV4) {
+    ArpEntry entry;
+    std::memset(&entry, 0x3C, sizeof entry);
+    entry.outIfIndex = 41;
+    entry.attr = 0x01020304;
+    entry.tag = 0x8001;
+    entry.ifIndex = 10;
+    const sim::Ipv6Key ip = sim::ipv6Key("fe80::1:2");
+    std::copy(ip.begin(), ip.end(), entry.ipAddr);
+    const sim::Mac mac = sim::mac("02:03:04:05:06:07");
+    std::memcpy(entry.mac, mac.data(), mac.size());
+    MirrorArp rec = PatternRecord();
+    MirrorArp expected = PatternRecord();
+    expected.vsiIndex = 900;
+    expected.outIfIndex = 41;
+    expected.nhAttr = 0x01020304;
+    expected.nhTag = 0x00008001;
+    expected.nhIfIndex = 10;
+    std::copy(ip.begin(), ip.end(), expected.nhIpV6);
+    std::memcpy(expected.nhMac, mac.data(), mac.size());
+
+    ERSPAN_SetMirrorArpDataByNd(&entry, 900, &rec);
+
+    EXPECT_EQ(BytesOf(rec), BytesOf(expected));
+}
+
+}  // namespace
