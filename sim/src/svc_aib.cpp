@@ -1,6 +1,8 @@
 // AIB services of the L3 service and the forwarding interface's binding,
 // answered by the current board's AIB service. Every request's fields and
-// the application id are kept in the journal.
+// the application id are kept in the journal, and the records as passed in:
+// request, handle, then the owner key (an allocation's handle as the caller
+// handed it, before the service filled it).
 #include "mirr_l3.h"
 #include "service_call.h"
 #include "sim/codes.h"
@@ -45,6 +47,7 @@ uint32_t MIRR_L3_AllocAib(uint32_t appId, const AibRequest* request, const AibKe
     if (!readOwner(call, key, owner)) {
         return call.done(sim::code::kAibBadRequest);
     }
+    call.in(*handle).in(*key);
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
     }
@@ -82,7 +85,7 @@ uint32_t MIRR_L3_HoldAib(uint32_t appId, const AibKey* key, const AibRequest* re
         return call.done(sim::code::kAibBadRequest);
     }
     recordHandle(call, *handle);
-    call.in(*handle);
+    call.in(*handle).in(*key);
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
     }
