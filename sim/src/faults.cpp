@@ -35,7 +35,7 @@ std::optional<FaultHit> Faults::consult(std::string_view service, std::string_vi
         if (hit || !fires(active)) {
             continue;
         }
-        hit = FaultHit{active.rule.code, active.rule.leaveList};
+        hit = FaultHit{active.rule.code, active.rule.leaveList, active.rule.withholdList};
         ++active.fired;
         active.spent = active.rule.mode != FaultMode::Always;
     }

@@ -70,6 +70,12 @@ uint32_t readList(ServiceCall& call, const std::vector<Record>& rows, const char
         return call.done(kNullArgument);
     }
     const std::optional<sim::FaultHit> hit = call.fault();
+    if (hit && hit->withholdList) {
+        *list = nullptr;
+        *count = static_cast<uint32_t>(rows.size());
+        call.text("list=null").arg("count", *count);
+        return call.faulted(*hit);
+    }
     if (hit && !hit->leaveList) {
         return call.faulted(*hit);
     }

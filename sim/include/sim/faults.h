@@ -9,6 +9,8 @@
 // or 0xFFFFFFFF is one rule away), a null result for ZALD_MemAlloc_F (the code
 // is then ignored). A rule on a list reader fails it with no list, unless
 // leaveList is set: then the list is handed out as usual and the code returned.
+// A rule on a list reader with withholdList set answers its code (0 included)
+// with the count of the rows but no list, as a broken database would.
 // A refused table-sync is not put on the bus; a refused write stores nothing.
 // A rule may be limited to one board. The Nth call counts the calls of that
 // service (on that board) made after the rule was added, from 1.
@@ -32,6 +34,7 @@ struct FaultRule {
     uint32_t nth = 1;        // FaultMode::Nth only
     std::string board{};     // empty: any board
     bool leaveList = false;  // list readers: fail but hand out the list
+    bool withholdList = false;  // list readers: answer the code and the count, no list
 
     FaultRule& onBoard(std::string name) {
         board = std::move(name);
@@ -41,11 +44,16 @@ struct FaultRule {
         leaveList = true;
         return *this;
     }
+    FaultRule& withholdingList() {
+        withholdList = true;
+        return *this;
+    }
 };
 
 struct FaultHit {
     uint32_t code = 0;
     bool leaveList = false;
+    bool withholdList = false;
 };
 
 class Faults {
