@@ -401,7 +401,8 @@ TEST_P(ResolveV4EcmpTest, MarksEcmpOnlyWhenTheRuleApplies) {
     EXPECT_EQ(rec.isEcmp, c.isEcmp);
     EXPECT_EQ(rec.isResolved, 1u);
     EXPECT_EQ(Calls("MIRR_L3_GetAllNhpItem").at(0).result, c.hops);
-    const std::vector<std::string> ecmpNote{"PrintDbg(4) [MIRR]Erspan mirror for V4 is Ecmp!(ERSPAN,#)"};
+    const std::vector<std::string> ecmpNote{
+        "PrintDbg(4) [MIRR]Erspan mirror for V4 is Ecmp!(ERSPAN,#)"};
     EXPECT_EQ(ReportTexts(), c.isEcmp == 1u ? ecmpNote : std::vector<std::string>{});
 }
 
@@ -522,9 +523,10 @@ TEST_F(ResolveV4Test, VsiFailureIsReportedAndTheSecondCandidateTaken) {
 
     ASSERT_EQ(Resolve(rec), 0u);
 
-    EXPECT_THAT(ReportTexts(),
-                ElementsAre("DiagLog(1) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
-                            "PrintDbg(2) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)"));
+    EXPECT_THAT(
+        ReportTexts(),
+        ElementsAre("DiagLog(1) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
+                    "PrintDbg(2) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)"));
     EXPECT_EQ(rec.vsiIndex, 600u);
     EXPECT_EQ(rec.nhIfIndex, 20u);
     EXPECT_EQ(rec.outIfIndex, 4u);

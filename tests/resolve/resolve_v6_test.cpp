@@ -453,10 +453,12 @@ TEST_F(ResolveV6Test, VsiFailureIsReportedAndTheSecondCandidateTaken) {
 
     ASSERT_EQ(Resolve(rec), 0u);
 
-    EXPECT_THAT(ReportTexts(),
-                ElementsAre("DiagLog(1) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
-                            "PrintDbg(2) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)"));
-    EXPECT_THAT(Calls("MIRR_L3_TriggerNdMiss"), IsEmpty()) << "a found entry without VSI is no miss";
+    EXPECT_THAT(
+        ReportTexts(),
+        ElementsAre("DiagLog(1) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
+                    "PrintDbg(2) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)"));
+    EXPECT_THAT(Calls("MIRR_L3_TriggerNdMiss"), IsEmpty())
+        << "a found entry without VSI is no miss";
     EXPECT_EQ(rec.vsiIndex, 600u);
     EXPECT_EQ(rec.nhIfIndex, 20u);
 }
