@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -596,6 +597,12 @@ struct SweepCase {
     Model model;
 };
 
+// A failing row names its case, not the bytes of the row.
+void PrintTo(const SweepCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.entry << " on " << c.board << ")";
+}
+
 void Prefill(MirrorArp& rec)
 {
     std::memset(&rec, 0x5A, sizeof rec);
@@ -1135,6 +1142,9 @@ TEST_P(FaultSweep, EveryServiceCallFailsInTurn)
     {
         SCOPED_TRACE(std::string(c.entry) + " on " + c.board + ": clean run");
         clean = RunOnce(c, nullptr);
+    }
+    if (HasFailure()) {
+        return;  // the scenario itself is off: no fault says anything then
     }
     Totals mine{1, 0};
 
