@@ -1,13 +1,15 @@
-// The refresh cycle over N stored records against its floor.
+// The refresh cycle over N stored records against its floor, measured in
+// pairs so that load on the machine hits both alike.
 //
-//   Refresh/<family>/<next hops>nh/<unchanged|changed>/<N>/<lib|floor>
+//   Refresh/<family>/<next hops>nh/<unchanged|changed>/<N>
 //
-// Each iteration is one cycle as the mirror core runs it on a dequeued timer
-// message: ERSPAN_ProcTimerMsg (lib) or the same service calls made directly
-// (floor), timed alone; the pump that follows (delivering the syncs,
-// programming re-added ports) and, for "changed", the flip of the first next
-// hop's VSI happen outside the timed part. Counter ns_per_record is the cycle's
-// time divided by N.
+// Each iteration runs one cycle of the library (ERSPAN_ProcTimerMsg on a timer
+// message, as the mirror core runs it on a dequeued message) and one of the
+// floor (the same service calls made directly, see floor_cycle.h), in
+// alternating order, each timed alone. The pump after each cycle (syncs
+// delivered, re-added ports programmed) and, for "changed", the flip of the
+// first next hop's VSI before each cycle are not timed. The iteration time is
+// the library's; counters: lib_ns and floor_ns per record, ratio lib/floor.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -41,44 +43,59 @@ void runCycle(Impl impl) {
     }
 }
 
-void refresh(benchmark::State& state, Case c, Impl impl) {
+using Clock = std::chrono::steady_clock;
+
+// One cycle, flipped first when the case changes every record; returns its
+// time in seconds.
+double timedCycle(const Case& c, Impl impl, uint32_t& vsi) {
+    sim::Chassis& chassis = bench::world();
+    if (c.changed) {
+        vsi = vsi == bench::kFirstVsi ? bench::kOtherVsi : bench::kFirstVsi;
+        bench::setFirstVsi(vsi);
+    }
+    const auto start = Clock::now();
+    runCycle(impl);
+    const auto stop = Clock::now();
+    chassis.pump();
+    return std::chrono::duration<double>(stop - start).count();
+}
+
+void refresh(benchmark::State& state, Case c) {
     if (!bench::storeRecords(c.family, c.records, c.nextHops)) {
         state.SkipWithError("a record did not resolve");
         return;
     }
-    sim::Chassis& chassis = bench::world();
     uint32_t vsi = bench::kFirstVsi;
-    // One cycle untimed: warms the caches and checks that the cycle does what
-    // the case says.
-    if (c.changed) {
-        vsi = bench::kOtherVsi;
-        bench::setFirstVsi(vsi);
-    }
-    runCycle(impl);
-    chassis.pump();
-    if (!bench::recordsCarryVsi(vsi)) {
-        state.SkipWithError("the cycle did not store what the case expects");
-        return;
-    }
-    for (auto _ : state) {
-        if (c.changed) {
-            vsi = vsi == bench::kFirstVsi ? bench::kOtherVsi : bench::kFirstVsi;
-            bench::setFirstVsi(vsi);
+    // One untimed pair warms the caches; each cycle must store what the case says.
+    for (const Impl impl : {Impl::Lib, Impl::Floor}) {
+        (void)timedCycle(c, impl, vsi);
+        if (!bench::recordsCarryVsi(vsi)) {
+            state.SkipWithError("a cycle did not store what the case expects");
+            return;
         }
-        const auto start = std::chrono::steady_clock::now();
-        runCycle(impl);
-        const auto stop = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-        chassis.pump();
+    }
+    double lib = 0;
+    double floor = 0;
+    uint64_t pairs = 0;
+    for (auto _ : state) {
+        const bool libFirst = (pairs & 1u) == 0;
+        const double first = timedCycle(c, libFirst ? Impl::Lib : Impl::Floor, vsi);
+        const double second = timedCycle(c, libFirst ? Impl::Floor : Impl::Lib, vsi);
+        const double libTime = libFirst ? first : second;
+        lib += libTime;
+        floor += libFirst ? second : first;
+        state.SetIterationTime(libTime);
+        ++pairs;
     }
     if (!bench::recordsCarryVsi(vsi)) {
         state.SkipWithError("the last cycle did not store what the case expects");
         return;
     }
+    const double perRecord = 1e9 / (static_cast<double>(pairs) * c.records);
     state.counters["records"] = c.records;
-    state.counters["ns_per_record"] = benchmark::Counter(
-        static_cast<double>(c.records) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
+    state.counters["lib_ns"] = lib * perRecord;
+    state.counters["floor_ns"] = floor * perRecord;
+    state.counters["ratio"] = lib / floor;
 }
 
 const bool registered = [] {
@@ -86,18 +103,15 @@ const bool registered = [] {
         for (const uint32_t hops : {1u, 8u}) {
             for (const bool changed : {false, true}) {
                 for (const uint32_t records : {32u, 256u, 4096u}) {
-                    for (const Impl impl : {Impl::Lib, Impl::Floor}) {
-                        const Case c{family, hops, changed, records};
-                        const std::string name = std::string("Refresh/") +
-                                                 (family == Family::V4 ? "v4/" : "v6/") +
-                                                 std::to_string(hops) + "nh/" +
-                                                 (changed ? "changed/" : "unchanged/") +
-                                                 std::to_string(records) +
-                                                 (impl == Impl::Lib ? "/lib" : "/floor");
-                        benchmark::RegisterBenchmark(name.c_str(), refresh, c, impl)
-                            ->UseManualTime()
-                            ->Unit(benchmark::kMicrosecond);
-                    }
+                    const Case c{family, hops, changed, records};
+                    const std::string name = std::string("Refresh/") +
+                                             (family == Family::V4 ? "v4/" : "v6/") +
+                                             std::to_string(hops) + "nh/" +
+                                             (changed ? "changed/" : "unchanged/") +
+                                             std::to_string(records);
+                    benchmark::RegisterBenchmark(name.c_str(), refresh, c)
+                        ->UseManualTime()
+                        ->Unit(benchmark::kMicrosecond);
                 }
             }
         }

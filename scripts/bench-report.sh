@@ -6,9 +6,9 @@
 #   scripts/bench-report.sh              # about two minutes on two cores
 #   REPS=9 MIN_TIME=0.1 scripts/bench-report.sh
 #
-# Each case runs REPS times; the tables take the fastest repetition of each
-# (the least disturbed by other work on the machine). Raw results:
-# build/bench/bench-report.json.
+# Each case runs REPS times and the tables show medians. The library and its
+# floor run in pairs inside one benchmark, so that load from other work on
+# the machine hits both alike. Raw results: build/bench/bench-report.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +17,8 @@ MIN_TIME="${MIN_TIME:-0.05}"
 OUT=build/bench/bench-report.json
 
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j2 >/dev/null
+# Only the benchmark targets: the rest of the tree is not needed here.
+cmake --build --preset bench -j2 --target erspan_bench erspan_bench_floor_check >/dev/null
 
 echo "== floor check"
 build/bench/bench/erspan_bench_floor_check
@@ -29,43 +30,43 @@ build/bench/bench/erspan_bench \
   --benchmark_out="${OUT}" --benchmark_out_format=json >/dev/null
 
 python3 - "${OUT}" <<'PY'
-import json, sys
+import json, re, statistics, sys
 from collections import defaultdict
 
 data = json.load(open(sys.argv[1]))
-best = defaultdict(lambda: float("inf"))
+runs = defaultdict(list)
 for b in data["benchmarks"]:
     if b.get("run_type") != "iteration" or b.get("error_occurred"):
         continue
-    name = b["name"].removesuffix("/manual_time")
-    for counter in ("ns_per_record", "ns_per_route", "ns_per_port"):
-        if counter in b:
-            best[(name, counter)] = min(best[(name, counter)], b[counter])
-    best[(name, "real_time")] = min(best[(name, "real_time")], b["real_time"])
-    best[(name, "unit")] = b["time_unit"]
+    name = re.sub(r"/(iterations:\d+|manual_time)", "", b["name"])
+    runs[name].append(b)
+
+def median(name, key):
+    return statistics.median(r[key] for r in runs[name])
 
 ctx = data["context"]
 print(f"\n{ctx.get('date', '')}, {ctx['num_cpus']} CPUs at {ctx['mhz_per_cpu']} MHz, "
-      f"fastest of the repetitions\n")
+      f"load {ctx.get('load_avg', [])}; medians of {len(runs['Refresh/v4/1nh/unchanged/32'])} repetitions\n")
 
-print("Refresh cycle, time per record (ns); FIB of 1 000 000 IPv4 / 200 000 IPv6 routes\n")
+print("Refresh cycle, ns per record (library and floor measured in pairs); "
+      "FIB of 1 000 000 IPv4 / 200 000 IPv6 routes\n")
 print("| family | next hops | records | unchanged: library | floor | ratio "
       "| changed: library | floor | ratio |")
 print("|---|---|---|---|---|---|---|---|---|")
-worst = 0.0
+ratios = []
 for family in ("v4", "v6"):
     for hops in ("1nh", "8nh"):
         for n in ("32", "256", "4096"):
             cells = []
             for what in ("unchanged", "changed"):
-                base = f"Refresh/{family}/{hops}/{what}/{n}"
-                lib = best[(base + "/lib", "ns_per_record")]
-                flo = best[(base + "/floor", "ns_per_record")]
-                ratio = lib / flo
-                worst = max(worst, ratio)
-                cells += [f"{lib:.0f}", f"{flo:.0f}", f"{ratio:.2f}"]
+                name = f"Refresh/{family}/{hops}/{what}/{n}"
+                ratio = median(name, "ratio")
+                ratios.append(ratio)
+                cells += [f"{median(name, 'lib_ns'):.0f}", f"{median(name, 'floor_ns'):.0f}",
+                          f"{ratio:.2f}"]
             print(f"| IPv{family[1]} | {hops[0]} | {n} | " + " | ".join(cells) + " |")
-print(f"\nWorst ratio library/floor: {worst:.2f} (target 1.15)\n")
+print(f"\nRatio library/floor: worst {max(ratios):.2f}, median {statistics.median(ratios):.2f} "
+      "(target at most 1.15)\n")
 
 print("Scale\n")
 print("| figure | time | per item |")
@@ -77,7 +78,7 @@ rows = [
     ("Scale/Tick/v4/changed/256", "core().tick over 256 observe ports, all changed", "ns_per_port", "port"),
 ]
 for name, label, counter, item in rows:
-    t = best[(name, "real_time")]
-    unit = best[(name, "unit")]
-    print(f"| {label} | {t:.1f} {unit} | {best[(name, counter)]:.0f} ns/{item} |")
+    unit = runs[name][0]["time_unit"]
+    print(f"| {label} | {median(name, 'real_time'):.1f} {unit} | "
+          f"{median(name, counter):.0f} ns/{item} |")
 PY
