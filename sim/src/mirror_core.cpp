@@ -150,6 +150,25 @@ uint32_t MirrorCore::tick(std::string_view board) {
     return drainQueue(board);
 }
 
+uint32_t MirrorCore::tickTogether(const std::vector<std::string>& boards) {
+    if (pumping_) {
+        return 0;  // inside a pump a tick cannot be simultaneous with anything
+    }
+    uint32_t handed = 0;
+    {
+        const PumpGuard holdDelivery(pumping_);
+        for (const std::string& name : boards) {
+            const ScopedBoard selected(chassis_, name);
+            entry("ERSPAN_ProcTimerEvent", std::string(), [] { ERSPAN_ProcTimerEvent(); });
+        }
+        for (const std::string& name : boards) {
+            handed += drainQueue(name);
+        }
+    }
+    pump();
+    return handed;
+}
+
 uint32_t MirrorCore::drainQueue(std::string_view board) {
     Board& b = chassis_.board(board);
     uint32_t handed = 0;

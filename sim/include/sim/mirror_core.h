@@ -19,6 +19,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "erspan_records.h"
 
@@ -83,6 +84,11 @@ public:
     // of type 12 handed to ERSPAN_ProcTimerMsg. Returns how many were handed.
     uint32_t tick(std::string_view board);
     uint32_t drainQueue(std::string_view board);
+    // The timers of several boards firing in the same instant: every board's
+    // timer event, then every board's queue drained, and only then the pump,
+    // so each board refreshes from what it held before the tick and none sees
+    // a peer's table-sync 4 of this tick first. Returns the messages handed.
+    uint32_t tickTogether(const std::vector<std::string>& boards);
 
     // ERSPAN_GetRouteInfo on the board, into a RouteInfo filled with 0xA5.
     RouteInfoAnswer routeInfo(std::string_view board, const PortObserveCfg& cfg);
