@@ -1,0 +1,22 @@
+# Runs TOOL with ARGS (a ;-list) and checks its exit status EXIT, that its
+# output matches PATTERN and PATTERN2 (regular expressions) and does not
+# contain ABSENT, or equals the file SAME_AS.
+execute_process(COMMAND ${TOOL} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(all "${out}${err}")
+if(NOT rc EQUAL EXIT)
+  message(FATAL_ERROR "exit status ${rc}, wanted ${EXIT}:\n${all}")
+endif()
+foreach(p PATTERN PATTERN2)
+  if(DEFINED ${p} AND NOT all MATCHES "${${p}}")
+    message(FATAL_ERROR "output does not match \"${${p}}\":\n${all}")
+  endif()
+endforeach()
+if(DEFINED ABSENT AND all MATCHES "${ABSENT}")
+  message(FATAL_ERROR "output contains \"${ABSENT}\":\n${all}")
+endif()
+if(DEFINED SAME_AS)
+  file(READ ${SAME_AS} want)
+  if(NOT out STREQUAL want)
+    message(FATAL_ERROR "output differs from ${SAME_AS}")
+  endif()
+endif()

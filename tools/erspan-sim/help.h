@@ -1,0 +1,14 @@
+// The statement reference printed by `erspan-sim --statements`.
+#ifndef ERSPAN_SIM_TOOL_HELP_H
+#define ERSPAN_SIM_TOOL_HELP_H
+
+#include <string>
+
+namespace erspan_sim {
+
+std::string statementHelp();
+const char* builtinScenario();  // the scenario run without arguments
+
+}  // namespace erspan_sim
+
+#endif

@@ -1,0 +1,168 @@
+// The statements of a scenario, as the parser hands them to the
+// interpreter: every address, MAC and number already converted, every board
+// name already known to exist, so that running a parsed scenario cannot fail
+// on its own text.
+#ifndef ERSPAN_SIM_TOOL_STATEMENT_H
+#define ERSPAN_SIM_TOOL_STATEMENT_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "erspan_records.h"
+#include "sim/sim.h"
+
+namespace erspan_sim {
+
+// Where a statement was written, for every message about it.
+struct Origin {
+    std::string file{};
+    uint32_t line = 0;
+    std::string text{};
+};
+
+struct BoardStmt {
+    std::string name{};
+    std::optional<sim::Role> role{};  // set: declares the board (or changes its role)
+    std::optional<uint32_t> dynAlloc{};
+    std::optional<uint32_t> capacity{};
+    std::optional<uint32_t> capacityCode{};
+    std::optional<uint32_t> aib1Flag{};
+};
+
+struct InterfaceStmt {
+    uint32_t ifIndex = 0;
+    bool setVsi = false;
+    std::optional<uint32_t> vsi{};  // with setVsi: the VSI, or none
+    std::optional<bool> erspan{};
+};
+
+struct PortStmt {
+    uint32_t port = 0;
+    bool up = true;
+};
+
+struct RouteStmt {
+    bool add = true;
+    bool v6 = false;
+    sim::Vrf vrf{};
+    sim::Prefix4 prefix4{};
+    sim::Prefix6 prefix6{};
+    std::vector<sim::NextHop4> hops4{};
+    std::vector<sim::NextHop6> hops6{};
+    uint32_t flags = 0;
+};
+
+enum class NeighOp { Add, Change, Del, Host };
+
+// The neighbour fields a statement names; a change sets only those.
+struct NeighFields {
+    std::optional<sim::Mac> mac{};
+    std::optional<uint32_t> port{};
+    std::optional<uint16_t> tag{};
+    std::optional<uint32_t> attr{};
+    std::optional<bool> fake{};    // ARP only
+    std::optional<bool> usable{};  // ND only
+};
+
+struct NeighStmt {
+    NeighOp op = NeighOp::Add;
+    bool v6 = false;
+    sim::Vrf vrf{};
+    uint32_t ifIndex = 0;
+    uint32_t ip4 = 0;
+    sim::Ipv6Key ip6{};
+    NeighFields fields{};
+};
+
+struct AibStmt {
+    std::optional<uint32_t> aib2Pool{};
+    std::optional<uint32_t> aib1Pool{};
+    std::optional<uint64_t> versionBase{};
+};
+
+struct DynResStmt {
+    bool clear = false;
+    DynResource res{};
+};
+
+struct QueueStmt {
+    uint32_t capacity = 0;
+};
+
+enum class ObserveOp { Add, Change, Del };
+
+struct ObserveStmt {
+    ObserveOp op = ObserveOp::Add;
+    PortObserveCfg cfg{};  // Del: only the key
+};
+
+struct RouteInfoStmt {
+    MirrorKey key{};
+};
+
+struct TickStmt {
+    uint32_t count = 1;
+};
+
+struct FaultStmt {
+    bool clear = false;
+    sim::FaultRule rule{};
+};
+
+struct LoadRoutesStmt {
+    std::string path{};
+    sim::Vrf vrf{};
+};
+
+struct SayStmt {
+    std::string text{};
+};
+
+enum class ShowWhat { Records, Aibs, Ports, Sync, Reports, Memory, Routes, Boards };
+
+struct ShowStmt {
+    ShowWhat what = ShowWhat::Records;
+    bool all = false;  // sync, reports: since the start instead of since the last step
+};
+
+enum class Subject { Record, Port, Sync, Report, Aibs, Aib, Memory, Leaks, Result };
+
+// One field of an expectation: found values are written as text the same
+// way as wanted ones (decimal numbers, addresses and MACs in their usual
+// forms), so that comparing is comparing text.
+struct FieldCheck {
+    std::string field{};
+    std::string want{};
+    bool atLeast = false;  // counts: at least want
+};
+
+struct ExpectStmt {
+    Subject subject = Subject::Record;
+    MirrorKey key{};   // record (vrId, obIndex); port and aib: obIndex
+    uint32_t id = 0;   // sync: the table-sync id, 0 = any
+    std::string text{};  // report: contained text; result: the entry point
+    bool all = false;    // sync, report: since the start
+    std::vector<FieldCheck> checks{};
+};
+
+using Action = std::variant<BoardStmt, InterfaceStmt, PortStmt, RouteStmt, NeighStmt, AibStmt,
+                            DynResStmt, QueueStmt, ObserveStmt, RouteInfoStmt, TickStmt,
+                            FaultStmt, LoadRoutesStmt, SayStmt, ShowStmt, ExpectStmt>;
+
+struct Statement {
+    Origin origin{};
+    std::vector<std::string> boards{};  // `on ...`; empty: the statement's default
+    Action action{};
+};
+
+struct Scenario {
+    std::string name{};
+    std::vector<Statement> statements{};
+};
+
+}  // namespace erspan_sim
+
+#endif
