@@ -18,7 +18,7 @@ OUT=build/bench/bench-report.json
 
 cmake --preset bench >/dev/null
 # Only the benchmark targets: the rest of the tree is not needed here.
-cmake --build --preset bench -j2 --target erspan_bench erspan_bench_floor_check >/dev/null
+cmake --build --preset bench -j2 --target erspan_bench erspan_bench_floor_check erspan_heap_report >/dev/null
 
 echo "== floor check"
 build/bench/bench/erspan_bench_floor_check
@@ -82,3 +82,7 @@ for name, label, counter, item in rows:
     print(f"| {label} | {median(name, 'real_time'):.1f} {unit} | "
           f"{median(name, counter):.0f} ns/{item} |")
 PY
+
+echo
+echo "== heap of one refresh cycle"
+build/bench/bench/erspan_heap_report

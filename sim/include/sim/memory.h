@@ -65,6 +65,12 @@ public:
     uint64_t allocCount() const { return allocCount_; }
     uint64_t freeCount() const { return freeCount_; }
 
+    // Peaks measured from now on, for the footprint of one step.
+    void resetPeak() {
+        peakBytes_ = currentBytes_;
+        peakCount_ = live_.size();
+    }
+
     // Long runs keep the counters but not the per-call history.
     void setHistory(bool on) { history_ = on; }
 
