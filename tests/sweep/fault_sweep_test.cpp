@@ -1171,7 +1171,7 @@ TEST_P(FaultSweep, EveryServiceCallFailsInTurn)
     RecordProperty("faults_injected", static_cast<int>(mine.faults));
 }
 
-INSTANTIATE_TEST_SUITE_P(EntryPoints, FaultSweep, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(sweep, FaultSweep, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SweepCase>& row) {
                              return std::string(row.param.name);
                          });
