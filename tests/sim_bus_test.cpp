@@ -53,6 +53,9 @@ struct SyncCase {
     const char* appliedAs;  // what the peer's mirror core does with it
 };
 
+// By name: the raw bytes would include the padding after tableId.
+void PrintTo(const SyncCase& row, std::ostream* os) { *os << row.name; }
+
 class SimSyncApplyTest : public SimBusTest, public ::testing::WithParamInterface<SyncCase> {};
 
 sim::Bytes payloadOf(uint32_t tableId) {

@@ -404,6 +404,9 @@ struct HandBackCase {
     uint32_t storedOutIfIndex;
 };
 
+// By name: the raw bytes would include the padding after storedOutIfIndex.
+void PrintTo(const HandBackCase& row, std::ostream* os) { *os << row.name; }
+
 class DelArpHandBackTest : public MirrorArpStoreTest,
                            public ::testing::WithParamInterface<HandBackCase> {};
 
