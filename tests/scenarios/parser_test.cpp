@@ -76,6 +76,10 @@ struct BadLine {
     const char* expected;  // contained in what the error says was expected
 };
 
+void PrintTo(const BadLine& bad, std::ostream* os) {
+    *os << bad.text;
+}
+
 class UnparsableLine : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(UnparsableLine, NamesFileLineStatementAndWhatWasExpected) {

@@ -71,9 +71,9 @@ public:
 
     bool atEnd() const { return at_ == words_.size(); }
     std::string_view peek() const { return atEnd() ? std::string_view() : words_[at_]; }
-    std::string_view word(const std::string& what) {
+    std::string_view word(std::string_view what) {
         if (atEnd()) {
-            throw Expected{what};
+            throw Expected{std::string(what)};
         }
         return words_[at_++];
     }
@@ -89,51 +89,51 @@ public:
             throw Expected{"\"" + std::string(keyword) + "\""};
         }
     }
-    uint64_t u64(const std::string& what) {
+    uint64_t u64(std::string_view what) {
         const std::string_view w = word(what);
         const auto value = number(w);
         if (!value) {
             --at_;
-            throw Expected{what + " (a number)"};
+            throw Expected{std::string(what) + " (a number)"};
         }
         return *value;
     }
-    uint32_t u32(const std::string& what, uint64_t max = UINT32_MAX) {
+    uint32_t u32(std::string_view what, uint64_t max = UINT32_MAX) {
         const uint64_t value = u64(what);
         if (value > max) {
             --at_;
-            throw Expected{what + " up to " + std::to_string(max)};
+            throw Expected{std::string(what) + " up to " + std::to_string(max)};
         }
         return static_cast<uint32_t>(value);
     }
-    uint32_t ipv4(const std::string& what) {
+    uint32_t ipv4(std::string_view what) {
         const std::string_view w = word(what);
         try {
             return sim::ipv4(w);
         } catch (const std::invalid_argument&) {
             --at_;
-            throw Expected{what + " (an IPv4 address)"};
+            throw Expected{std::string(what) + " (an IPv4 address)"};
         }
     }
-    sim::Ipv6Net ipv6(const std::string& what) {
+    sim::Ipv6Net ipv6(std::string_view what) {
         const std::string_view w = word(what);
         try {
             return sim::ipv6(w);
         } catch (const std::invalid_argument&) {
             --at_;
-            throw Expected{what + " (an IPv6 address)"};
+            throw Expected{std::string(what) + " (an IPv6 address)"};
         }
     }
-    sim::Mac mac(const std::string& what) {
+    sim::Mac mac(std::string_view what) {
         const std::string_view w = word(what);
         try {
             return sim::mac(w);
         } catch (const std::invalid_argument&) {
             --at_;
-            throw Expected{what + " (a MAC such as 00:11:22:33:44:55)"};
+            throw Expected{std::string(what) + " (a MAC such as 00:11:22:33:44:55)"};
         }
     }
-    bool yesNo(const std::string& what) {
+    bool yesNo(std::string_view what) {
         const std::string_view w = word(what);
         if (w == "yes" || w == "on" || w == "1") {
             return true;
@@ -142,9 +142,9 @@ public:
             return false;
         }
         --at_;
-        throw Expected{what + " (yes or no)"};
+        throw Expected{std::string(what) + " (yes or no)"};
     }
-    [[noreturn]] void unexpected(const std::string& what) const { throw Expected{what}; }
+    [[noreturn]] void unexpected(std::string_view what) const { throw Expected{std::string(what)}; }
     void end() const {
         if (!atEnd()) {
             throw Expected{"end of statement"};
@@ -559,8 +559,8 @@ ShowStmt showStmt(Cursor& c) {
         {"records", ShowWhat::Records}, {"aibs", ShowWhat::Aibs},
         {"ports", ShowWhat::Ports},     {"sync", ShowWhat::Sync},
         {"reports", ShowWhat::Reports}, {"memory", ShowWhat::Memory},
-        {"routes", ShowWhat::Routes},   {"boards", ShowWhat::Boards}};
-    const std::string_view what = c.word("records, aibs, ports, sync, reports, memory, routes or boards");
+        {"boards", ShowWhat::Boards}};
+    const std::string_view what = c.word("records, aibs, ports, boards, sync, reports or memory");
     ShowStmt s;
     bool known = false;
     for (const auto& [name, value] : names) {
@@ -570,7 +570,7 @@ ShowStmt showStmt(Cursor& c) {
         }
     }
     if (!known) {
-        c.unexpected("records, aibs, ports, sync, reports, memory, routes or boards");
+        c.unexpected("records, aibs, ports, boards, sync, reports or memory");
     }
     s.all = c.accept("all");
     c.end();

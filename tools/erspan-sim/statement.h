@@ -121,7 +121,7 @@ struct SayStmt {
     std::string text{};
 };
 
-enum class ShowWhat { Records, Aibs, Ports, Sync, Reports, Memory, Routes, Boards };
+enum class ShowWhat { Records, Aibs, Ports, Sync, Reports, Memory, Boards };
 
 struct ShowStmt {
     ShowWhat what = ShowWhat::Records;
