@@ -27,6 +27,9 @@ struct ModeCase {
     std::vector<uint32_t> results;
 };
 
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const ModeCase& row, std::ostream* os) { *os << row.name; }
+
 class SimFaultModeTest : public ::testing::TestWithParam<ModeCase> {
 protected:
     void SetUp() override {

@@ -28,6 +28,9 @@ struct LpmCase {
     uint32_t flags;
 };
 
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const LpmCase& row, std::ostream* os) { *os << row.name; }
+
 class SimRoutesTest : public ::testing::Test {
 protected:
     void SetUp() override {

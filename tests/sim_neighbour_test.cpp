@@ -66,6 +66,9 @@ struct MissCase {
     const char* ip;
 };
 
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const MissCase& row, std::ostream* os) { *os << row.name; }
+
 class SimNeighbourMissTest : public SimNeighbourTest,
                              public ::testing::WithParamInterface<MissCase> {};
 

@@ -25,6 +25,9 @@ struct CopyCase {
     int result;
 };
 
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const CopyCase& row, std::ostream* os) { *os << row.name; }
+
 class SimSecureCopyTest : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(SimSecureCopyTest, RefusesWithoutWriting) {

@@ -111,6 +111,9 @@ struct GateCase {
     uint32_t ipType;
 };
 
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const GateCase& row, std::ostream* os) { *os << row.name; }
+
 class StoreGateTest : public MirrorArpStoreTest,
                       public ::testing::WithParamInterface<GateCase> {};
 
@@ -155,6 +158,9 @@ struct ResolvedCase {
     MirrorArp (*expected)();
     std::string note;
 };
+
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const ResolvedCase& row, std::ostream* os) { *os << row.name; }
 
 class AddArpResolvedTest : public MirrorArpStoreTest,
                            public ::testing::WithParamInterface<ResolvedCase> {};
@@ -220,6 +226,9 @@ struct UnresolvedCase {
     MirrorArp (*expected)();
     std::vector<std::string> outcome;  // empty: no resolution runs
 };
+
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const UnresolvedCase& row, std::ostream* os) { *os << row.name; }
 
 class AddArpUnresolvedTest : public MirrorArpStoreTest,
                              public ::testing::WithParamInterface<UnresolvedCase> {};
@@ -448,6 +457,9 @@ struct DelFailureCase {
     const char* label;
     std::vector<std::string> dbCalls;
 };
+
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const DelFailureCase& row, std::ostream* os) { *os << row.name; }
 
 class DelArpFailureTest : public MirrorArpStoreTest,
                           public ::testing::WithParamInterface<DelFailureCase> {};

@@ -204,6 +204,9 @@ struct FailureCase {
     Left left;
 };
 
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const FailureCase& row, std::ostream* os) { *os << row.name; }
+
 class RouteInfoFailureTest : public RouteInfoTest,
                              public ::testing::WithParamInterface<FailureCase> {};
 
@@ -295,6 +298,9 @@ struct VersionCase {
     uint32_t aib1VerLow;
 };
 
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const VersionCase& row, std::ostream* os) { *os << row.name; }
+
 class RouteInfoVersionTest : public RouteInfoTest,
                              public ::testing::WithParamInterface<VersionCase> {};
 
@@ -337,6 +343,9 @@ struct HelperCase {
     uint32_t (*call)(RouteInfo*, const PortObserveCfg*);
     void (*writes)(RouteInfo&, const PortObserveCfg&);
 };
+
+// Rows print by name: their raw bytes would include padding.
+void PrintTo(const HelperCase& row, std::ostream* os) { *os << row.name; }
 
 class RouteInfoHelperTest : public RouteInfoTest,
                             public ::testing::WithParamInterface<HelperCase> {};
