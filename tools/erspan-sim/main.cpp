@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
     CLI::App app{
         "erspan-sim: a simulated multi-board switch running the ERSPAN library.\n"
         "Runs scenario files (the built-in scenario without any) and tells what happens.\n"
-        "Every statement, with an example: erspan-sim --statements"};
+        "Every statement of a scenario, with an example, follows the options\n"
+        "(also alone: erspan-sim --statements)."};
+    app.footer("\n" + erspan_sim::statementHelp());
     std::vector<std::string> files;
     erspan_sim::PrintOptions print;
     bool statements = false;
