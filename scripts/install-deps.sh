@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ g++-multilib
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  clang libclang-rt-14-dev valgrind binutils python3 jq
+  clang libclang-rt-14-dev valgrind binutils python3 jq pkg-config
 )
 
 missing=()
