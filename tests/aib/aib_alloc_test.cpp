@@ -1,21 +1,20 @@
 // AIB pair of an observe index on the main board: allocation, announcement,
 // storage and release, and the capacity rule that decides aib1's part in each.
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "aib_support.h"
 #include "erspan_test.h"
+#include "report_lines.h"
 #include "mirr_l3.h"
 
 namespace {
 
-// Each row of a table is named after its first field, so a failing row says which it is.
-template <class Row>
-std::string RowName(const ::testing::TestParamInfo<Row>& tested)
-{
-    return tested.param.name;
-}
-
+using aib_test::Res;
+using aib_test::Slots;
+using erspan_test::ReportLines;
+using erspan_test::RowName;
+using erspan_test::WithoutReports;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -31,55 +30,6 @@ const std::string kSync = "MIRR_DBTblMsgSync";
 const std::string kWrite = "MIRR_DB_WriteMirrAibRes";
 const std::string kRead = "MIRR_DB_ReadMirrAibRes";
 const std::string kDelete = "MIRR_DB_DelMirrAibRes";
-
-// "DiagLog <code> <text>" / "PrintDbg <level> <text>", with the source line
-// of the call replaced by '#': the line moves with every edit of the library.
-std::vector<std::string> Sent(const std::vector<sim::Report>& reports)
-{
-    static const std::regex tagLine(R"(\(ERSPAN,[0-9]+\))");
-    static const std::regex checkLine(R"(Line=[0-9]+!)");
-    std::vector<std::string> out;
-    for (const sim::Report& report : reports) {
-        std::string text = std::regex_replace(report.text, tagLine, "(ERSPAN,#)");
-        text = std::regex_replace(text, checkLine, "Line=#!");
-        out.push_back(std::string(sim::reportKindName(report.kind)) + " " +
-                      std::to_string(report.codeOrLevel) + " " + text);
-    }
-    return out;
-}
-
-// The AIBs of a list as "aib1:<id> aib2:<id> ...", in (kind, id) order.
-std::string Slots(const std::vector<sim::AibRecord>& aibs)
-{
-    std::string out;
-    for (const sim::AibRecord& aib : aibs) {
-        out += (out.empty() ? "" : " ") + std::string(aib.kind == sim::kAib2 ? "aib2:" : "aib1:") +
-               std::to_string(aib.id);
-    }
-    return out;
-}
-
-AibRes Res(uint32_t vrId, uint32_t obIndex, uint32_t aib2Id, uint32_t aib1Id, uint64_t aib2Ver,
-           uint64_t aib1Ver)
-{
-    AibRes res{};
-    res.vrId = vrId;
-    res.obIndex = obIndex;
-    res.aib2Id = aib2Id;
-    res.aib1Id = aib1Id;
-    res.aib2Ver = aib2Ver;
-    res.aib1Ver = aib1Ver;
-    return res;
-}
-
-// The report calls are journaled too; the tests look at them as reports.
-std::vector<std::string> WithoutReports(std::vector<std::string> names)
-{
-    std::erase_if(names, [](const std::string& name) {
-        return name == "FWM_ORCH_MIRR_DiagLog" || name == "MIRR_PrintDbg";
-    });
-    return names;
-}
 
 class AibAllocTest : public erspan_test::ErspanTest {
 protected:
@@ -98,11 +48,7 @@ protected:
     // The services the library called on the board since the mark, in order.
     static std::vector<std::string> ServiceCalls(size_t mark, const char* board = sim::kMainBoard)
     {
-        sim::JournalQuery query;
-        query.kind = sim::CallKind::Service;
-        query.board = board;
-        query.from = mark;
-        return WithoutReports(journal().names(query));
+        return WithoutReports(erspan_test::JournaledServices(mark, board));
     }
     static std::vector<sim::Call> CallsOf(const std::string& name, size_t mark = 0)
     {
@@ -150,7 +96,7 @@ TEST_P(AibAllocGateTest, StopsAddAndDeleteSilentlyAfterTheRoleQuestion)
     }
 
     EXPECT_EQ(ServiceCalls(mark), expected);
-    EXPECT_THAT(Sent(reports().all()), IsEmpty());
+    EXPECT_THAT(ReportLines(reports().all()), IsEmpty());
     EXPECT_THAT(mainAib().allocated(), IsEmpty());
     EXPECT_THAT(chassis().bus().posted(), IsEmpty());
     ASSERT_TRUE(mainBoard().db().aibRes().get(sim::key(0, 7)).has_value());
@@ -166,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"AddFlagZero", sim::Role::Main, 0, ERSPAN_IP_TYPE_V4, false},
                       GateCase{"AddFlagTwo", sim::Role::Main, 2, ERSPAN_IP_TYPE_V4, false},
                       GateCase{"IpTypeNone", sim::Role::Main, 1, ERSPAN_IP_TYPE_NONE, true}),
-    RowName<GateCase>);
+    RowName{});
 
 // ---- The capacity rule: allocation form on add, strict form on delete and hold ----
 
@@ -238,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         CapacityCase{"CapacityFailsFlagTwo", 0x77, 1, 2, true, "aib1:1001 aib2:2001",
                      "aib1:1001 aib2:2001", ""},
         CapacityCase{"CapacityFailsFlagNotTwo", 0x77, 1, 0, true, "aib2:2001", "aib2:2001", ""}),
-    RowName<CapacityCase>);
+    RowName{});
 
 // ---- ERSPAN_AllocAibRes on its own ----
 
@@ -370,7 +316,7 @@ TEST_F(AibAllocTest, AddSuccessNotePassesVersionsAs64BitValues)
     EXPECT_EQ(note.args[5], sim::ReportArg(std::string("ERSPAN")));
     ASSERT_TRUE(std::holds_alternative<int32_t>(note.args[6]));
     EXPECT_GT(std::get<int32_t>(note.args[6]), 0);
-    EXPECT_THAT(Sent(sent), ElementsAre("PrintDbg 4 [MIRR]Add aib success, obIndex:7-aib2:2002-"
+    EXPECT_THAT(ReportLines(sent), ElementsAre("PrintDbg 4 [MIRR]Add aib success, obIndex:7-aib2:2002-"
                                         "aib2Ver:4294967302-aib1:1001-aib1ver:4294967301.(ERSPAN,#)"));
 }
 
@@ -403,7 +349,7 @@ TEST_P(AibAddFailureTest, ReportsAndLeavesNothingAllocatedAnnouncedOrStored)
     EXPECT_EQ(AddAib(erspan_test::V4Config(300, "10.9.0.9")), row.result);
 
     EXPECT_EQ(ServiceCalls(mark), row.calls);
-    EXPECT_THAT(Sent(reports().all()),
+    EXPECT_THAT(ReportLines(reports().all()),
                 ElementsAre("DiagLog 1 " + row.message, "PrintDbg 2 " + row.message));
     EXPECT_THAT(mainAib().allocated(), IsEmpty());
     EXPECT_THAT(chassis().bus().posted(), IsEmpty());
@@ -422,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "[MIRR]Add portObserve aib, aib is lack, obIndex:300!(ERSPAN,#)"},
         AddFailureCase{"Aib1Fails", 64, 64, 2, 7, 7, {kIsMmb, kAlloc, kCapacity, kAlloc, kFree},
                        "[MIRR]Add portObserve aib, alloc aib fail, ret:7-obIndex:300!(ERSPAN,#)"}),
-    RowName<AddFailureCase>);
+    RowName{});
 
 TEST_F(AibAllocTest, AddWhoseWriteFailsHasAnnouncedAndKeepsTheAibsWithoutSuccessNote)
 {
@@ -434,7 +380,7 @@ TEST_F(AibAllocTest, AddWhoseWriteFailsHasAnnouncedAndKeepsTheAibsWithoutSuccess
     EXPECT_EQ(Slots(mainAib().allocated()), "aib1:1001 aib2:2001");
     EXPECT_EQ(Slots(chassis().aibLeaks()), "aib1:1001 aib2:2001");
     EXPECT_EQ(mainBoard().db().aibRes().size(), 0u);
-    EXPECT_THAT(Sent(reports().all()),
+    EXPECT_THAT(ReportLines(reports().all()),
                 ElementsAre("DiagLog 153 MIRR add portObserve aib, alloc aib, expRet=0,Line=#!(ERSPAN)",
                             "PrintDbg 4 MIRR add portObserve aib, alloc aib, expRet=0,Line=#!(ERSPAN)"));
 }
@@ -472,7 +418,7 @@ TEST_F(AibAllocTest, ObserveIndexAbove255IsAllocatedAndStoredUnderItsLow8BitsBut
 
     EXPECT_EQ(ServiceCalls(mark), (std::vector<std::string>{kIsMmb, kRead}));
     EXPECT_EQ(CallsOf(kRead, mark).at(0).values, (std::vector<uint64_t>{0, 300}));
-    EXPECT_THAT(Sent(reports().since(reportMark)),
+    EXPECT_THAT(ReportLines(reports().since(reportMark)),
                 ElementsAre("DiagLog 4097 MIRR del portObserve aib, read from db, expRet=0,Line=#!(ERSPAN)",
                             "PrintDbg 4 MIRR del portObserve aib, read from db, expRet=0,Line=#!(ERSPAN)"));
     EXPECT_EQ(Slots(mainAib().allocated()), "aib1:1001 aib2:2001");
@@ -543,7 +489,7 @@ TEST_F(AibAllocTest, DeleteFreesAib1ByTheRuleAlsoWhenTheRecordHasNone)
     const sim::Call aib1Free = CallsOf(kFree, mark).at(1);
     EXPECT_EQ(aib1Free.inAs<AibRequest>(0).aibKind, ERSPAN_AIB_KIND_AIB1);
     EXPECT_EQ(aib1Free.in.at(1), erspan_test::BytesOf(AibHandle{0, 0, {}}));
-    EXPECT_THAT(Sent(reports().since(reportMark)),
+    EXPECT_THAT(ReportLines(reports().since(reportMark)),
                 ElementsAre("DiagLog 1 [MIRR]Free aib1 failed, ret:8193-obIndex:7-aib1Id:0-aib1Ver:0!(ERSPAN,#)",
                             "PrintDbg 2 [MIRR]Free aib1 failed, ret:8193-obIndex:7-aib1Id:0-aib1Ver:0!(ERSPAN,#)"));
     EXPECT_EQ(mainBoard().db().aibRes().size(), 0u);
@@ -581,7 +527,7 @@ TEST_P(AibDelFailureTest, ReportsAndGoesOnOrStopsAsTheStepRequires)
     EXPECT_EQ(DelAib(cfg), row.result);
 
     EXPECT_EQ(ServiceCalls(mark), row.calls);
-    EXPECT_THAT(Sent(reports().since(reportMark)),
+    EXPECT_THAT(ReportLines(reports().since(reportMark)),
                 ElementsAre("DiagLog " + std::to_string(row.diagCode) + " " + row.report,
                             "PrintDbg " + std::to_string(row.printLevel) + " " + row.report));
     EXPECT_EQ(Slots(mainAib().allocated()), row.leftAllocated);
@@ -605,7 +551,7 @@ INSTANTIATE_TEST_SUITE_P(
         DelFailureCase{"DeleteFails", kDelete, 1, 84, 84, kFullDelete,
                        "MIRR del portObserve aib, delete from db, expRet=0,Line=#!(ERSPAN)", 84, 4, "",
                        true}),
-    RowName<DelFailureCase>);
+    RowName{});
 
 // ---- The records as the L3 service receives them ----
 

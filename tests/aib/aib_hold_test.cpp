@@ -1,21 +1,20 @@
 // The announced AIB pair on the boards other than the main board: stored by
 // every board, held by SMB and CMB boards, bound by those and by LPU boards,
 // and withdrawn again in the same order.
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "aib_support.h"
 #include "erspan_test.h"
+#include "report_lines.h"
 
 namespace {
 
-// Each row of a table is named after its first field, so a failing row says which it is.
-template <class Row>
-std::string RowName(const ::testing::TestParamInfo<Row>& tested)
-{
-    return tested.param.name;
-}
-
+using aib_test::Slots;
+using erspan_test::CheckFailureLines;
+using erspan_test::ReportLines;
+using erspan_test::RowName;
+using erspan_test::WithoutReports;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -35,59 +34,13 @@ constexpr uint64_t kAib1Ver = (uint64_t{1} << 33) + 2;
 // delete's key shows which word it comes from.
 AibRes Announced()
 {
-    AibRes res{};
-    res.vrId = 9;
-    res.obIndex = 7;
-    res.aib2Id = 2001;
-    res.aib1Id = 1001;
-    res.aib2Ver = kAib2Ver;
-    res.aib1Ver = kAib1Ver;
-    return res;
+    return aib_test::Res(9, 7, 2001, 1001, kAib2Ver, kAib1Ver);
 }
 
 std::vector<uint8_t> PairBytesOf(const AibRes& res)
 {
     const AibPair pair{res.aib2Id, res.aib1Id, res.aib2Ver, res.aib1Ver};
     return erspan_test::BytesOf(pair);
-}
-
-// "DiagLog <code> <text>" / "PrintDbg <level> <text>", the call's line as '#'.
-std::vector<std::string> Sent(const std::vector<sim::Report>& reports)
-{
-    static const std::regex checkLine(R"(Line=[0-9]+!)");
-    std::vector<std::string> out;
-    for (const sim::Report& report : reports) {
-        out.push_back(std::string(sim::reportKindName(report.kind)) + " " +
-                      std::to_string(report.codeOrLevel) + " " +
-                      std::regex_replace(report.text, checkLine, "Line=#!"));
-    }
-    return out;
-}
-
-std::vector<std::string> CheckFailure(uint32_t code, const std::string& label)
-{
-    const std::string text = label + ", expRet=0,Line=#!(ERSPAN)";
-    return {"DiagLog " + std::to_string(code) + " " + text, "PrintDbg 4 " + text};
-}
-
-// The AIBs of a list as "aib1:<id> aib2:<id> ...", in (kind, id) order.
-std::string Slots(const std::vector<sim::AibRecord>& aibs)
-{
-    std::string out;
-    for (const sim::AibRecord& aib : aibs) {
-        out += (out.empty() ? "" : " ") + std::string(aib.kind == sim::kAib2 ? "aib2:" : "aib1:") +
-               std::to_string(aib.id);
-    }
-    return out;
-}
-
-// The report calls are journaled too; the tests look at them as reports.
-std::vector<std::string> WithoutReports(std::vector<std::string> names)
-{
-    std::erase_if(names, [](const std::string& name) {
-        return name == "FWM_ORCH_MIRR_DiagLog" || name == "MIRR_PrintDbg";
-    });
-    return names;
 }
 
 class AibHoldTest : public erspan_test::ErspanTest {
@@ -113,18 +66,11 @@ protected:
     }
     static std::vector<std::string> ServiceCalls(const std::string& board, size_t mark)
     {
-        sim::JournalQuery query;
-        query.kind = sim::CallKind::Service;
-        query.board = board;
-        query.from = mark;
-        return WithoutReports(journal().names(query));
+        return WithoutReports(erspan_test::JournaledServices(mark, board));
     }
     static std::vector<std::string> AllServiceCalls(size_t mark)
     {
-        sim::JournalQuery query;
-        query.kind = sim::CallKind::Service;
-        query.from = mark;
-        return WithoutReports(journal().names(query));
+        return WithoutReports(erspan_test::JournaledServices(mark));
     }
     static bool Stored(sim::Board& board, const AibRes& res)
     {
@@ -205,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No main-board test here: the main board is a board like any other.
         RoleCase{"Main", "main", {kWrite, kSmbOrCmb, kLpu, kSmbOrCmb}, "", false,
                  {kDelete, kSmbOrCmb, kLpu, kSmbOrCmb}}),
-    RowName<RoleCase>);
+    RowName{});
 
 TEST_F(AibHoldTest, SmbHoldsAib1WithWhatTheRecordCarriesEvenNothing)
 {
@@ -259,7 +205,7 @@ TEST_F(AibHoldTest, HoldFailureIsReportedOnceWithItsCode)
 
     EXPECT_EQ(ERSPAN_HoldAibRes(7, ERSPAN_AIB_KIND_AIB1, 1001, kAib1Ver), 5u);
 
-    EXPECT_EQ(Sent(reports().all()), CheckFailure(5, "Hold L3 aib"));
+    EXPECT_EQ(ReportLines(reports().all()), CheckFailureLines(5, "Hold L3 aib"));
     EXPECT_THAT(chassis().board("smb1").aib().held(), IsEmpty());
 }
 
@@ -293,7 +239,7 @@ TEST_P(AibAddResFailureTest, EndsTheAddAndKeepsTheStepsAlreadyDone)
     EXPECT_EQ(AddAibRes("smb1", res), row.code);
 
     EXPECT_EQ(ServiceCalls("smb1", mark), row.calls);
-    EXPECT_EQ(Sent(reports().all()), CheckFailure(row.code, row.label)) << "one report, no more";
+    EXPECT_EQ(ReportLines(reports().all()), CheckFailureLines(row.code, row.label)) << "one report, no more";
     EXPECT_EQ(Stored(smb, res), row.storedAfter);
     EXPECT_EQ(Slots(smb.aib().held()), row.heldAfter);
     EXPECT_EQ(smb.aib().binding(7).has_value(), row.boundAfter);
@@ -313,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailureCase{"BindingFails", kBind, 1, 0x33,
                         {kWrite, kSmbOrCmb, kHold, kCapacity, kHold, kLpu, kSmbOrCmb, kBind},
                         "MIRR add portObserve aib, add aib", true, "aib1:1001 aib2:2001", false}),
-    RowName<StepFailureCase>);
+    RowName{});
 
 class AibDelResFailureTest : public AibHoldTest,
                              public ::testing::WithParamInterface<StepFailureCase> {};
@@ -330,7 +276,7 @@ TEST_P(AibDelResFailureTest, EndsTheDeleteAndKeepsTheStepsAlreadyDone)
     EXPECT_EQ(DelAibRes("smb1", res), row.code);
 
     EXPECT_EQ(ServiceCalls("smb1", mark), row.calls);
-    EXPECT_EQ(Sent(reports().all()), CheckFailure(row.code, row.label));
+    EXPECT_EQ(ReportLines(reports().all()), CheckFailureLines(row.code, row.label));
     EXPECT_EQ(Stored(smb, res), row.storedAfter);
     EXPECT_EQ(Slots(smb.aib().held()), row.heldAfter);
     EXPECT_EQ(smb.aib().binding(7).has_value(), row.boundAfter);
@@ -350,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailureCase{"UnbindingFails", kBind, 1, 0x44,
                         {kDelete, kSmbOrCmb, kFree, kCapacity, kFree, kLpu, kSmbOrCmb, kBind},
                         "MIRR del portObserve aib, unbind aib", false, "", true}),
-    RowName<StepFailureCase>);
+    RowName{});
 
 // ---- The whole road, through the mirror core ----
 

@@ -3,11 +3,11 @@
 // reports, the ECMP rule, the candidate checks in their order and the
 // setters.
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "erspan_test.h"
+#include "resolve_support.h"
 #include "zald_mem.h"
 
 namespace {
@@ -15,6 +15,8 @@ namespace {
 using erspan_test::BytesOf;
 using erspan_test::ErspanTest;
 using erspan_test::V4Config;
+using resolve_test::l3;
+using resolve_test::PatternRecord;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -30,30 +32,7 @@ const std::vector<std::string> kResolutionServices{
     "MIRR_L3_StopArpMiss",   "MIRR_L3_BindArp",          "MIRR_L3_SaveArpMissData",
     "MIRR_IFM_IsIfIndexLinkUp", "MIRR_L3_GetVsiIndex",   "ZALD_MemFree_F"};
 
-sim::L3Service& l3() {
-    return sim::chassis().board(sim::kMainBoard).l3();
-}
-
-// A record whose every byte the resolution must either write on purpose or
-// leave alone.
-MirrorArp PatternRecord() {
-    MirrorArp rec;
-    std::memset(&rec, 0xA5, sizeof rec);
-    return rec;
-}
-
-// A report as its kind, code or level and text, with the source lines
-// masked: the lines are checked for shape where the shape is the point.
-std::string Describe(const sim::Report& report) {
-    static const std::regex checkLine("Line=[0-9]+!");
-    static const std::regex tagLine("\\(ERSPAN,[0-9]+\\)");
-    std::string text = std::regex_replace(report.text, checkLine, "Line=#!");
-    text = std::regex_replace(text, tagLine, "(ERSPAN,#)");
-    return std::string(sim::reportKindName(report.kind)) + "(" +
-           std::to_string(report.codeOrLevel) + ") " + text;
-}
-
-class ResolveV4Test : public ErspanTest {
+class ResolveV4Test : public resolve_test::ResolveFixture {
 protected:
     // Two L3 interfaces with their VSIs, two ports up, two next hops with ARP
     // entries, and a route to 10.9.0.0/16 through the first of them.
@@ -77,29 +56,13 @@ protected:
 
     // Resolves rec against cfg_, marking the journal and the reports first.
     uint32_t Resolve(MirrorArp& rec) {
-        journalMark_ = journal().mark();
-        reportMark_ = reports().mark();
+        MarkBeforeResolving();
         return ERSPAN_GetOutPort(&rec, &cfg_);
     }
 
     std::vector<std::string> ServiceNames() const {
         return journal().names(sim::JournalQuery{kResolutionServices, {}, {}, journalMark_});
     }
-    std::vector<sim::Call> Calls(std::string_view name) const {
-        return journal().calls(name, journalMark_);
-    }
-    std::vector<sim::Report> Reports() const { return reports().since(reportMark_); }
-    std::vector<std::string> ReportTexts() const {
-        std::vector<std::string> out;
-        for (const sim::Report& r : Reports()) {
-            out.push_back(Describe(r));
-        }
-        return out;
-    }
-
-    PortObserveCfg cfg_{};
-    size_t journalMark_ = 0;
-    size_t reportMark_ = 0;
 };
 
 // ---- call order, arguments, memory ----

@@ -3,11 +3,11 @@
 // the record after success and after failure, the ECMP rule and the setters.
 #include <array>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "erspan_test.h"
+#include "resolve_support.h"
 #include "zald_mem.h"
 
 namespace {
@@ -15,6 +15,8 @@ namespace {
 using erspan_test::BytesOf;
 using erspan_test::ErspanTest;
 using erspan_test::V6Config;
+using resolve_test::l3;
+using resolve_test::PatternRecord;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -29,27 +31,8 @@ const std::vector<std::string> kResolutionServices{
     "MIRR_IFM_IsIfIndexLinkUp", "MIRR_L3_GetVsiIndex",     "MIRR_L3_TriggerNdMiss",
     "ZALD_MemFree_F"};
 
-sim::L3Service& l3() {
-    return sim::chassis().board(sim::kMainBoard).l3();
-}
-
-MirrorArp PatternRecord() {
-    MirrorArp rec;
-    std::memset(&rec, 0xA5, sizeof rec);
-    return rec;
-}
-
 std::array<uint32_t, 4> Words(const uint32_t (&words)[4]) {
     return {words[0], words[1], words[2], words[3]};
-}
-
-std::string Describe(const sim::Report& report) {
-    static const std::regex checkLine("Line=[0-9]+!");
-    static const std::regex tagLine("\\(ERSPAN,[0-9]+\\)");
-    std::string text = std::regex_replace(report.text, checkLine, "Line=#!");
-    text = std::regex_replace(text, tagLine, "(ERSPAN,#)");
-    return std::string(sim::reportKindName(report.kind)) + "(" +
-           std::to_string(report.codeOrLevel) + ") " + text;
 }
 
 const char* const kNotResolvedLog =
@@ -59,7 +42,7 @@ const char* const kNotResolvedPrint =
 const char* const kUnknownRouteFlag =
     "PrintDbg(4) [MIRR]Erspan mirror unknown V6 routeflag!(ERSPAN,#)";
 
-class ResolveV6Test : public ErspanTest {
+class ResolveV6Test : public resolve_test::ResolveFixture {
 protected:
     // Two L3 interfaces with their VSIs, two next hops with usable ND
     // entries, and a route to 2001:db8:9::/48 through the first of them.
@@ -89,28 +72,13 @@ protected:
     }
 
     uint32_t Resolve(MirrorArp& rec) {
-        journalMark_ = journal().mark();
-        reportMark_ = reports().mark();
+        MarkBeforeResolving();
         return ERSPAN_GetOutPortV6(&rec, &cfg_);
     }
 
     std::vector<std::string> ServiceNames() const {
         return journal().names(sim::JournalQuery{kResolutionServices, {}, {}, journalMark_});
     }
-    std::vector<sim::Call> Calls(std::string_view name) const {
-        return journal().calls(name, journalMark_);
-    }
-    std::vector<std::string> ReportTexts() const {
-        std::vector<std::string> out;
-        for (const sim::Report& r : reports().since(reportMark_)) {
-            out.push_back(Describe(r));
-        }
-        return out;
-    }
-
-    PortObserveCfg cfg_{};
-    size_t journalMark_ = 0;
-    size_t reportMark_ = 0;
 };
 
 // ---- call order, arguments, memory ----
