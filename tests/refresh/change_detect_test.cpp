@@ -145,7 +145,7 @@ TEST_P(OutInfoCondition, DecidesChangeAndHead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OutInfoCondition, ::testing::ValuesIn(kConditions),
-                         refresh_test::RowName<ConditionRow>);
+                         erspan_test::RowName{});
 
 // A failed resolution is a change exactly when the old record had an out
 // interface; the new record keeps what the refresh gave it and no head goes out.
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FailedResolution,
                                            FailureRow{"V4OldNeverResolved", 1, 0, 0, kV4Failed},
                                            FailureRow{"V6OldHadOutInterface", 2, 6, 1, kV6Failed},
                                            FailureRow{"V6OldNeverResolved", 2, 0, 0, kV6Failed}),
-                         refresh_test::RowName<FailureRow>);
+                         erspan_test::RowName{});
 
 TEST_F(ChangeDetect, ReadsTheConfigurationUnderTheRecordsVrIdAndFollowsItsIpType)
 {

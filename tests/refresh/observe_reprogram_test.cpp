@@ -207,7 +207,7 @@ TEST_P(UnsetMirrorId, ReachesTheNonDynamicReaddAsZero)
 INSTANTIATE_TEST_SUITE_P(Rows, UnsetMirrorId,
                          ::testing::Values(MirrorIdRow{"DynamicMode", true},
                                            MirrorIdRow{"LookUpFails", false}),
-                         refresh_test::RowName<MirrorIdRow>);
+                         erspan_test::RowName{});
 
 // The obBitmap holds indexes 0 to 31; larger indexes are served by no entry.
 struct BitmapRow {
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, BitmapSelection,
                                            BitmapRow{"Index32AllBits", 32, 0xFFFFFFFFu, 0},
                                            BitmapRow{"Index32LowBit", 32, 0x00000001u, 0},
                                            BitmapRow{"Index33SecondBit", 33, 0x00000002u, 0}),
-                         refresh_test::RowName<BitmapRow>);
+                         erspan_test::RowName{});
 
 TEST_F(Reprogram, RemovalBuffersAreZeroOnlyBeforeTheFirstRemoval)
 {

@@ -9,18 +9,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "erspan_test.h"
+#include "report_lines.h"
 
 namespace refresh_test {
-
-inline constexpr const char* kReportCalls[] = {"FWM_ORCH_MIRR_DiagLog", "MIRR_PrintDbg"};
-
-inline bool IsReportCall(const std::string& name)
-{
-    return name == kReportCalls[0] || name == kReportCalls[1];
-}
 
 // The services the library called since the mark, in order.
 inline std::vector<sim::Call> ServiceCallsSince(size_t mark)
@@ -33,13 +28,8 @@ inline std::vector<sim::Call> ServiceCallsSince(size_t mark)
 
 inline std::vector<std::string> ServiceNamesSince(size_t mark, bool withReports = false)
 {
-    std::vector<std::string> names;
-    for (const sim::Call& call : ServiceCallsSince(mark)) {
-        if (withReports || !IsReportCall(call.name)) {
-            names.push_back(call.name);
-        }
-    }
-    return names;
+    std::vector<std::string> names = erspan_test::JournaledServices(mark);
+    return withReports ? names : erspan_test::WithoutReports(std::move(names));
 }
 
 // The arguments a message's own conversions took, without the trailing
@@ -136,13 +126,6 @@ Record RecordOf(const sim::SyncMessage& message)
         std::memcpy(&record, message.data.data(), sizeof(Record));
     }
     return record;
-}
-
-// Test names of a table of cases: the row's own name.
-template <class Row>
-std::string RowName(const ::testing::TestParamInfo<Row>& tested)
-{
-    return tested.param.name;
 }
 
 inline void SetMac(uint8_t (&dest)[6], std::string_view text)

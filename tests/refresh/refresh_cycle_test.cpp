@@ -303,7 +303,7 @@ TEST_P(RefreshOutcome, LeavesHeadsAnnouncementsPortsAndRecordAsItsRowSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RefreshOutcome, ::testing::ValuesIn(kOutcomes),
-                         refresh_test::RowName<OutcomeRow>);
+                         erspan_test::RowName{});
 
 TEST_F(RefreshCycle, UnchangedRecordGivesTheTwoNotesOnEveryCycle)
 {
@@ -538,7 +538,7 @@ TEST_P(RecordListAnswer, RefreshesAndReportsNothingAndFreesWhatWasLeft)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RecordListAnswer, ::testing::ValuesIn(kListRows),
-                         refresh_test::RowName<ListRow>);
+                         erspan_test::RowName{});
 
 // The new record of a refresh starts from these fields of the old one and no
 // others; the destination follows the old record's ipType.
@@ -595,6 +595,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, NewRecordFromOld,
                                            NewFromOldRow{"IPv6", 2, false, true},
                                            NewFromOldRow{"IpType3", 3, false, false},
                                            NewFromOldRow{"IpType0", 0, false, false}),
-                         refresh_test::RowName<NewFromOldRow>);
+                         erspan_test::RowName{});
 
 }  // namespace

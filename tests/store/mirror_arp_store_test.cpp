@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "erspan_test.h"
+#include "report_lines.h"
 #include "report_text.h"
 
 namespace {
 
 using erspan_test::BytesOf;
+using erspan_test::JournaledServices;
 using erspan_test::V4Config;
 using erspan_test::V6Config;
 using store_test::CheckFailure;
@@ -51,12 +53,6 @@ protected:
                  {sim::mac("00:11:22:33:44:66"), sim::kNdUsable, 3, 0x0456, 0xB88});
     }
 
-    static std::vector<std::string> ServiceCallsSince(size_t mark) {
-        sim::JournalQuery query;
-        query.kind = sim::CallKind::Service;
-        query.from = mark;
-        return journal().names(query);
-    }
     static std::vector<std::string> DbCallsSince(size_t mark) {
         return journal().names({"MIRR_DB_ReadMirrMirrorArp", "MIRR_DB_WriteMirrMirrorArp",
                                 "MIRR_DB_DelMirrMirrorArp", "MIRR_DBTblMsgSync"},
@@ -134,7 +130,7 @@ TEST_P(StoreGateTest, AsksOnlyTheBoardRoleAndChangesNothing) {
     const uint32_t result = row.isDelete ? ERSPAN_DelArp(&cfg) : ERSPAN_AddArp(&cfg);
 
     EXPECT_EQ(result, 0u);
-    EXPECT_EQ(ServiceCallsSince(calls), std::vector<std::string>{"MIRR_IsMmb"});
+    EXPECT_EQ(JournaledServices(calls), std::vector<std::string>{"MIRR_IsMmb"});
     EXPECT_TRUE(ReportsSince(sent).empty());
     EXPECT_EQ(BytesOf(cfg), cfgBefore);
     ASSERT_EQ(mainBoard().db().mirrorArps().size(), 1u);
@@ -148,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"DeleteOffTheMainBoard", true, false, 1},
                       GateCase{"AddWithIpTypeNone", false, true, 0},
                       GateCase{"DeleteWithIpTypeNone", true, true, 0}),
-    store_test::RowName{});
+    erspan_test::RowName{});
 
 // ---- ERSPAN_AddArp ----
 
@@ -218,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                          return rec;
                      },
                      Note(kV6Outcome, ", 0")}),
-    store_test::RowName{});
+    erspan_test::RowName{});
 
 struct UnresolvedCase {
     const char* name;
@@ -254,7 +250,7 @@ TEST_P(AddArpUnresolvedTest, StoresTheConfigurationFieldsWithResolutionFieldsZer
     const std::vector<sim::Report> all = reports().since(sent);
     if (row.outcome.empty()) {
         EXPECT_THAT(store_test::Texts(all), ::testing::IsEmpty());
-        EXPECT_EQ(ServiceCallsSince(calls),
+        EXPECT_EQ(JournaledServices(calls),
                   (std::vector<std::string>{"MIRR_IsMmb", "MIRR_DBTblMsgSync",
                                             "MIRR_DB_WriteMirrMirrorArp"}));
         return;
@@ -346,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                            return rec;
                        },
                        {}}),
-    store_test::RowName{});
+    erspan_test::RowName{});
 
 TEST_F(MirrorArpStoreTest, AddArpWriteFailureReturnsTheCodeAfterTheSyncWasSent) {
     chassis().faults().add({"MIRR_DB_WriteMirrMirrorArp", 0x7701, sim::FaultMode::Once});
@@ -447,7 +443,7 @@ TEST_P(DelArpHandBackTest, AnnouncesTheKeyDeletesAndHandsBackTheOutInterface) {
 INSTANTIATE_TEST_SUITE_P(StoredRecord, DelArpHandBackTest,
                          ::testing::Values(HandBackCase{"Resolved", 3},
                                            HandBackCase{"NeverResolved", 0}),
-                         store_test::RowName{});
+                         erspan_test::RowName{});
 
 struct DelFailureCase {
     const char* name;
@@ -497,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                        kDelDeleteLabel,
                        {"MIRR_DB_ReadMirrMirrorArp", "MIRR_DBTblMsgSync",
                         "MIRR_DB_DelMirrMirrorArp"}}),
-    store_test::RowName{});
+    erspan_test::RowName{});
 
 // ---- ERSPAN_WriteMirrorArp ----
 
@@ -528,7 +524,7 @@ TEST_F(MirrorArpStoreTest, WriteMirrorArpStoresAsIsOnAnyBoardWithoutSync) {
     const std::optional<MirrorArp> stored = Stored(3, 9, "lpu1");
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(BytesOf(*stored), before);
-    EXPECT_EQ(ServiceCallsSince(calls),
+    EXPECT_EQ(JournaledServices(calls),
               (std::vector<std::string>{"MIRR_DB_WriteMirrMirrorArp", "MIRR_PrintDbg"}));
     EXPECT_EQ(ReportsSince(sent), std::vector<std::string>{Note(kWriteOutcome, ", 0, 9")});
     EXPECT_TRUE(chassis().bus().empty());

@@ -116,14 +116,6 @@ inline void ExpectSharedLine(const std::vector<sim::Report>& calls)
     }
 }
 
-// Test names of table rows: the row's own name.
-struct RowName {
-    template <class Param>
-    std::string operator()(const ::testing::TestParamInfo<Param>& row) const {
-        return row.param.name;
-    }
-};
-
 // What the library sends, written the way the contract states it.
 inline std::vector<std::string> CheckFailure(uint32_t code, std::string_view label)
 {

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "erspan_test.h"
+#include "report_lines.h"
 #include "report_text.h"
 
 namespace {
 
 using erspan_test::BytesOf;
+using erspan_test::JournaledServices;
 using erspan_test::V4Config;
 using erspan_test::V6Config;
 using store_test::CheckFailure;
@@ -121,12 +123,6 @@ protected:
         mainBoard().db().mirrorArps().put(sim::keyOf(rec), rec);
     }
     static void Store(const AibRes& res) { mainBoard().db().aibRes().put(sim::keyOf(res), res); }
-    static std::vector<std::string> ServiceCallsSince(size_t mark) {
-        sim::JournalQuery query;
-        query.kind = sim::CallKind::Service;
-        query.from = mark;
-        return journal().names(query);
-    }
 };
 
 TEST_F(RouteInfoTest, Ipv4AnswerWritesOnlyItsFieldsAndKeepsEveryOtherByte) {
@@ -146,7 +142,7 @@ TEST_F(RouteInfoTest, Ipv4AnswerWritesOnlyItsFieldsAndKeepsEveryOtherByte) {
     EXPECT_EQ(BytesOf(out), BytesOf(expected));
     EXPECT_THAT(ReportsSince(sent), ::testing::IsEmpty());
     // Reads only: no sync, no write.
-    EXPECT_EQ(ServiceCallsSince(calls),
+    EXPECT_EQ(JournaledServices(calls),
               (std::vector<std::string>{"MIRR_DB_ReadMirrMirrorArp", "MIRR_DB_ReadMirrAibRes"}));
 }
 
@@ -285,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"AibReadRefusedIpv4", 1, Stored::AibReadRefused, 0x2BAD,
                     Concat({CheckFailure(0x2BAD, kAibReadLabel), CheckFailure(0x2BAD, kAibLabel)}),
                     Left::OutInfoAndAddresses}),
-    store_test::RowName{});
+    erspan_test::RowName{});
 
 // ---- The AIB fields ----
 
@@ -334,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0xFFFF'FFFFu},
         VersionCase{"Below2To32Unchanged", 1001, 0xFFFF'FFFFull, 1, 0xFFFF'FFFFu, 1},
         VersionCase{"NoAib1", 0, 0x42, 0, 0x42, 0}),
-    store_test::RowName{});
+    erspan_test::RowName{});
 
 // ---- The helpers on their own ----
 
@@ -385,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(
                        WithOutInfo(expected);
                        WithV6Pair(expected, cfg);
                    }}),
-    store_test::RowName{});
+    erspan_test::RowName{});
 
 // ---- Keys ----
 
