@@ -10,11 +10,8 @@
 
 namespace {
 
-using aib_test::Res;
 using aib_test::Slots;
 using erspan_test::ReportLines;
-using erspan_test::RowName;
-using erspan_test::WithoutReports;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -48,7 +45,7 @@ protected:
     // The services the library called on the board since the mark, in order.
     static std::vector<std::string> ServiceCalls(size_t mark, const char* board = sim::kMainBoard)
     {
-        return WithoutReports(erspan_test::JournaledServices(mark, board));
+        return erspan_test::WithoutReports(erspan_test::JournaledServices(mark, board));
     }
     static std::vector<sim::Call> CallsOf(const std::string& name, size_t mark = 0)
     {
@@ -82,7 +79,7 @@ TEST_P(AibAllocGateTest, StopsAddAndDeleteSilentlyAfterTheRoleQuestion)
 {
     const GateCase& row = GetParam();
     mainBoard().setRole(row.role);
-    const AibRes stored = Res(0, 7, 2001, 1001, 1, 1);
+    const AibRes stored = aib_test::Res(0, 7, 2001, 1001, 1, 1);
     mainBoard().db().aibRes().put(sim::key(0, 7), stored);
     PortObserveCfg cfg = erspan_test::V4Config(7, "10.9.0.9");
     cfg.ipType = row.ipType;
@@ -112,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GateCase{"AddFlagZero", sim::Role::Main, 0, ERSPAN_IP_TYPE_V4, false},
                       GateCase{"AddFlagTwo", sim::Role::Main, 2, ERSPAN_IP_TYPE_V4, false},
                       GateCase{"IpTypeNone", sim::Role::Main, 1, ERSPAN_IP_TYPE_NONE, true}),
-    RowName{});
+    erspan_test::RowName{});
 
 // ---- The capacity rule: allocation form on add, strict form on delete and hold ----
 
@@ -149,7 +146,7 @@ TEST_P(AibCapacityRuleTest, DecidesAib1OnAddDeleteAndHold)
     sim::JournalQuery flagOnMain{{kFlag}, sim::kMainBoard, sim::CallKind::Service, mark};
     EXPECT_EQ(journal().select(flagOnMain).size(), row.addAsksFlag ? 1u : 0u);
     const bool aib1 = std::string(row.allocatedByAdd).find("aib1") != std::string::npos;
-    const AibRes expected = Res(0, 7, 2001, aib1 ? 1001 : 0, 1, aib1 ? 1 : 0);
+    const AibRes expected = aib_test::Res(0, 7, 2001, aib1 ? 1001 : 0, 1, aib1 ? 1 : 0);
     ASSERT_TRUE(mainBoard().db().aibRes().get(sim::key(0, 7)).has_value());
     EXPECT_EQ(erspan_test::BytesOf(*mainBoard().db().aibRes().get(sim::key(0, 7))),
               erspan_test::BytesOf(expected));
@@ -184,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         CapacityCase{"CapacityFailsFlagTwo", 0x77, 1, 2, true, "aib1:1001 aib2:2001",
                      "aib1:1001 aib2:2001", ""},
         CapacityCase{"CapacityFailsFlagNotTwo", 0x77, 1, 0, true, "aib2:2001", "aib2:2001", ""}),
-    RowName{});
+    erspan_test::RowName{});
 
 // ---- ERSPAN_AllocAibRes on its own ----
 
@@ -278,7 +275,7 @@ TEST_F(AibAllocTest, AddAllocatesThePairAnnouncesItAndThenStoresIt)
 
     EXPECT_EQ(ServiceCalls(mark),
               (std::vector<std::string>{kIsMmb, kAlloc, kCapacity, kAlloc, kSync, kWrite}));
-    const AibRes expected = Res(0, 7, 2001, 1001, 1, 1);
+    const AibRes expected = aib_test::Res(0, 7, 2001, 1001, 1, 1);
     const sim::Call sync = CallsOf(kSync, mark).at(0);
     EXPECT_EQ(sync.values, (std::vector<uint64_t>{ERSPAN_SYNC_AIB_ADD, 32}));
     EXPECT_EQ(sync.in.at(0), erspan_test::BytesOf(expected));
@@ -368,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "[MIRR]Add portObserve aib, aib is lack, obIndex:300!(ERSPAN,#)"},
         AddFailureCase{"Aib1Fails", 64, 64, 2, 7, 7, {kIsMmb, kAlloc, kCapacity, kAlloc, kFree},
                        "[MIRR]Add portObserve aib, alloc aib fail, ret:7-obIndex:300!(ERSPAN,#)"}),
-    RowName{});
+    erspan_test::RowName{});
 
 TEST_F(AibAllocTest, AddWhoseWriteFailsHasAnnouncedAndKeepsTheAibsWithoutSuccessNote)
 {
@@ -428,12 +425,12 @@ TEST_F(AibAllocTest, ConfigurationVrIdIsNotStoredButKeysTheDelete)
 {
     const PortObserveCfg cfg = erspan_test::V4Config(7, "10.9.0.9", /*vrId=*/5);
     ASSERT_EQ(AddAib(cfg), 0u);
-    EXPECT_EQ(chassis().bus().posted().at(0).data, erspan_test::BytesOf(Res(0, 7, 2001, 1001, 1, 1)));
+    EXPECT_EQ(chassis().bus().posted().at(0).data, erspan_test::BytesOf(aib_test::Res(0, 7, 2001, 1001, 1, 1)));
     ASSERT_TRUE(mainBoard().db().aibRes().get(sim::key(0, 7)).has_value());
     EXPECT_EQ(mainBoard().db().aibRes().get(sim::key(0, 7))->vrId, 0u);
 
     // Where the database holds a record under (5, 7), the delete finds and removes it.
-    const AibRes underFive = Res(5, 7, 2001, 1001, 1, 1);
+    const AibRes underFive = aib_test::Res(5, 7, 2001, 1001, 1, 1);
     mainBoard().db().aibRes().put(sim::key(5, 7), underFive);
     const size_t mark = journal().mark();
 
@@ -551,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P(
         DelFailureCase{"DeleteFails", kDelete, 1, 84, 84, kFullDelete,
                        "MIRR del portObserve aib, delete from db, expRet=0,Line=#!(ERSPAN)", 84, 4, "",
                        true}),
-    RowName{});
+    erspan_test::RowName{});
 
 // ---- The records as the L3 service receives them ----
 

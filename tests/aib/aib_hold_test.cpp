@@ -13,8 +13,6 @@ namespace {
 using aib_test::Slots;
 using erspan_test::CheckFailureLines;
 using erspan_test::ReportLines;
-using erspan_test::RowName;
-using erspan_test::WithoutReports;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -66,11 +64,11 @@ protected:
     }
     static std::vector<std::string> ServiceCalls(const std::string& board, size_t mark)
     {
-        return WithoutReports(erspan_test::JournaledServices(mark, board));
+        return erspan_test::WithoutReports(erspan_test::JournaledServices(mark, board));
     }
     static std::vector<std::string> AllServiceCalls(size_t mark)
     {
-        return WithoutReports(erspan_test::JournaledServices(mark));
+        return erspan_test::WithoutReports(erspan_test::JournaledServices(mark));
     }
     static bool Stored(sim::Board& board, const AibRes& res)
     {
@@ -151,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No main-board test here: the main board is a board like any other.
         RoleCase{"Main", "main", {kWrite, kSmbOrCmb, kLpu, kSmbOrCmb}, "", false,
                  {kDelete, kSmbOrCmb, kLpu, kSmbOrCmb}}),
-    RowName{});
+    erspan_test::RowName{});
 
 TEST_F(AibHoldTest, SmbHoldsAib1WithWhatTheRecordCarriesEvenNothing)
 {
@@ -259,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailureCase{"BindingFails", kBind, 1, 0x33,
                         {kWrite, kSmbOrCmb, kHold, kCapacity, kHold, kLpu, kSmbOrCmb, kBind},
                         "MIRR add portObserve aib, add aib", true, "aib1:1001 aib2:2001", false}),
-    RowName{});
+    erspan_test::RowName{});
 
 class AibDelResFailureTest : public AibHoldTest,
                              public ::testing::WithParamInterface<StepFailureCase> {};
@@ -296,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepFailureCase{"UnbindingFails", kBind, 1, 0x44,
                         {kDelete, kSmbOrCmb, kFree, kCapacity, kFree, kLpu, kSmbOrCmb, kBind},
                         "MIRR del portObserve aib, unbind aib", false, "", true}),
-    RowName{});
+    erspan_test::RowName{});
 
 // ---- The whole road, through the mirror core ----
 

@@ -24,6 +24,7 @@
 
 #include "erspan_api.h"
 #include "erspan_test.h"
+#include "report_lines.h"
 #include "sim/sim.h"
 #include "sweep_model.h"
 
@@ -81,7 +82,7 @@ constexpr const char* kMemAlloc = "ZALD_MemAlloc_F";
 // Calls that consult no fault rule: the reports and the free.
 bool Unfaultable(const std::string& name)
 {
-    return name == "FWM_ORCH_MIRR_DiagLog" || name == "MIRR_PrintDbg" || name == "ZALD_MemFree_F";
+    return erspan_test::IsReportCall(name) || name == "ZALD_MemFree_F";
 }
 
 // The code the contract names for a failing service; every service also
