@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the host build (x86_64, ASan + UBSan) and the
-# 32-bit target build (-m32), then the short fuzz runs.
+# 32-bit target build (-m32), then the suite under valgrind (host build
+# without sanitizers) and the short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,9 @@ for preset in host-asan i686; do
   cmake --build --preset "${preset}" -j "${jobs}"
   ctest --preset "${preset}" -j "${jobs}"
 done
+
+echo "==== host: the suite under valgrind memcheck"
+scripts/valgrind-suite.sh
 
 if [[ -x scripts/fuzz-smoke.sh ]]; then
   echo "==== fuzz: bounded runs"
