@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"NewBoardWithoutRole", "board lpu1", "role R"},
         BadLine{"TrailingWord", "tick 3 now", "end of statement"},
         BadLine{"FaultWithoutMode", "fault MIRR_L3_BindArp code 7", "once, always or nth N"},
+        BadLine{"FaultOnUnknownService", "fault MIRR_L3_BindArpp code 7 once",
+                "a service the library calls"},
         BadLine{"UnknownRecordField", "expect record 7 colour 3", "resolved"},
         BadLine{"OpenQuote", "expect report \"no route", "closing double quote"},
         BadLine{"DynamicResourceBeyond31", "dynres add res 1 mirror 2 ob 32", "up to 31"}),

@@ -525,6 +525,10 @@ FaultStmt faultStmt(Cursor& c) {
         return f;
     }
     f.rule.service = std::string(c.word("service name, e.g. MIRR_DB_WriteMirrMirrorArp"));
+    // A misspelt name would never fire and the scenario would pass for the wrong reason.
+    if (!sim::faultableService(f.rule.service)) {
+        c.unexpected("a service the library calls, e.g. MIRR_DB_WriteMirrMirrorArp");
+    }
     if (!c.accept("null")) {
         c.keyword("code");
         f.rule.code = c.u32("failure code");

@@ -50,6 +50,10 @@ struct FaultRule {
     }
 };
 
+// True for the services a fault rule can reach: every imported service but
+// the frees, the report calls and the bounds-checked copies.
+bool faultableService(std::string_view name);
+
 struct FaultHit {
     uint32_t code = 0;
     bool leaveList = false;
