@@ -106,32 +106,27 @@ public:
         }
         return static_cast<uint32_t>(value);
     }
-    uint32_t ipv4(std::string_view what) {
+    // A word read by one of the address parsers; a word it refuses is
+    // reported with the form that was expected.
+    template <class Parse>
+    auto parsed(std::string_view what, std::string_view form, Parse parse) {
         const std::string_view w = word(what);
         try {
-            return sim::ipv4(w);
+            return parse(w);
         } catch (const std::invalid_argument&) {
             --at_;
-            throw Expected{std::string(what) + " (an IPv4 address)"};
+            throw Expected{std::string(what) + " (" + std::string(form) + ")"};
         }
+    }
+    uint32_t ipv4(std::string_view what) {
+        return parsed(what, "an IPv4 address", [](std::string_view w) { return sim::ipv4(w); });
     }
     sim::Ipv6Net ipv6(std::string_view what) {
-        const std::string_view w = word(what);
-        try {
-            return sim::ipv6(w);
-        } catch (const std::invalid_argument&) {
-            --at_;
-            throw Expected{std::string(what) + " (an IPv6 address)"};
-        }
+        return parsed(what, "an IPv6 address", [](std::string_view w) { return sim::ipv6(w); });
     }
     sim::Mac mac(std::string_view what) {
-        const std::string_view w = word(what);
-        try {
-            return sim::mac(w);
-        } catch (const std::invalid_argument&) {
-            --at_;
-            throw Expected{std::string(what) + " (a MAC such as 00:11:22:33:44:55)"};
-        }
+        return parsed(what, "a MAC such as 00:11:22:33:44:55",
+                      [](std::string_view w) { return sim::mac(w); });
     }
     bool yesNo(std::string_view what) {
         const std::string_view w = word(what);
@@ -583,42 +578,42 @@ ShowStmt showStmt(Cursor& c) {
 
 enum class ValueKind { Number, Mac, Address, Word };
 
-struct FieldSpec {
+struct FieldRule {
     std::string_view name;
     ValueKind kind;
 };
 
-const std::vector<FieldSpec> kRecordFields = {
+const std::vector<FieldRule> kRecordFields = {
     {"resolved", ValueKind::Number}, {"out", ValueKind::Number},  {"nh", ValueKind::Address},
     {"nh-if", ValueKind::Number},    {"mac", ValueKind::Mac},     {"vsi", ValueKind::Number},
     {"tag", ValueKind::Number},      {"attr", ValueKind::Number}, {"direct", ValueKind::Number},
     {"ecmp", ValueKind::Number},     {"cfg-out", ValueKind::Number},
     {"cfg-tag", ValueKind::Number},  {"type", ValueKind::Number}, {"dip", ValueKind::Address}};
 
-const std::vector<FieldSpec> kPortFields = {
+const std::vector<FieldRule> kPortFields = {
     {"out", ValueKind::Number},      {"vsi", ValueKind::Number},  {"ecmp", ValueKind::Number},
     {"tag", ValueKind::Number},      {"attr", ValueKind::Number}, {"mac", ValueKind::Mac},
     {"aib2", ValueKind::Number},     {"aib1", ValueKind::Number},
     {"removals", ValueKind::Number}, {"programs", ValueKind::Number},
     {"origin", ValueKind::Word}};
 
-const std::vector<FieldSpec> kAibFields = {{"aib2", ValueKind::Number},
+const std::vector<FieldRule> kAibFields = {{"aib2", ValueKind::Number},
                                            {"aib1", ValueKind::Number},
                                            {"aib2-ver", ValueKind::Number},
                                            {"aib1-ver", ValueKind::Number}};
 
-std::string names(const std::vector<FieldSpec>& fields) {
+std::string names(const std::vector<FieldRule>& fields) {
     std::string out;
-    for (const FieldSpec& f : fields) {
+    for (const FieldRule& f : fields) {
         out += (out.empty() ? "" : ", ") + std::string(f.name);
     }
     return out;
 }
 
 // The wanted value, written as the interpreter writes found ones.
-std::string value(Cursor& c, const FieldSpec& spec) {
-    const std::string what = std::string(spec.name) + " value";
-    switch (spec.kind) {
+std::string value(Cursor& c, const FieldRule& field) {
+    const std::string what = std::string(field.name) + " value";
+    switch (field.kind) {
     case ValueKind::Number:
         return std::to_string(c.u64(what));
     case ValueKind::Mac: {
@@ -637,21 +632,21 @@ std::string value(Cursor& c, const FieldSpec& spec) {
     return {};
 }
 
-void fieldChecks(Cursor& c, const std::vector<FieldSpec>& fields, ExpectStmt& e,
+void fieldChecks(Cursor& c, const std::vector<FieldRule>& fields, ExpectStmt& e,
                  const std::string& also) {
     while (!c.atEnd()) {
         const std::string_view name = c.peek();
-        const FieldSpec* spec = nullptr;
-        for (const FieldSpec& f : fields) {
+        const FieldRule* rule = nullptr;
+        for (const FieldRule& f : fields) {
             if (f.name == name) {
-                spec = &f;
+                rule = &f;
             }
         }
-        if (spec == nullptr) {
+        if (rule == nullptr) {
             c.unexpected(also + names(fields));
         }
         c.word("field");
-        e.checks.push_back({std::string(name), value(c, *spec)});
+        e.checks.push_back({std::string(name), value(c, *rule)});
     }
 }
 
