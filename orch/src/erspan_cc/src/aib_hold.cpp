@@ -112,10 +112,7 @@ ERSPAN_EXPORT uint32_t ERSPAN_AddAibRes(const AibRes *res)
 
 ERSPAN_EXPORT uint32_t ERSPAN_DelAibRes(const AibRes *res)
 {
-    MirrorKey key;
-    erspan::ZeroFill(key);
-    key.vrId = res->vrId;
-    key.obIndex = res->obIndex;
+    const MirrorKey key = erspan::MakeKey(res->vrId, res->obIndex);
     const uint32_t deleted = MIRR_DB_DelMirrAibRes(&key);
     if (deleted != ERSPAN_OK) {
         ERSPAN_REPORT_CHECK_FAILURE(deleted, "MIRR del portObserve aib, delete from db");

@@ -69,10 +69,7 @@ ERSPAN_EXPORT uint32_t ERSPAN_TimerOutInfoIsDiff(const MirrorArp *oldRec, Mirror
 {
     PortObserveCfg cfg;
     erspan::ZeroFill(cfg);
-    MirrorKey key;
-    erspan::ZeroFill(key);
-    key.vrId = oldRec->vrId;
-    key.obIndex = oldRec->obIndex;
+    const MirrorKey key = erspan::MakeKey(oldRec->vrId, oldRec->obIndex);
     const uint32_t read = MIRR_DB_ReadMirrPortObserveCfg(&key, &cfg);
     if (read != ERSPAN_OK) {
         ERSPAN_REPORT_ERROR("[MIRR]Get observe port db failed, ret %u obindex %u!(%s,%d)", read,

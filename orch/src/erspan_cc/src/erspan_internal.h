@@ -94,14 +94,20 @@ ERSPAN_INLINE void ZeroFill(Record &record)
     (void)memset_s(&record, sizeof(Record), 0, sizeof(Record));
 }
 
-/* Database key of a configuration: vrId zero-extended from 16 bits. */
-ERSPAN_INLINE MirrorKey KeyOfConfig(const PortObserveCfg &cfg)
+/* The 8-byte database key (vrId, obIndex). */
+ERSPAN_INLINE MirrorKey MakeKey(uint32_t vrId, uint32_t obIndex)
 {
     MirrorKey key;
     ZeroFill(key);
-    key.vrId = static_cast<uint32_t>(cfg.vrId);
-    key.obIndex = cfg.obIndex;
+    key.vrId = vrId;
+    key.obIndex = obIndex;
     return key;
+}
+
+/* Database key of a configuration: vrId zero-extended from 16 bits. */
+ERSPAN_INLINE MirrorKey KeyOfConfig(const PortObserveCfg &cfg)
+{
+    return MakeKey(static_cast<uint32_t>(cfg.vrId), cfg.obIndex);
 }
 
 /* The aib1 capacity rule: asked afresh at each use. */

@@ -69,9 +69,7 @@ ERSPAN_EXPORT uint32_t ERSPAN_RefreshErspanOb(const MirrorArp *rec)
     uint32_t mirrorId = 0u;
 
     /* The configuration of an observe index lives under word 0 = 0. */
-    MirrorKey cfgKey;
-    erspan::ZeroFill(cfgKey);
-    cfgKey.obIndex = rec->obIndex;
+    const MirrorKey cfgKey = erspan::MakeKey(0u, rec->obIndex);
     const uint32_t read = MIRR_DB_ReadMirrPortObserveCfg(&cfgKey, &work.cfg);
     if (read != ERSPAN_OK) {
         ERSPAN_REPORT_ERROR("[MIRR]Get observe port db data failed, ret %u obindex %u!(%s,%d)", read,
