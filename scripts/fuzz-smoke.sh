@@ -34,36 +34,11 @@ if [[ -z "${per_target_seconds}" ]]; then
   per_target_seconds=$(( budget_seconds / batches ))
 fi
 
-# The fuzz preset builds the whole tree's configuration. While another part
-# of the tree does not configure, build the library and the targets alone.
 bin_dir=build/fuzz/fuzz
 mkdir -p build
-if cmake --preset fuzz >build/fuzz-configure.log 2>&1; then
-  cmake --build --preset fuzz -j "$(nproc)" >build/fuzz-build.log 2>&1 ||
-    { cat build/fuzz-build.log; exit 1; }
-else
-  echo "fuzz-smoke: the fuzz preset does not configure (build/fuzz-configure.log);" \
-       "building the library and the fuzz targets alone in build/fuzz-alone"
-  mkdir -p build/fuzz-alone/project
-  cat >build/fuzz-alone/project/CMakeLists.txt <<CMAKE
-cmake_minimum_required(VERSION 3.25)
-project(erspan_cc_fuzz_alone VERSION 0.1.0 LANGUAGES C CXX)
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
-set(CMAKE_CXX_EXTENSIONS OFF)
-include(GNUInstallDirs)
-set(PROJECT_SOURCE_DIR ${root})
-include(${root}/cmake/warnings.cmake)
-add_subdirectory(${root}/orch/src/erspan_cc lib)
-add_subdirectory(${root}/fuzz fuzz)
-CMAKE
-  cmake -S build/fuzz-alone/project -B build/fuzz-alone/build -G Ninja \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    >build/fuzz-alone/configure.log 2>&1 || { cat build/fuzz-alone/configure.log; exit 1; }
-  cmake --build build/fuzz-alone/build -j "$(nproc)" >build/fuzz-alone/build.log 2>&1 ||
-    { cat build/fuzz-alone/build.log; exit 1; }
-  bin_dir=build/fuzz-alone/build/fuzz
-fi
+cmake --preset fuzz >build/fuzz-configure.log 2>&1 || { cat build/fuzz-configure.log; exit 1; }
+cmake --build --preset fuzz -j "$(nproc)" >build/fuzz-build.log 2>&1 ||
+  { cat build/fuzz-build.log; exit 1; }
 
 artifacts=build/fuzz/artifacts
 runs=build/fuzz/runs

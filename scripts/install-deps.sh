@@ -2,12 +2,7 @@
 # Installs what the build needs on a fresh Debian machine, when it is missing.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ g++-multilib
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev
-  clang libclang-rt-14-dev valgrind binutils python3 jq pkg-config
-)
+mapfile -t packages < <(grep -v '^#' "$(dirname "$0")/packages.txt" | grep .)
 
 missing=()
 for pkg in "${packages[@]}"; do
@@ -26,4 +21,4 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo_cmd=(sudo)
 fi
 "${sudo_cmd[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

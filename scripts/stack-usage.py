@@ -38,47 +38,24 @@ def run(cmd, log):
         return subprocess.run(cmd, cwd=ROOT, stdout=out, stderr=subprocess.STDOUT).returncode == 0
 
 
-def standalone_project(build, build_type, extra):
-    """A minimal project holding the library alone, for when the tree does not configure."""
-    project = build / "project"
-    project.mkdir(parents=True, exist_ok=True)
-    (project / "CMakeLists.txt").write_text(f"""cmake_minimum_required(VERSION 3.25)
-project(erspan_cc_stack VERSION 0.1.0 LANGUAGES C CXX)
-set(CMAKE_CXX_STANDARD 20)
-set(CMAKE_CXX_STANDARD_REQUIRED ON)
-set(CMAKE_CXX_EXTENSIONS OFF)
-include(GNUInstallDirs)
-set(PROJECT_SOURCE_DIR {ROOT})
-include({ROOT}/cmake/warnings.cmake)
-add_subdirectory({LIB} lib)
-""")
-    binary = build / "build"
-    cmd = ["cmake", "-S", str(project), "-B", str(binary), "-G", "Ninja",
-           f"-DCMAKE_TOOLCHAIN_FILE={ROOT}/cmake/toolchain-i686.cmake",
-           f"-DCMAKE_BUILD_TYPE={build_type}", "-DERSPAN_STACK_USAGE=ON"] + extra
-    if not run(cmd, build / "configure.log"):
-        sys.exit(f"stack-usage: configure failed, see {build / 'configure.log'}")
-    if not run(["cmake", "--build", str(binary), "--target", "erspan_cc"], build / "build.log"):
-        sys.exit(f"stack-usage: build failed, see {build / 'build.log'}")
-    return binary / "lib"
+def build_i686(binary, extra):
+    """The library objects of the i686 preset, configured into `binary`."""
+    logs = ROOT / "build/stack"
+    logs.mkdir(parents=True, exist_ok=True)
+    name = binary.name
+    if not run(["cmake", "--preset", "i686", "-B", str(binary)] + extra, logs / f"{name}-configure.log"):
+        sys.exit(f"stack-usage: configure failed, see {logs / f'{name}-configure.log'}")
+    if not run(["cmake", "--build", str(binary), "--target", "erspan_cc"], logs / f"{name}-build.log"):
+        sys.exit(f"stack-usage: build failed, see {logs / f'{name}-build.log'}")
+    return binary / "orch/src/erspan_cc"
 
 
 def build_shipped():
-    """The i686 preset's library objects; the standalone project if the tree does not configure."""
-    logs = ROOT / "build/stack"
-    logs.mkdir(parents=True, exist_ok=True)
-    if run(["cmake", "--preset", "i686"], logs / "preset-configure.log"):
-        if not run(["cmake", "--build", "--preset", "i686", "--target", "erspan_cc"],
-                   logs / "preset-build.log"):
-            sys.exit(f"stack-usage: build failed, see {logs / 'preset-build.log'}")
-        return ROOT / "build/i686/orch/src/erspan_cc", "i686 preset"
-    print("stack-usage: the i686 preset does not configure (build/stack/preset-configure.log); "
-          "measuring the library alone with the same toolchain and flags", file=sys.stderr)
-    return standalone_project(logs / "shipped", "RelWithDebInfo", []), "library alone, i686 toolchain, RelWithDebInfo"
+    return build_i686(ROOT / "build/i686", []), "i686 preset"
 
 
 def build_debug():
-    return standalone_project(ROOT / "build/stack/debug", "Debug", [])
+    return build_i686(ROOT / "build/stack/debug", ["-DCMAKE_BUILD_TYPE=Debug"])
 
 
 class Graph:
