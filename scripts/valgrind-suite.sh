@@ -2,7 +2,7 @@
 # Runs every GoogleTest executable of the suite under valgrind's memcheck, on
 # the host build (x86_64, no sanitizers, RelWithDebInfo). Fails on any memory
 # error and on any definite or indirect leak; prints one summary line per
-# executable. Not part of the default test command: a documented extra.
+# executable. scripts/test-all.sh runs it after the two builds' suites.
 #
 #   scripts/valgrind-suite.sh                      the host preset's build/host
 #   scripts/valgrind-suite.sh --build-dir DIR      the host preset built in DIR

@@ -50,8 +50,9 @@ struct FaultRule {
     }
 };
 
-// True for the services a fault rule can reach: every imported service but
-// the frees, the report calls and the bounds-checked copies.
+// True for the services a fault rule can reach: those imported_services.def
+// marks faultable, every imported function but the frees, the report calls
+// and the bounds-checked copies.
 bool faultableService(std::string_view name);
 
 struct FaultHit {

@@ -5,27 +5,12 @@
 namespace sim {
 
 bool faultableService(std::string_view name) {
-    static constexpr std::string_view kServices[] = {
-        "ZALD_MemAlloc_F",
-        "MIRR_DB_ReadMirrPortObserveCfg", "MIRR_DB_ReadMirrMirrorArp", "MIRR_DB_WriteMirrMirrorArp",
-        "MIRR_DB_DelMirrMirrorArp", "MIRR_DB_MirrMirrorArpReadAll", "MIRR_DB_ReadMirrAibRes",
-        "MIRR_DB_WriteMirrAibRes", "MIRR_DB_DelMirrAibRes", "MIRR_DB_ReadDynResourceAll",
-        "MIRR_DBTblMsgSync",
-        "MIRR_IsMmb", "MIRR_IsSmbOrCmb", "MIRR_GetLpuCapability", "MIRR_IsNeedDynAllocRes",
-        "MIRR_INTF_GetCapacity", "MIRR_GetAllocAib1ResFlag",
-        "MIRR_GetMirrIdByObIndexAndType", "MIRR_GetObservInfoForDel", "MIRR_INTF_DelObserPort",
-        "MIRR_ProcessObserveForMcid", "MIRR_AddNonDynObservPort", "MIRR_AddDynObservPort",
-        "MIRR_QueueMsgSend",
-        "MIRR_L3_GetAllNhpItem", "MIRR_L3_GetAllNhpItemV6", "MIRR_L3_BindArp", "MIRR_L3_GetNdByKey",
-        "MIRR_L3_StopArpMiss", "MIRR_L3_SaveArpMissData", "MIRR_L3_TriggerNdMiss",
-        "MIRR_L3_GetVsiIndex", "MIRR_L3_AllocAib", "MIRR_L3_FreeAib", "MIRR_L3_HoldAib",
-        "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_IFM_IsIfIndexLinkUp", "MIRR_INTF_SetMirrAib",
-    };
-    for (std::string_view service : kServices) {
-        if (service == name) {
-            return true;
-        }
+#define ERSPAN_IMPORT(header, service, form, faultable) \
+    if ((faultable) && name == #service) {             \
+        return true;                                   \
     }
+#include "imported_services.def"
+#undef ERSPAN_IMPORT
     return false;
 }
 
