@@ -8,6 +8,7 @@
 #include "mirr_db.h"
 #include "mirr_l3.h"
 #include "mirr_report.h"
+#include "secure_mem.h"
 #include "zald_mem.h"
 
 namespace bench {
@@ -17,89 +18,196 @@ constexpr const char* kSite = "orch/src/erspan_cc/src/erspan";
 constexpr const char* kTag = "ERSPAN";
 constexpr uint32_t kCapacity = ERSPAN_NHP_ITEM_CAPACITY;
 
-uint32_t hostWord(const uint8_t* bytes) {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-           uint32_t{bytes[3]};
+template <class Record>
+void zeroFill(Record& record) {
+    (void)memset_s(&record, sizeof record, 0, sizeof record);
 }
 
-// Resolution through the first next hop; false when the route has none.
-bool resolveV4(const PortObserveCfg& cfg, MirrorArp& rec) {
-    void* buffer = ZALD_MemAlloc_F(g_mirrMemHandle, g_mirrMemPtNo, sizeof(NhpItem) * kCapacity,
-                                   kSite, __LINE__);
-    auto* items = static_cast<NhpItem*>(buffer);
-    RouteKey key{};
-    key.vrId = cfg.vrId;
-    key.vrfIndex = cfg.vrfIndex;
-    key.dipV4 = cfg.dipV4;
-    uint32_t flags = 0;
-    const uint32_t count = MIRR_L3_GetAllNhpItem(&key, items, kCapacity, &flags);
-    if (count == 0) {
-        ZALD_MemFree_F(g_mirrMemHandle, buffer, kSite, __LINE__);
+void* takeBlock(uint32_t size) {
+    return ZALD_MemAlloc_F(g_mirrMemHandle, g_mirrMemPtNo, size, kSite, __LINE__);
+}
+
+void giveBack(void* block) {
+    ZALD_MemFree_F(g_mirrMemHandle, block, kSite, __LINE__);
+}
+
+void keyForm(uint32_t words[4]) {
+    for (uint32_t i = 0; i < 4; ++i) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&words[i]);
+        words[i] = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
+                   (uint32_t{bytes[2]} << 8) | uint32_t{bytes[3]};
+    }
+}
+
+MirrorKey keyOf(uint32_t vrId, uint32_t obIndex) {
+    MirrorKey key;
+    zeroFill(key);
+    key.vrId = vrId;
+    key.obIndex = obIndex;
+    return key;
+}
+
+// The VSI of a next hop's interface; a failed look-up is reported.
+bool vsiOf(uint32_t ifIndex, uint32_t& vsi) {
+    const uint32_t ret = MIRR_L3_GetVsiIndex(ifIndex, &vsi);
+    if (ret != 0) {
+        FWM_ORCH_MIRR_DiagLog(1, "[MIRR]Get vsi index failed ret %u, ifindex %u(%s,%d)", ret, ifIndex,
+                              kTag, __LINE__);
+        MIRR_PrintDbg(2, "[MIRR]Get vsi index failed ret %u, ifindex %u(%s,%d)", ret, ifIndex, kTag,
+                      __LINE__);
         return false;
     }
-    const NhpItem& item = items[0];
-    ArpEntry entry{};
-    entry.family = ERSPAN_ARP_FAMILY_ARP;
-    entry.vrId = cfg.vrId;
-    entry.vrfIndex = cfg.vrfIndex;
-    entry.ipAddr[0] = item.nhIp;
-    (void)MIRR_IFM_IsIfIndexSupportByErspan(item.ifIndex);
-    entry.ifIndex = item.ifIndex;
-    (void)MIRR_L3_StopArpMiss(cfg.obIndex);
-    (void)MIRR_L3_BindArp(&entry);
-    (void)MIRR_IFM_IsIfIndexLinkUp(entry.outIfIndex);
-    uint32_t vsi = 0;
-    (void)MIRR_L3_GetVsiIndex(item.ifIndex, &vsi);
-    ZALD_MemFree_F(g_mirrMemHandle, buffer, kSite, __LINE__);
-    rec.vsiIndex = vsi;
-    rec.outIfIndex = entry.outIfIndex;
-    rec.nhAttr = entry.attr;
-    rec.nhTag = entry.tag;
-    rec.nhIpV4 = entry.ipAddr[0];
-    rec.nhIfIndex = entry.ifIndex;
-    std::memcpy(rec.nhMac, entry.mac, sizeof rec.nhMac);
-    rec.isResolved = 1;
-    rec.isDirect = (flags & ERSPAN_ROUTE_FLAG_DIRECT) != 0 ? 1u : 0u;
     return true;
 }
 
-bool resolveV6(const PortObserveCfg& cfg, MirrorArp& rec) {
-    void* buffer = ZALD_MemAlloc_F(g_mirrMemHandle, g_mirrMemPtNo, sizeof(NhpItemV6) * kCapacity,
-                                   kSite, __LINE__);
-    auto* items = static_cast<NhpItemV6*>(buffer);
-    RouteKeyV6 key{};
-    key.vrId = cfg.vrId;
-    key.vrfIndex = cfg.vrfIndex;
-    for (uint32_t i = 0; i < 4; ++i) {
-        key.dipV6[i] = hostWord(cfg.dipV6 + 4 * i);
+bool fitsConfig(const PortObserveCfg& cfg, const ArpEntry& entry) {
+    return cfg.outIfIndex == 0 || cfg.outIfIndex == entry.outIfIndex;
+}
+
+// The ARP candidates in order; true when one was taken into rec.
+bool searchArp(MirrorArp& rec, const PortObserveCfg& cfg, const NhpItem* items, uint32_t count,
+               bool direct) {
+    ArpEntry entry;
+    zeroFill(entry);
+    entry.family = ERSPAN_ARP_FAMILY_ARP;
+    entry.ipAddr[0] = cfg.dipV4;
+    entry.vrId = cfg.vrId;
+    entry.vrfIndex = cfg.vrfIndex;
+    uint32_t vsi = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const NhpItem& item = items[i];
+        if (!direct) {
+            if (item.valid != 1) {
+                continue;
+            }
+            entry.ipAddr[0] = item.nhIp;
+        }
+        if (MIRR_IFM_IsIfIndexSupportByErspan(item.ifIndex) == 0) {
+            continue;
+        }
+        entry.ifIndex = item.ifIndex;
+        (void)MIRR_L3_StopArpMiss(cfg.obIndex);
+        if (MIRR_L3_BindArp(&entry) != 0) {
+            (void)MIRR_L3_SaveArpMissData(cfg.obIndex, &entry);
+            continue;
+        }
+        if (entry.arpType == ERSPAN_ARP_TYPE_FAKE) {
+            MIRR_PrintDbg(4, "[MIRR]Erspan mirror fake arp, vrid:%u-vrf:%u-ip:%#x!(%s,%d)",
+                          entry.vrId, entry.vrfIndex, cfg.dipV4, kTag, __LINE__);
+            continue;
+        }
+        if (MIRR_IFM_IsIfIndexLinkUp(entry.outIfIndex) == 0) {
+            MIRR_PrintDbg(4, "[MIRR]Erspan mirrorid:%u, out if:%u not up, dip:%#x.(%s,%d)",
+                          cfg.obIndex, entry.outIfIndex, cfg.dipV4, kTag, __LINE__);
+            continue;
+        }
+        if (!fitsConfig(cfg, entry) || !vsiOf(item.ifIndex, vsi)) {
+            continue;
+        }
+        rec.vsiIndex = vsi;
+        rec.outIfIndex = entry.outIfIndex;
+        rec.nhAttr = entry.attr;
+        rec.nhTag = entry.tag;
+        rec.nhIpV4 = entry.ipAddr[0];
+        rec.nhIfIndex = entry.ifIndex;
+        (void)memcpy_s(rec.nhMac, sizeof rec.nhMac, entry.mac, sizeof entry.mac);
+        return true;
     }
-    uint32_t flags = 0;
-    const uint32_t count = MIRR_L3_GetAllNhpItemV6(&key, items, kCapacity, &flags);
-    if (count == 0) {
-        ZALD_MemFree_F(g_mirrMemHandle, buffer, kSite, __LINE__);
-        return false;
-    }
-    const NhpItemV6& item = items[0];
-    ArpEntry entry{};
+    return false;
+}
+
+// The ND candidates in order; true when one was taken into rec.
+bool searchNd(MirrorArp& rec, const PortObserveCfg& cfg, const NhpItemV6* items, uint32_t count,
+              bool direct) {
+    ArpEntry entry;
+    NdMissData miss;
+    zeroFill(entry);
+    zeroFill(miss);
     entry.family = ERSPAN_ARP_FAMILY_ND;
     entry.vrId = cfg.vrId;
     entry.vrfIndex = cfg.vrfIndex;
-    entry.ifIndex = item.ifIndex;
-    std::memcpy(entry.ipAddr, item.nhIp, sizeof entry.ipAddr);
-    (void)MIRR_IFM_IsIfIndexSupportByErspan(item.ifIndex);
-    (void)MIRR_L3_GetNdByKey(&entry);
+    (void)memcpy_s(entry.ipAddr, sizeof entry.ipAddr, cfg.dipV6, sizeof cfg.dipV6);
+    keyForm(entry.ipAddr);
     uint32_t vsi = 0;
-    (void)MIRR_L3_GetVsiIndex(item.ifIndex, &vsi);
-    ZALD_MemFree_F(g_mirrMemHandle, buffer, kSite, __LINE__);
-    rec.vsiIndex = vsi;
-    rec.nhAttr = entry.attr;
-    rec.outIfIndex = entry.outIfIndex;
-    rec.nhTag = entry.tag;
-    rec.nhIfIndex = entry.ifIndex;
-    std::memcpy(rec.nhIpV6, entry.ipAddr, sizeof rec.nhIpV6);
-    std::memcpy(rec.nhMac, entry.mac, sizeof rec.nhMac);
+    for (uint32_t i = 0; i < count; ++i) {
+        const NhpItemV6& item = items[i];
+        entry.ifIndex = item.ifIndex;
+        if (!direct) {
+            if (item.valid != 1) {
+                continue;
+            }
+            (void)memcpy_s(entry.ipAddr, sizeof entry.ipAddr, item.nhIp, sizeof item.nhIp);
+        }
+        if (MIRR_IFM_IsIfIndexSupportByErspan(item.ifIndex) == 0) {
+            continue;
+        }
+        const uint32_t lookup = MIRR_L3_GetNdByKey(&entry);
+        if (lookup != 0 || (entry.ndFlags & ERSPAN_ND_FLAG_USABLE) == 0) {
+            if (item.nhKind != ERSPAN_NH_KIND_NO_ND_MISS) {
+                miss.vrId = cfg.vrId;
+                miss.vrfIndex = cfg.vrfIndex;
+                (void)memcpy_s(miss.ipAddr, sizeof miss.ipAddr, entry.ipAddr, sizeof miss.ipAddr);
+                miss.ifIndex = item.ifIndex;
+                (void)MIRR_L3_TriggerNdMiss(&miss, 0);
+            }
+            continue;
+        }
+        if (!fitsConfig(cfg, entry) || !vsiOf(item.ifIndex, vsi)) {
+            continue;
+        }
+        rec.vsiIndex = vsi;
+        rec.nhAttr = entry.attr;
+        rec.outIfIndex = entry.outIfIndex;
+        rec.nhTag = entry.tag;
+        rec.nhIfIndex = entry.ifIndex;
+        (void)memcpy_s(rec.nhIpV6, sizeof rec.nhIpV6, entry.ipAddr, sizeof entry.ipAddr);
+        (void)memcpy_s(rec.nhMac, sizeof rec.nhMac, entry.mac, sizeof entry.mac);
+        return true;
+    }
+    return false;
+}
+
+// Resolution: the route lookup into a zero-filled buffer, the candidates,
+// the flags. False when no candidate was taken.
+bool resolve(const PortObserveCfg& cfg, MirrorArp& rec) {
+    const bool v4 = cfg.ipType == ERSPAN_IP_TYPE_V4;
+    const uint32_t size = static_cast<uint32_t>(v4 ? sizeof(NhpItem) : sizeof(NhpItemV6)) * kCapacity;
+    void* buffer = takeBlock(size);
+    (void)memset_s(buffer, size, 0, size);
+    uint32_t flags = 0;
+    uint32_t count = 0;
+    if (v4) {
+        RouteKey key;
+        zeroFill(key);
+        key.vrId = cfg.vrId;
+        key.vrfIndex = cfg.vrfIndex;
+        key.dipV4 = cfg.dipV4;
+        count = MIRR_L3_GetAllNhpItem(&key, static_cast<NhpItem*>(buffer), kCapacity, &flags);
+    } else {
+        RouteKeyV6 key;
+        zeroFill(key);
+        key.vrId = cfg.vrId;
+        key.vrfIndex = cfg.vrfIndex;
+        (void)memcpy_s(key.dipV6, sizeof key.dipV6, cfg.dipV6, sizeof cfg.dipV6);
+        keyForm(key.dipV6);
+        count = MIRR_L3_GetAllNhpItemV6(&key, static_cast<NhpItemV6*>(buffer), kCapacity, &flags);
+    }
+    const bool direct = (flags & ERSPAN_ROUTE_FLAG_DIRECT) != 0;
+    const bool taken = count != 0 && count <= kCapacity &&
+                       (v4 ? searchArp(rec, cfg, static_cast<const NhpItem*>(buffer), count, direct)
+                           : searchNd(rec, cfg, static_cast<const NhpItemV6*>(buffer), count, direct));
+    giveBack(buffer);
+    if (!taken) {
+        return false;
+    }
     rec.isResolved = 1;
-    rec.isDirect = (flags & ERSPAN_ROUTE_FLAG_DIRECT) != 0 ? 1u : 0u;
+    rec.isDirect = direct ? 1u : 0u;
+    if (count >= 2 && cfg.outIfIndex == 0 && cfg.ecmpInhibit == 0 && cfg.ecmpMark == 1) {
+        rec.isEcmp = 1;
+        MIRR_PrintDbg(4, v4 ? "[MIRR]Erspan mirror for V4 is Ecmp!(%s,%d)"
+                            : "[MIRR]Erspan mirror for V6 is Ecmp!(%s,%d)",
+                      kTag, __LINE__);
+    }
     return true;
 }
 
@@ -110,13 +218,14 @@ bool outInfoSame(const MirrorArp& a, const MirrorArp& b) {
 }
 
 void sendHead(const MirrorArp& rec, const PortObserveCfg& cfg) {
-    ArpHeadMsg msg{};
+    ArpHeadMsg msg;
+    zeroFill(msg);
     if (cfg.ipType == ERSPAN_IP_TYPE_V4) {
         msg.sipV4 = cfg.sipV4;
         msg.dipV4 = cfg.dipV4;
     } else {
-        std::memcpy(msg.sipV6, cfg.sipV6, sizeof msg.sipV6);
-        std::memcpy(msg.dipV6, cfg.dipV6, sizeof msg.dipV6);
+        (void)memcpy_s(msg.sipV6, sizeof msg.sipV6, cfg.sipV6, sizeof cfg.sipV6);
+        (void)memcpy_s(msg.dipV6, sizeof msg.dipV6, cfg.dipV6, sizeof cfg.dipV6);
     }
     msg.obIndex = cfg.obIndex;
     msg.ipType = cfg.ipType;
@@ -124,17 +233,34 @@ void sendHead(const MirrorArp& rec, const PortObserveCfg& cfg) {
     msg.vsiIndex = rec.vsiIndex;
     msg.hdrParam = static_cast<uint8_t>(cfg.hdrParam & 0xFFu);
     msg.headFlag = 1;
-    std::memcpy(msg.nhMac, rec.nhMac, sizeof msg.nhMac);
+    (void)memcpy_s(msg.nhMac, sizeof msg.nhMac, rec.nhMac, sizeof rec.nhMac);
     msg.syncPhase = 1;
     (void)MIRR_DBTblMsgSync(ERSPAN_SYNC_ARP_HEAD, &msg, sizeof msg);
     msg.syncPhase = 0;
     (void)MIRR_DBTblMsgSync(ERSPAN_SYNC_ARP_HEAD, &msg, sizeof msg);
 }
 
+// The removal buffers, zero-filled once for every removal of a re-programming.
+struct Removal {
+    PortObserveCfg cfg;
+    ObservDelKey key;
+    ObservDelInfo obsInfo;
+    PortDelInfo portInfo;
+};
+
+void removePort(Removal& work, uint32_t mirrorId, uint32_t resIndex, uint32_t isDyn) {
+    work.key.mirrorId = mirrorId;
+    work.key.resIndex = resIndex;
+    (void)MIRR_GetObservInfoForDel(&work.cfg, &work.key, isDyn, &work.obsInfo, &work.portInfo);
+    (void)MIRR_INTF_DelObserPort(&work.obsInfo, &work.portInfo);
+    (void)MIRR_ProcessObserveForMcid(mirrorId, work.obsInfo.mcid, 0);
+}
+
 void reprogram(const MirrorArp& rec) {
-    PortObserveCfg cfg{};
-    const MirrorKey cfgKey{0, rec.obIndex};
-    (void)MIRR_DB_ReadMirrPortObserveCfg(&cfgKey, &cfg);
+    Removal work;
+    zeroFill(work);
+    const MirrorKey cfgKey = keyOf(0, rec.obIndex);
+    (void)MIRR_DB_ReadMirrPortObserveCfg(&cfgKey, &work.cfg);
     DynResource* list = nullptr;
     uint32_t count = 0;
     const uint32_t dynRead = MIRR_DB_ReadDynResourceAll(&list, &count);
@@ -143,40 +269,49 @@ void reprogram(const MirrorArp& rec) {
     uint32_t mirrorId = 0;
     if (MIRR_IsNeedDynAllocRes() != 1) {
         (void)MIRR_GetMirrIdByObIndexAndType(0, rec.obIndex, &mirrorId);
-        ObservDelKey key{};
-        ObservDelInfo obsInfo{};
-        PortDelInfo portInfo{};
-        key.mirrorId = mirrorId;
-        (void)MIRR_GetObservInfoForDel(&cfg, &key, 0, &obsInfo, &portInfo);
-        (void)MIRR_INTF_DelObserPort(&obsInfo, &portInfo);
-        (void)MIRR_ProcessObserveForMcid(mirrorId, obsInfo.mcid, 0);
+        removePort(work, mirrorId, 0, 0);
+    }
+    for (uint32_t i = 0; list != nullptr && i < count; ++i) {
+        const DynResource& entry = list[i];
+        if (entry.resType != ERSPAN_DYN_RES_TYPE_SKIPPED && work.cfg.obIndex < 32 &&
+            (entry.obBitmap & (1u << work.cfg.obIndex)) != 0) {
+            removePort(work, entry.mirrorId, entry.resIndex, 1);
+        }
     }
     (void)MIRR_DB_WriteMirrMirrorArp(&rec);
-    (void)MIRR_AddNonDynObservPort(&cfg, mirrorId);
-    (void)MIRR_AddDynObservPort(cfg.obIndex, list, count);
+    (void)MIRR_AddNonDynObservPort(&work.cfg, mirrorId);
+    (void)MIRR_AddDynObservPort(work.cfg.obIndex, list, count);
     if (list != nullptr) {
-        ZALD_MemFree_F(g_mirrMemHandle, list, kSite, __LINE__);
+        giveBack(list);
     }
 }
 
 // One record; true when its out info changed.
 bool refreshOne(const MirrorArp& old) {
-    const MirrorKey key{old.vrId, old.obIndex};
-    PortObserveCfg cfg{};
-    (void)MIRR_DB_ReadMirrPortObserveCfg(&key, &cfg);
-    MirrorArp rec{};
+    MirrorArp rec;
+    zeroFill(rec);
     rec.vrId = old.vrId;
     rec.obIndex = old.obIndex;
     rec.reserved1 = old.reserved1;
     rec.ipType = old.ipType;
-    rec.dipV4 = old.dipV4;
-    std::memcpy(rec.dipV6, old.dipV6, sizeof rec.dipV6);
+    if (old.ipType == ERSPAN_IP_TYPE_V4) {
+        rec.dipV4 = old.dipV4;
+    } else {
+        (void)memcpy_s(rec.dipV6, sizeof rec.dipV6, old.dipV6, sizeof old.dipV6);
+    }
     rec.isResolved = old.isResolved;
     rec.cfgOutIfIndex = old.cfgOutIfIndex;
     rec.cfgTag = old.cfgTag;
-    const bool resolved = old.ipType == ERSPAN_IP_TYPE_V4 ? resolveV4(cfg, rec) : resolveV6(cfg, rec);
-    const bool changed = resolved && !outInfoSame(old, rec);
+
+    PortObserveCfg cfg;
+    zeroFill(cfg);
+    const MirrorKey key = keyOf(old.vrId, old.obIndex);
+    (void)MIRR_DB_ReadMirrPortObserveCfg(&key, &cfg);
+    const bool changed = resolve(cfg, rec) && !outInfoSame(old, rec);
     if (!changed) {
+        if (std::memcmp(old.nhMac, rec.nhMac, sizeof old.nhMac) != 0) {
+            sendHead(rec, cfg);
+        }
         MIRR_PrintDbg(4, "[MIRR]Timer refresh mirr erspan, outinfo is same.(%s,%d)", kTag, __LINE__);
         MIRR_PrintDbg(4, "[MIRR]Refresh mirr erspan arp failed, ret = %u.(%s,%d)", 1u, kTag,
                       __LINE__);
@@ -203,7 +338,7 @@ uint32_t floorRefreshCycle() {
         }
     }
     if (list != nullptr) {
-        ZALD_MemFree_F(g_mirrMemHandle, list, kSite, __LINE__);
+        giveBack(list);
     }
     return changed;
 }

@@ -50,15 +50,15 @@ void report(const char* family, const char* kind, const CycleHeap& heap) {
 }
 
 bool run(bench::Family family, const char* name) {
-    if (!bench::storeRecords(family, kRecords, 1)) {
+    if (!bench::storeRecords(bench::Shape{family, 1, bench::Path::First, false}, kRecords)) {
         std::fprintf(stderr, "heap_report: %s records did not resolve\n", name);
         return false;
     }
     report(name, "unchanged", measureCycle());
-    bench::setFirstVsi(bench::kOtherVsi);
+    bench::flipChosenVsi(true);
     report(name, "all changed", measureCycle());
-    const bool changed = bench::recordsCarryVsi(bench::kOtherVsi);
-    bench::setFirstVsi(bench::kFirstVsi);
+    const bool changed = bench::recordsFollow(true);
+    bench::flipChosenVsi(false);
     (void)measureCycle();
     if (!changed) {
         std::fprintf(stderr, "heap_report: %s records did not change\n", name);

@@ -75,11 +75,11 @@ void tick(benchmark::State& state, bool changed) {
     }
     sim::Chassis& chassis = bench::world();
     sim::Board& main = chassis.board(sim::kMainBoard);
-    uint32_t vsi = bench::kFirstVsi;
+    bool flipped = false;
     for (auto _ : state) {
         if (changed) {
-            vsi = vsi == bench::kFirstVsi ? bench::kOtherVsi : bench::kFirstVsi;
-            bench::setFirstVsi(vsi);
+            flipped = !flipped;
+            bench::flipChosenVsi(flipped);
         }
         const auto start = Clock::now();
         const uint32_t handed = chassis.core().tick(sim::kMainBoard);
@@ -91,7 +91,8 @@ void tick(benchmark::State& state, bool changed) {
         }
     }
     const sim::ProgrammedPort* last = main.observe().port(ports - 1);
-    if (!bench::recordsCarryVsi(vsi) || last == nullptr || !last->programmed ||
+    const uint32_t vsi = flipped ? bench::kOtherVsi : bench::kFirstVsi;
+    if (!bench::recordsFollow(flipped) || last == nullptr || !last->programmed ||
         last->info.vsiIndex != vsi) {
         state.SkipWithError("the ticks did not leave what the case expects");
         return;

@@ -1,6 +1,7 @@
 // The benchmark world, built once per process.
 #include "world.h"
 
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -10,6 +11,9 @@ namespace bench {
 namespace {
 
 struct Targets {
+    uint32_t tableSize4 = kRoutes4;
+    uint32_t tableSize6 = kRoutes6;
+    Shape shape{};
     std::vector<uint32_t> dips4;
     std::vector<sim::Route4*> routes4;
     std::vector<sim::Ipv6Key> dips6;
@@ -63,6 +67,38 @@ sim::Ipv6Key nextHopIp6(uint32_t i) {
     return sim::Ipv6Key{0xFE800000u, 0, 0, 0x100u + i};
 }
 
+sim::Mac nextHopMac(uint32_t i) {
+    return sim::Mac{0x02, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(0x10 + i)};
+}
+
+// Next hop i whole: its neighbours, its port up, its interface's own VSI.
+void restoreNextHop(sim::L3Service& l3, uint32_t i) {
+    l3.setArp(defaultVrf(), kFirstIf + i, nextHops4(kNextHops)[i].ip,
+              sim::ArpNeighbour{nextHopMac(i), 0, kFirstPort + i, 0, 0});
+    l3.setNd(defaultVrf(), kFirstIf + i, nextHopIp6(i),
+             sim::NdNeighbour{nextHopMac(i), sim::kNdUsable, kFirstPort + i, 0, 0});
+    l3.setLink(kFirstPort + i, true);
+    l3.setVsi(kFirstIf + i, kFirstVsi + i);
+}
+
+// Next hop i made a candidate that the path passes over.
+void breakNextHop(sim::L3Service& l3, Path path, uint32_t i) {
+    switch (path) {
+    case Path::First:
+        break;
+    case Path::NoNeighbour:
+        (void)l3.removeArp(defaultVrf(), kFirstIf + i, nextHops4(kNextHops)[i].ip);
+        (void)l3.removeNd(defaultVrf(), kFirstIf + i, nextHopIp6(i));
+        break;
+    case Path::PortDown:
+        l3.setLink(kFirstPort + i, false);
+        break;
+    case Path::NoVsi:
+        l3.setVsi(kFirstIf + i, std::nullopt);
+        break;
+    }
+}
+
 // Destinations inside distinct routes of the big tables, one per record.
 void chooseTargets(sim::L3Service& l3, const std::vector<sim::Prefix4>& p4,
                    const std::vector<sim::Prefix6>& p6) {
@@ -105,14 +141,10 @@ void build() {
     for (uint32_t i = 0; i < kNextHops; ++i) {
         l3.addInterface(kFirstIf + i, kFirstVsi + i);
         l3.addPort(kFirstPort + i);
-        const sim::Mac mac{0x02, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(0x10 + i)};
-        l3.setArp(defaultVrf(), kFirstIf + i, nextHops4(kNextHops)[i].ip,
-                  sim::ArpNeighbour{mac, 0, kFirstPort + i, 0, 0});
-        l3.setNd(defaultVrf(), kFirstIf + i, nextHopIp6(i),
-                 sim::NdNeighbour{mac, sim::kNdUsable, kFirstPort + i, 0, 0});
+        restoreNextHop(l3, i);
     }
-    const std::vector<sim::Prefix4> p4 = makePrefixes4(kRoutes4, 0xF1B4);
-    const std::vector<sim::Prefix6> p6 = makePrefixes6(kRoutes6, 0xF1B6);
+    const std::vector<sim::Prefix4> p4 = makePrefixes4(targets().tableSize4, 0xF1B4);
+    const std::vector<sim::Prefix6> p6 = makePrefixes6(targets().tableSize6, 0xF1B6);
     sim::Fib4& fib4 = l3.fib4(defaultVrf());
     const std::vector<sim::NextHop4> one4 = nextHops4(1);
     for (const sim::Prefix4& p : p4) {
@@ -181,6 +213,44 @@ std::vector<sim::NextHop6> nextHops6(uint32_t count) {
     return out;
 }
 
+std::string Shape::name() const {
+    std::string name = family == Family::V4 ? "v4/" : "v6/";
+    if (ecmpMark) {
+        return name + "ecmp";
+    }
+    switch (path) {
+    case Path::First:
+        return name + "first" + std::to_string(nextHops);
+    case Path::NoNeighbour:
+        return name + (family == Family::V4 ? "arpmiss" : "ndmiss");
+    case Path::PortDown:
+        return name + "portdown";
+    case Path::NoVsi:
+        return name + "novsi";
+    }
+    return name;
+}
+
+std::vector<Shape> allShapes() {
+    std::vector<Shape> shapes;
+    for (const Family family : {Family::V4, Family::V6}) {
+        shapes.push_back(Shape{family, 1, Path::First, false});
+        shapes.push_back(Shape{family, kNextHops, Path::First, false});
+        shapes.push_back(Shape{family, kNextHops, Path::NoNeighbour, false});
+        if (family == Family::V4) {
+            shapes.push_back(Shape{family, kNextHops, Path::PortDown, false});
+        }
+        shapes.push_back(Shape{family, kNextHops, Path::NoVsi, false});
+        shapes.push_back(Shape{family, kNextHops, Path::First, true});
+    }
+    return shapes;
+}
+
+void setWorldSize(uint32_t routes4, uint32_t routes6) {
+    targets().tableSize4 = routes4;
+    targets().tableSize6 = routes6;
+}
+
 sim::Chassis& world() {
     static const bool built = [] {
         build();
@@ -192,10 +262,11 @@ sim::Chassis& world() {
 
 namespace {
 
-PortObserveCfg makeConfig(Family family, uint32_t obIndex) {
+PortObserveCfg makeConfig(Family family, uint32_t obIndex, bool ecmpMark) {
     const Targets& t = targets();
     PortObserveCfg cfg{};
     cfg.obIndex = obIndex;
+    cfg.ecmpMark = ecmpMark ? 1u : 0u;
     if (family == Family::V4) {
         cfg.ipType = ERSPAN_IP_TYPE_V4;
         cfg.dipV4 = t.dips4.at(obIndex);
@@ -210,19 +281,25 @@ PortObserveCfg makeConfig(Family family, uint32_t obIndex) {
     return cfg;
 }
 
-// Empties the main board's database, observe ports and AIB pools, and gives
-// the routes of the records `nextHops` next hops.
-void clearCase(uint32_t nextHops) {
+// Empties the main board's database, observe ports and AIB pools, gives the
+// routes of the records the shape's next hops and breaks those it passes over.
+void clearCase(const Shape& shape) {
     sim::Board& main = world().board(sim::kMainBoard);
-    setFirstVsi(kFirstVsi);
+    targets().shape = shape;
+    for (uint32_t i = 0; i < kNextHops; ++i) {
+        restoreNextHop(main.l3(), i);
+    }
+    for (uint32_t i = 0; i < shape.chosen(); ++i) {
+        breakNextHop(main.l3(), shape.path, i);
+    }
     main.db().mirrorArps().clear();
     main.db().configs().clear();
     main.db().aibRes().clear();
     main.observe() = sim::ObservePorts{};
     main.aib() = sim::AibService{};
     Targets& t = targets();
-    const std::vector<sim::NextHop4> hops4 = nextHops4(nextHops);
-    const std::vector<sim::NextHop6> hops6 = nextHops6(nextHops);
+    const std::vector<sim::NextHop4> hops4 = nextHops4(shape.nextHops);
+    const std::vector<sim::NextHop6> hops6 = nextHops6(shape.nextHops);
     for (uint32_t i = 0; i < kMaxRecords; ++i) {
         t.routes4[i]->nextHops = hops4;
         t.routes6[i]->nextHops = hops6;
@@ -231,28 +308,40 @@ void clearCase(uint32_t nextHops) {
 
 }  // namespace
 
-bool storeRecords(Family family, uint32_t records, uint32_t nextHops) {
+bool storeRecords(const Shape& shape, uint32_t records) {
     sim::Chassis& c = world();
     sim::Board& main = c.board(sim::kMainBoard);
-    clearCase(nextHops);
+    clearCase(shape);
+    const uint32_t chosen = shape.chosen();
     for (uint32_t i = 0; i < records; ++i) {
-        const PortObserveCfg cfg = makeConfig(family, i);
+        const PortObserveCfg cfg = makeConfig(shape.family, i, shape.ecmpMark);
         main.db().putConfig(cfg);
         main.observe().setMirrorId(i, sim::kMirrorIdBase + i);
         c.core().callAs(sim::kMainBoard, "ERSPAN_AddArp", [&] { return ERSPAN_AddArp(&cfg); });
         const std::optional<MirrorArp> rec = main.db().mirrorArps().get(sim::key(0, i));
-        if (!rec || rec->outIfIndex != kFirstPort || rec->vsiIndex != kFirstVsi) {
+        if (!rec || rec->outIfIndex != kFirstPort + chosen || rec->vsiIndex != kFirstVsi + chosen ||
+            rec->isEcmp != (shape.ecmpMark ? 1u : 0u)) {
             return false;
         }
     }
     return true;
 }
 
-void setFirstVsi(uint32_t vsi) {
-    world().board(sim::kMainBoard).l3().setVsi(kFirstIf, vsi);
+namespace {
+
+uint32_t chosenVsi(bool flipped) {
+    return flipped ? kOtherVsi : kFirstVsi + targets().shape.chosen();
 }
 
-bool recordsCarryVsi(uint32_t vsi) {
+}  // namespace
+
+void flipChosenVsi(bool flipped) {
+    world().board(sim::kMainBoard).l3().setVsi(kFirstIf + targets().shape.chosen(),
+                                               chosenVsi(flipped));
+}
+
+bool recordsFollow(bool flipped) {
+    const uint32_t vsi = chosenVsi(flipped);
     for (const MirrorArp& rec : world().board(sim::kMainBoard).db().mirrorArps().rows()) {
         if (rec.vsiIndex != vsi) {
             return false;
@@ -264,11 +353,11 @@ bool recordsCarryVsi(uint32_t vsi) {
 bool addObservePorts(Family family, uint32_t ports) {
     sim::Chassis& c = world();
     sim::Board& main = c.board(sim::kMainBoard);
-    clearCase(1);
+    clearCase(Shape{family, 1, Path::First, false});
     main.aib().setPoolSize(sim::kAib1, ports);
     main.aib().setPoolSize(sim::kAib2, ports);
     for (uint32_t i = 0; i < ports; ++i) {
-        const sim::PortResult result = c.core().addObservePort(makeConfig(family, i));
+        const sim::PortResult result = c.core().addObservePort(makeConfig(family, i, false));
         if (result.addArp != 0 || result.addAib != 0 || !main.observe().isProgrammed(i)) {
             return false;
         }

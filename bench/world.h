@@ -1,15 +1,17 @@
 // The benchmark world: one simulated chassis, recording off, whose main board
-// holds a million IPv4 routes and a large IPv6 table, eight next hops with
-// their neighbours, L3 interfaces and ports, and the mirror-ARP records of one
+// holds a large IPv4 and IPv6 route table, eight next hops with their
+// neighbours, L3 interfaces and ports, and the mirror-ARP records of one
 // benchmark case.
 //
-// Building the tables takes a few seconds, so the world is built once per
-// process; each case only replaces the next hops of the routes its records
-// resolve through and stores its records again.
+// Building the tables takes a few seconds at full size, so the world is built
+// once per process; each case only replaces the next hops of the routes its
+// records resolve through, breaks the next hops its records must pass over,
+// and stores its records again.
 #ifndef ERSPAN_BENCH_WORLD_H
 #define ERSPAN_BENCH_WORLD_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/sim.h"
@@ -18,14 +20,41 @@ namespace bench {
 
 inline constexpr uint32_t kRoutes4 = 1000000;
 inline constexpr uint32_t kRoutes6 = 200000;
+// Enough distinct routes for kMaxRecords targets: a world whose only job is
+// to show which calls a cycle makes (the floor check, instruction counts).
+inline constexpr uint32_t kSmallRoutes = 16384;
 inline constexpr uint32_t kMaxRecords = 4096;
 inline constexpr uint32_t kNextHops = 8;
+inline constexpr uint32_t kPassedOver = 3;  // next hops a record passes over when its path says so
 inline constexpr uint32_t kFirstIf = 100;   // L3 interface of next hop i: kFirstIf + i
 inline constexpr uint32_t kFirstPort = 1;   // out port of next hop i: kFirstPort + i
 inline constexpr uint32_t kFirstVsi = 500;  // VSI of interface i: kFirstVsi + i
-inline constexpr uint32_t kOtherVsi = 900;  // the first interface's VSI in "changed" cycles
+inline constexpr uint32_t kOtherVsi = 900;  // the chosen interface's VSI in "changed" cycles
 
 enum class Family { V4, V6 };
+
+// What the records meet before the next hop that resolves them.
+enum class Path {
+    First,        // the first next hop resolves
+    NoNeighbour,  // the first kPassedOver have no neighbour: ARP miss hand-off, ND miss
+    PortDown,     // the first kPassedOver sit on ports that are down (IPv4: the only link check)
+    NoVsi,        // the first kPassedOver have interfaces without a VSI
+};
+
+// One shape of stored records: the family, how many next hops their routes
+// carry, the path to the resolving next hop, and the configuration's ECMP mark.
+struct Shape {
+    Family family = Family::V4;
+    uint32_t nextHops = 1;
+    Path path = Path::First;
+    bool ecmpMark = false;
+
+    uint32_t chosen() const { return path == Path::First ? 0u : kPassedOver; }
+    std::string name() const;  // "v4/first8", "v6/ndmiss", ...
+};
+
+// The shapes every benchmark covers, IPv4 first.
+std::vector<Shape> allShapes();
 
 // A deterministic 64-bit generator (splitmix64).
 class Rng {
@@ -47,28 +76,32 @@ std::vector<sim::Prefix6> makePrefixes6(uint32_t count, uint64_t seed);
 std::vector<sim::NextHop4> nextHops4(uint32_t count);
 std::vector<sim::NextHop6> nextHops6(uint32_t count);
 
+// Route table sizes of the world; takes effect only before the first world().
+void setWorldSize(uint32_t routes4, uint32_t routes6);
+
 // Builds the world once (recording off) and returns the chassis.
 sim::Chassis& world();
 
-// Stores `records` configurations and mirror-ARP records of one family on the
+// Stores `records` configurations and mirror-ARP records of one shape on the
 // main board (ERSPAN_AddArp with the main board current), observe indexes
-// 0..records-1, each destination inside a different route of the big table,
-// those routes carrying `nextHops` next hops; the first interface's VSI back
-// at kFirstVsi. Returns false when a record did not resolve.
-bool storeRecords(Family family, uint32_t records, uint32_t nextHops);
+// 0..records-1, each destination inside a different route of the big table.
+// Returns false when a record did not resolve through the shape's chosen next
+// hop with its ECMP flag.
+bool storeRecords(const Shape& shape, uint32_t records);
 
 // Configures `ports` observe ports of one family through the mirror core
 // (addObservePort: configuration, AddArp, AddAib, programming), observe
 // indexes 0..ports-1, one next hop each. False when a port was not programmed.
 bool addObservePorts(Family family, uint32_t ports);
 
-// The first next hop's interface VSI: kFirstVsi or kOtherVsi. Every stored
-// record resolves through that next hop, so a flip changes every record's
-// out info on the next cycle.
-void setFirstVsi(uint32_t vsi);
+// The VSI of the chosen next hop's interface: its own, or kOtherVsi when
+// flipped. Every stored record resolves through that next hop, so a flip
+// changes every record's out info on the next cycle.
+void flipChosenVsi(bool flipped);
 
-// True when every stored record of the main board carries `vsi`.
-bool recordsCarryVsi(uint32_t vsi);
+// True when every stored record of the main board carries the chosen
+// interface's VSI as flipChosenVsi(flipped) set it.
+bool recordsFollow(bool flipped);
 
 }  // namespace bench
 
