@@ -96,7 +96,8 @@ std::string hexBytes(const sim::Bytes& bytes) {
 }
 
 // One call as compared: addresses replaced by the order in which their
-// blocks first appeared, source lines left out.
+// blocks were taken (the allocator may hand a freed address out again),
+// source lines left out.
 class Canonical {
 public:
     std::string of(const sim::Call& call) {
@@ -111,7 +112,10 @@ public:
         for (; it != std::sregex_iterator(); ++it) {
             const std::smatch& m = *it;
             named += args.substr(last, static_cast<size_t>(m.position(0)) - last);
-            named += m[1].str() + "=block" + std::to_string(blockOf(m[2].str()));
+            // A block is born where mirror memory hands it out: an allocation,
+            // or a list the database lends.
+            const bool born = m[1].str() == "list" || call.name == "ZALD_MemAlloc_F";
+            named += m[1].str() + "=block" + std::to_string(blockOf(m[2].str(), born));
             last = static_cast<size_t>(m.position(0) + m.length(0));
         }
         named += args.substr(last);
@@ -127,13 +131,17 @@ public:
     }
 
 private:
-    size_t blockOf(const std::string& address) {
-        const auto [it, added] = blocks_.emplace(address, blocks_.size());
-        (void)added;
-        return it->second;
+    size_t blockOf(const std::string& address, bool born) {
+        const auto found = blocks_.find(address);
+        if (born || found == blocks_.end()) {
+            blocks_[address] = taken_;
+            return taken_++;
+        }
+        return found->second;
     }
 
     std::map<std::string, size_t> blocks_;
+    size_t taken_ = 0;
 };
 
 struct Sequence {
