@@ -17,30 +17,9 @@
 #include <stdint.h>
 
 #include "erspan_records.h"
+#include "fuzz_input.h"
 
 namespace fuzz {
-
-/* Byte-stream reader over the fuzz input; zeros once it is used up. */
-class Input {
-public:
-    void Reset(const uint8_t *data, size_t size);
-    uint8_t U8();
-    uint16_t U16();
-    uint32_t U32();
-    uint64_t U64();
-    void Bytes(void *dest, size_t count);
-
-    /* A result code: mostly 0, else 1..127 or any 32-bit value. */
-    uint32_t Code();
-    /* A next-hop count: small values mostly, and the edges 128, 129,
-     * 0xFFFFFFFF and any 32-bit value. */
-    uint32_t RouteCount();
-
-private:
-    const uint8_t *data_ = nullptr;
-    size_t size_ = 0;
-    size_t pos_ = 0;
-};
 
 Input &In();
 

@@ -7,11 +7,18 @@ reads them (fuzz_platform.cpp): codes are one byte (< 0x80 = 0), counts of
 next hops one byte (0..7), records raw little-endian bytes. The seeds walk the
 successful paths and a few failures, so that the fuzzer starts deep.
 Deterministic: run it again and the files come out the same.
+
+fuzz_chassis reads steps instead (fuzz_chassis.cpp): a step byte, then its
+operands; its fault rules name a service by its place among the faultable
+services of imported_services.def, read here from the same list.
 """
 import pathlib
+import re
 import struct
 
-OUT = pathlib.Path(__file__).resolve().parent / "corpus"
+HERE = pathlib.Path(__file__).resolve().parent
+OUT = HERE / "corpus"
+SERVICES = HERE.parent / "orch/src/erspan_cc/platform/imported_services.def"
 
 
 def u8(v):
@@ -111,6 +118,47 @@ def reprogram(ob=3):
     return b
 
 
+def faultable_services():
+    entry = re.compile(r"^ERSPAN_IMPORT\((\w+), (\w+), (FUNCTION|OBJECT), ([01])\)$")
+    names = []
+    for line in SERVICES.read_text().splitlines():
+        found = entry.match(line)
+        if found and found.group(4) == "1":
+            names.append(found.group(2))
+    return names
+
+
+# fuzz_chassis steps.
+def port(family=4, dip=0, ob=7, ecmp=1, vr=0):
+    return u8((vr << 7) | (ecmp << 6) | (dip << 1) | (1 if family == 6 else 0)) + u8(ob - 1)
+
+
+def add_port(**kw):
+    return u8(1) + port(**kw)
+
+
+def remove_port(**kw):
+    return u8(2) + port(**kw)
+
+
+TICK = u8(3)
+
+
+def route_info(board=0, **kw):
+    return u8(4) + u8(board) + port(**kw)
+
+
+def network(action, board=0, port_bit=0):
+    return u8(5) + u8((board << 4) | (port_bit << 3) | action)
+
+
+def fault(service, code_index=0, mode=0, nth=1, leave=False, withhold=False, board=None):
+    index = faultable_services().index(service)
+    shape = mode | ((nth - 1) << 2) | (0x20 if leave else 0) | (0x40 if withhold else 0)
+    where = b"" if board is None else u8(board)
+    return u8(0) + u8(index) + u8(code_index) + u8(shape | (0x80 if where else 0)) + where
+
+
 def seeds():
     s = {}
     s["fuzz_resolve"] = {
@@ -168,6 +216,21 @@ def seeds():
         "reprogram_write_fails": u8(7) + old + mirror_arp() + cfg() + OK + cfg() + OK + u8(2) +
         u8(0) + dyn_entry() * 2 + u8(1) + OK + u32(78) + u8(0) + OK + OK + OK + u32(79) + u8(0) +
         OK + OK + fail(8),
+    }
+    v6 = dict(family=6, ob=3)
+    s["fuzz_chassis"] = {
+        "v4_port_link_down": add_port() + TICK + route_info() + network(0) + TICK +
+        route_info() + remove_port(),
+        "v6_port_neighbour_gone": add_port(**v6) + TICK + network(4) + TICK + route_info(**v6) +
+        remove_port(**v6),
+        "route_withdrawn_and_back": add_port() + add_port(**v6) + network(2) + TICK +
+        network(3) + TICK + remove_port() + remove_port(**v6),
+        "aib_short_then_list_left": fault("MIRR_L3_AllocAib", code_index=1) + add_port() +
+        fault("MIRR_DB_MirrMirrorArpReadAll", leave=True) + TICK + remove_port(),
+        "sync_refused_on_tick": add_port() + network(5) +
+        fault("MIRR_DBTblMsgSync", mode=2) + TICK + network(7) + TICK + remove_port(),
+        "smb_hold_fails": fault("MIRR_L3_HoldAib", code_index=0, mode=2, board=1) +
+        add_port(**v6) + TICK + remove_port(**v6),
     }
     return s
 

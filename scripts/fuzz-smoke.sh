@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-targets=(fuzz_resolve fuzz_store_query fuzz_aib fuzz_refresh)
+targets=(fuzz_resolve fuzz_store_query fuzz_aib fuzz_refresh fuzz_chassis)
 budget_seconds=32
 per_target_seconds=""
 if [[ -n "${FUZZ_MINUTES:-}" ]]; then

@@ -1,0 +1,299 @@
+/*
+ * The library on the simulated switch, with the switch's answers taken from
+ * the fuzz input through its fault rules.
+ *
+ * A three-board chassis (main, smb1, lpu1) with an IPv4 and an IPv6 ECMP
+ * route, neighbours on both next hops and two AIB pools. The input is a
+ * sequence of steps: a fault rule (any faultable service of
+ * imported_services.def, a code, once, on the Nth call or always, on one
+ * board or all, a list withheld or left), a mirror-core action (add, change
+ * or remove an observe port, a tick of every board, a route-info query) or a
+ * change of the network (a link, a route, a neighbour). Fault rules pile up,
+ * so one run meets several failures in the same sequence, which the fault
+ * sweep, one failure a run, does not.
+ *
+ * Checked after every step: no sanitizer report, no mirror memory
+ * outstanding, no free of memory the mirror memory did not lend, and every
+ * result of an entry point 0, 1, a code of the simulated switch or a code a
+ * rule injected.
+ */
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <iterator>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "erspan_api.h"
+#include "fuzz_input.h"
+#include "sim/sim.h"
+
+namespace {
+
+constexpr const char *kBoards[] = {sim::kMainBoard, "smb1", "lpu1"};
+constexpr size_t kMaxSteps = 48;
+/* FUZZ_TRACE=1 in the environment prints every step and its results. */
+const bool g_trace = getenv("FUZZ_TRACE") != nullptr;
+
+void Trace(const char *step, uint32_t a = 0, uint32_t b = 0)
+{
+    if (g_trace) {
+        fprintf(stderr, "fuzz_chassis: %s %#x %#x (faults injected %llu)\n", step, a, b,
+                static_cast<unsigned long long>(sim::chassis().faults().injected()));
+    }
+}
+
+#define ERSPAN_IMPORT(header, service, form, faultable) \
+    if (faultable) {                                    \
+        names.push_back(#service);                      \
+    }
+const std::vector<std::string> &FaultableServices()
+{
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> names;
+#include "imported_services.def"
+        return names;
+    }();
+    return list;
+}
+#undef ERSPAN_IMPORT
+
+[[noreturn]] void Fail(const char *what, uint32_t value)
+{
+    fprintf(stderr, "fuzz invariant violated: %s (%#x)\n", what, value);
+    abort();
+}
+
+// The results the library may give: its own 0 and 1, and codes the switch
+// answered, its own or injected.
+class Results {
+public:
+    Results()
+    {
+        static constexpr uint32_t kOwnAndSwitchCodes[] = {0,
+                                                          1,
+                                                          sim::code::kNotFound,
+                                                          sim::code::kNullArgument,
+                                                          sim::code::kNoNeighbour,
+                                                          sim::code::kNoVsi,
+                                                          sim::code::kNoSuchItem,
+                                                          sim::code::kNoMirrorId,
+                                                          sim::code::kAibShort,
+                                                          sim::code::kAibUnknown,
+                                                          sim::code::kAibHeldTwice,
+                                                          sim::code::kAibBadRequest,
+                                                          sim::code::kQueueFull,
+                                                          sim::code::kQueueBadMessage};
+        allowed_.insert(std::begin(kOwnAndSwitchCodes), std::end(kOwnAndSwitchCodes));
+    }
+    void Inject(uint32_t code) { allowed_.insert(code); }
+    void Check(uint32_t result) const
+    {
+        if (allowed_.count(result) == 0) {
+            Fail("an entry point gave a code no service answered", result);
+        }
+    }
+
+private:
+    std::set<uint32_t> allowed_;
+};
+
+void BuildBoard(sim::Board &board)
+{
+    const sim::Vrf vrf{0, 0};
+    sim::L3Service &l3 = board.l3();
+    l3.addInterface(10, 500);
+    l3.addInterface(11, 501);
+    l3.addPort(3);
+    l3.addPort(4);
+    l3.addRoute(vrf, "10.9.0.0/16", {{sim::ipv4("10.1.0.1"), 10}, {sim::ipv4("10.2.0.1"), 11}});
+    l3.setArp(vrf, 10, sim::ipv4("10.1.0.1"), {sim::mac("00:11:22:33:44:01"), 0, 3, 0, 0});
+    l3.setArp(vrf, 11, sim::ipv4("10.2.0.1"), {sim::mac("00:11:22:33:44:02"), 0, 4, 0, 0});
+    l3.addRoute6(vrf, "2001:db8:9::/48",
+                 {{sim::ipv6Key("2001:db8:1::1"), 10}, {sim::ipv6Key("2001:db8:2::1"), 11}});
+    l3.setNd(vrf, 10, sim::ipv6Key("2001:db8:1::1"),
+             {sim::mac("00:11:22:33:66:01"), sim::kNdUsable, 3});
+    l3.setNd(vrf, 11, sim::ipv6Key("2001:db8:2::1"),
+             {sim::mac("00:11:22:33:66:02"), sim::kNdUsable, 4});
+    l3.addHost({vrf, 10, sim::ipv4("10.1.0.7"), {sim::mac("00:11:22:33:44:07"), 0, 3}});
+    board.aib().setPoolSize(sim::kAib2, 4);
+    board.aib().setPoolSize(sim::kAib1, 4);
+}
+
+void BuildChassis()
+{
+    sim::reset();
+    sim::Chassis &chassis = sim::chassis();
+    chassis.setRecording(false);
+    chassis.addBoard("smb1", sim::Role::Smb);
+    chassis.addBoard("lpu1", sim::Role::Lpu);
+    for (sim::Board *board : chassis.boards()) {
+        BuildBoard(*board);
+    }
+}
+
+PortObserveCfg Config(fuzz::Input &in)
+{
+    static const char *const kV4[] = {"10.9.0.9", "10.9.1.1", "10.8.0.1", "0.0.0.0"};
+    static const char *const kV6[] = {"2001:db8:9::9", "2001:db8:9::1", "2001:db8:8::1", "::"};
+    const uint8_t shape = in.U8();
+    PortObserveCfg cfg{};
+    cfg.obIndex = 1u + in.U8() % 8u;
+    cfg.vrId = static_cast<uint16_t>((shape >> 7) & 1u);
+    cfg.ecmpMark = static_cast<decltype(cfg.ecmpMark)>((shape >> 6) & 1u);
+    if ((shape & 1u) == 0u) {
+        cfg.ipType = ERSPAN_IP_TYPE_V4;
+        cfg.dipV4 = sim::ipv4(kV4[(shape >> 1) & 3u]);
+    } else {
+        cfg.ipType = ERSPAN_IP_TYPE_V6;
+        const sim::Ipv6Net net = sim::ipv6(kV6[(shape >> 1) & 3u]);
+        memcpy(cfg.dipV6, net.data(), sizeof(cfg.dipV6));
+    }
+    return cfg;
+}
+
+// A code worth injecting: failure codes of the contract and of a database, a
+// "no" from a role question, the edges of a next-hop count, or any value.
+uint32_t FaultCode(fuzz::Input &in)
+{
+    static constexpr uint32_t kCodes[] = {1, 2, sim::code::kNotFound, 0, 129, 128, 0xFFFFFFFFu};
+    const uint8_t b = in.U8();
+    if (b < 2u * (sizeof(kCodes) / sizeof(kCodes[0]))) {
+        return kCodes[b % (sizeof(kCodes) / sizeof(kCodes[0]))];
+    }
+    return b >= 0xF0u ? in.U32() : b;
+}
+
+void AddFault(fuzz::Input &in, Results &results)
+{
+    const std::vector<std::string> &services = FaultableServices();
+    sim::FaultRule rule;
+    rule.service = services[in.U8() % services.size()];
+    rule.code = FaultCode(in);
+    const uint8_t shape = in.U8();
+    rule.mode = static_cast<sim::FaultMode>((shape & 3u) % 3u);
+    rule.nth = 1u + ((shape >> 2) & 7u);
+    rule.leaveList = (shape & 0x20u) != 0u;
+    rule.withholdList = (shape & 0x40u) != 0u;
+    if ((shape & 0x80u) != 0u) {
+        rule.board = kBoards[in.U8() % 3u];
+    }
+    results.Inject(rule.code);
+    if (g_trace) {
+        fprintf(stderr, "fuzz_chassis: fault %s code %#x mode %d nth %u board '%s'%s%s\n",
+                rule.service.c_str(), rule.code, static_cast<int>(rule.mode), rule.nth,
+                rule.board.c_str(), rule.leaveList ? " leaving the list" : "",
+                rule.withholdList ? " withholding the list" : "");
+    }
+    sim::chassis().faults().add(rule);
+}
+
+void ChangeNetwork(fuzz::Input &in)
+{
+    const sim::Vrf vrf{0, 0};
+    const uint8_t what = in.U8();
+    sim::Board &board = sim::chassis().board(kBoards[(what >> 4) % 3u]);
+    sim::L3Service &l3 = board.l3();
+    switch (what & 7u) {
+        case 0:
+            l3.setLink(3u + (what >> 3 & 1u), false);
+            break;
+        case 1:
+            l3.setLink(3u + (what >> 3 & 1u), true);
+            break;
+        case 2:
+            l3.removeRoute(vrf, "10.9.0.0/16");
+            l3.removeRoute6(vrf, "2001:db8:9::/48");
+            break;
+        case 3:
+            l3.addRoute(vrf, "10.9.0.0/16", {{sim::ipv4("10.1.0.7"), 10}});
+            break;
+        case 4:
+            l3.removeArp(vrf, 10, sim::ipv4("10.1.0.1"));
+            l3.removeNd(vrf, 10, sim::ipv6Key("2001:db8:1::1"));
+            break;
+        case 5:
+            l3.setArp(vrf, 10, sim::ipv4("10.1.0.1"), {sim::mac("00:11:22:33:44:99"), 0, 3, 0, 0});
+            break;
+        case 6:
+            l3.setVsi(11, std::nullopt);
+            break;
+        default:
+            sim::chassis().faults().clear();
+            break;
+    }
+}
+
+void CheckMemory()
+{
+    sim::MirrorMemory &memory = sim::chassis().memory();
+    if (!memory.outstanding().empty()) {
+        Fail("mirror memory outstanding after a step",
+             static_cast<uint32_t>(memory.outstanding().size()));
+    }
+    if (!memory.errors().empty()) {
+        Fail("a free of memory the mirror memory did not lend",
+             static_cast<uint32_t>(memory.errors().size()));
+    }
+}
+
+void Step(fuzz::Input &in, Results &results)
+{
+    sim::MirrorCore &core = sim::chassis().core();
+    switch (in.U8() % 6u) {
+        case 0:
+            AddFault(in, results);
+            break;
+        case 1: {
+            const sim::PortResult port = core.addObservePort(Config(in));
+            Trace("add observe port: ERSPAN_AddArp, ERSPAN_AddAib", port.addArp, port.addAib);
+            results.Check(port.addArp);
+            results.Check(port.addAib);
+            break;
+        }
+        case 2: {
+            const PortObserveCfg cfg = Config(in);
+            const sim::RemoveResult removed =
+                core.removeObservePort(MirrorKey{cfg.vrId, cfg.obIndex});
+            Trace("remove observe port: ERSPAN_DelArp, ERSPAN_DelAib", removed.delArp,
+                  removed.delAib);
+            results.Check(removed.delArp);
+            results.Check(removed.delAib);
+            break;
+        }
+        case 3:
+            Trace("tick: messages handed", core.tickTogether({kBoards[0], kBoards[1], kBoards[2]}));
+            break;
+        case 4: {
+            const char *board = kBoards[in.U8() % 3u];
+            const uint32_t result = core.routeInfo(board, Config(in)).result;
+            Trace("route-info: ERSPAN_GetRouteInfo", result);
+            results.Check(result);
+            break;
+        }
+        default:
+            ChangeNetwork(in);
+            Trace("network change");
+            break;
+    }
+    CheckMemory();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::Input in;
+    in.Reset(data, size);
+    BuildChassis();
+    Results results;
+    for (size_t step = 0; step < kMaxSteps && !in.Exhausted(); ++step) {
+        Step(in, results);
+    }
+    return 0;
+}
