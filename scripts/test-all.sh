@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=$(scripts/build-jobs.sh)
 for preset in host-asan i686; do
   echo "==== ${preset}: configure, build, test"
   cmake --preset "${preset}" >/dev/null

@@ -25,7 +25,7 @@ done
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2; }
 command -v jq >/dev/null || { echo "jq is not installed" >&2; exit 2; }
 
-jobs=$(nproc)
+jobs=$(scripts/build-jobs.sh)
 if [[ -n "${build_dir}" ]]; then
   cmake --preset host -B "${build_dir}" >/dev/null
   cmake --build "${build_dir}" -j "${jobs}"
