@@ -137,6 +137,8 @@ void build() {
     sim::reset();
     sim::Chassis& c = sim::chassis();
     c.setRecording(false);
+    // Millions of cycles: the counters, not a record of every block.
+    c.memory().setHistory(false);
     sim::L3Service& l3 = c.board(sim::kMainBoard).l3();
     for (uint32_t i = 0; i < kNextHops; ++i) {
         l3.addInterface(kFirstIf + i, kFirstVsi + i);
