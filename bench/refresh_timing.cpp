@@ -15,11 +15,11 @@
 // library/floor and the library's cost beyond the floor in ns per record,
 // both taken pair by pair, and the load average when it ended.
 //
-// --instructions runs each case at N = 256 on a small route table, three
-// cycles of each side, with callgrind collecting only inside the cycles, and
-// dumps the counts of each side under "<case>/<records>/lib" and
-// "<case>/<records>/floor": the instruction counts do not depend on the
-// table's size or on the machine's load.
+// --instructions runs each case at N = 256 on a small route table, four
+// cycles of each side in the order library, floor, floor, library, ..., with
+// callgrind collecting only inside the cycles, and dumps the count of each
+// cycle under "<case>/<records>/<lib|floor>/<cycle>": the instruction counts
+// do not depend on the table's size or on the machine's load.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -173,7 +173,7 @@ bool timeCase(const Case& c, uint32_t records, const Options& options) {
 }
 
 constexpr uint32_t kCountedRecords = 256;
-constexpr uint32_t kCountedCycles = 3;
+constexpr uint32_t kCountedCycles = 8;
 
 bool countCase(const Case& c) {
     if (!bench::storeRecords(c.shape, kCountedRecords)) {
@@ -183,19 +183,19 @@ bool countCase(const Case& c) {
     Driver driver(c);
     (void)driver.timed(Side::Library);
     (void)driver.timed(Side::Floor);
-    for (const Side side : {Side::Library, Side::Floor}) {
+    // library, floor, floor, library, ...: the switch's state (its maps, the
+    // allocator's free lists) evolves over the cycles alike for both sides.
+    for (uint32_t i = 0; i < kCountedCycles; ++i) {
+        const Side side = (i % 4 == 0 || i % 4 == 3) ? Side::Library : Side::Floor;
+        driver.before();
         CALLGRIND_ZERO_STATS;
-        for (uint32_t i = 0; i < kCountedCycles; ++i) {
-            driver.before();
-            CALLGRIND_TOGGLE_COLLECT;
-            Driver::run(side);
-            CALLGRIND_TOGGLE_COLLECT;
-            bench::world().pump();
-        }
-        const std::string name = c.name() + "/" + std::to_string(kCountedRecords) + "/" +
-                                 std::to_string(kCountedCycles) +
-                                 (side == Side::Library ? "/lib" : "/floor");
+        CALLGRIND_TOGGLE_COLLECT;
+        Driver::run(side);
+        CALLGRIND_TOGGLE_COLLECT;
+        const std::string name = c.name() + "/" + std::to_string(kCountedRecords) +
+                                 (side == Side::Library ? "/lib/" : "/floor/") + std::to_string(i);
         CALLGRIND_DUMP_STATS_AT(name.c_str());
+        bench::world().pump();
     }
     return driver.followed();
 }

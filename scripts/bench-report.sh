@@ -13,8 +13,8 @@
 # cycle, alternating which runs first). A repetition's figure is the median
 # of its pairs' ratios; a case's figure the median of its repetitions. The
 # load average is recorded with every repetition. Then the same cases under
-# callgrind (instruction counts: the same on a busy machine as on an idle
-# one). Raw results: build/bench-report/.
+# callgrind at N = 256, four cycles a side (instruction counts: the same on a
+# busy machine as on an idle one). Raw results: build/bench-report/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -70,7 +70,7 @@ TITLE = {"host": "host x86_64 (bench preset, -O3)", "i686": "32-bit target as sh
 
 def counts(build):
     """Instructions per record of each side, by case, from the callgrind dumps."""
-    ir = {}
+    total, cycles, ir = defaultdict(int), defaultdict(int), {}
     for path in glob.glob(os.path.join(out, f"{build}-callgrind", "callgrind.out.*")):
         desc = summary = None
         for line in open(path):
@@ -80,8 +80,11 @@ def counts(build):
             elif line.startswith("summary: "):
                 summary = int(line.split()[1])
         if desc and summary is not None:
-            case, records, cycles, side = desc.rsplit("/", 3)
-            ir[(case, side)] = summary / (int(records) * int(cycles))
+            case, records, side, _ = desc.rsplit("/", 3)
+            total[(case, side)] += summary
+            cycles[(case, side)] += int(records)
+    for key in total:
+        ir[key] = total[key] / cycles[key]
     return ir
 
 for build in builds:
