@@ -88,10 +88,17 @@ public:
         run(side);
         const Clock::time_point stop = Clock::now();
         bench::world().pump();
+        forget();
         return std::chrono::duration<double, std::nano>(stop - start).count();
     }
 
     bool followed() const { return bench::recordsFollow(flipped_); }
+
+    // After a fresh L3 service the chosen VSI is unflipped again.
+    void forget() {
+        bench::forgetL3History();
+        bench::flipChosenVsi(flipped_);
+    }
 
 private:
     Case case_;
@@ -196,6 +203,7 @@ bool countCase(const Case& c) {
                                  (side == Side::Library ? "/lib/" : "/floor/") + std::to_string(i);
         CALLGRIND_DUMP_STATS_AT(name.c_str());
         bench::world().pump();
+        driver.forget();
     }
     return driver.followed();
 }

@@ -81,6 +81,14 @@ void restoreNextHop(sim::L3Service& l3, uint32_t i) {
     l3.setVsi(kFirstIf + i, kFirstVsi + i);
 }
 
+void addNextHops(sim::L3Service& l3) {
+    for (uint32_t i = 0; i < kNextHops; ++i) {
+        l3.addInterface(kFirstIf + i, kFirstVsi + i);
+        l3.addPort(kFirstPort + i);
+        restoreNextHop(l3, i);
+    }
+}
+
 // Next hop i made a candidate that the path passes over.
 void breakNextHop(sim::L3Service& l3, Path path, uint32_t i) {
     switch (path) {
@@ -137,14 +145,8 @@ void build() {
     sim::reset();
     sim::Chassis& c = sim::chassis();
     c.setRecording(false);
-    // Millions of cycles: the counters, not a record of every block.
-    c.memory().setHistory(false);
     sim::L3Service& l3 = c.board(sim::kMainBoard).l3();
-    for (uint32_t i = 0; i < kNextHops; ++i) {
-        l3.addInterface(kFirstIf + i, kFirstVsi + i);
-        l3.addPort(kFirstPort + i);
-        restoreNextHop(l3, i);
-    }
+    addNextHops(l3);
     const std::vector<sim::Prefix4> p4 = makePrefixes4(targets().tableSize4, 0xF1B4);
     const std::vector<sim::Prefix6> p6 = makePrefixes6(targets().tableSize6, 0xF1B6);
     sim::Fib4& fib4 = l3.fib4(defaultVrf());
@@ -336,6 +338,25 @@ uint32_t chosenVsi(bool flipped) {
 }
 
 }  // namespace
+
+void forgetL3History() {
+    sim::L3Service& l3 = world().board(sim::kMainBoard).l3();
+    constexpr size_t kKept = 1u << 16;
+    if (l3.arpMissStops().size() + l3.arpMisses().size() + l3.ndMisses().size() < kKept) {
+        return;
+    }
+    // Moving a table keeps its routes where they are: the targets stay valid.
+    sim::Fib4 fib4 = std::move(l3.fib4(defaultVrf()));
+    sim::Fib6 fib6 = std::move(l3.fib6(defaultVrf()));
+    l3 = sim::L3Service{};
+    l3.fib4(defaultVrf()) = std::move(fib4);
+    l3.fib6(defaultVrf()) = std::move(fib6);
+    addNextHops(l3);
+    const Shape shape = targets().shape;
+    for (uint32_t i = 0; i < shape.chosen(); ++i) {
+        breakNextHop(l3, shape.path, i);
+    }
+}
 
 void flipChosenVsi(bool flipped) {
     world().board(sim::kMainBoard).l3().setVsi(kFirstIf + targets().shape.chosen(),

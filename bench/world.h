@@ -94,6 +94,14 @@ bool storeRecords(const Shape& shape, uint32_t records);
 // indexes 0..ports-1, one next hop each. False when a port was not programmed.
 bool addObservePorts(Family family, uint32_t ports);
 
+// The L3 service keeps every ARP-miss stop, hand-off and ND-miss request it
+// was sent; over the millions of cycles of a timing run that record would
+// outgrow the memory (and a 32-bit address space). Once it is long, this
+// gives the main board a fresh L3 service holding the same tables, next hops
+// and breaks, and the chosen interface's VSI unflipped. Call it between
+// cycles, untimed.
+void forgetL3History();
+
 // The VSI of the chosen next hop's interface: its own, or kOtherVsi when
 // flipped. Every stored record resolves through that next hop, so a flip
 // changes every record's out info on the next cycle.
