@@ -32,15 +32,16 @@ inline bool EcmpRuleApplies(uint32_t count, const PortObserveCfg &cfg)
     return count >= 2u && cfg.outIfIndex == 0u && cfg.ecmpInhibit == 0u && cfg.ecmpMark == 1u;
 }
 
-/* Checks shared by both families once a neighbour entry was found: the
- * required out interface, then the VSI of the next hop's L3 interface (a
- * failed VSI lookup is reported). On true, *vsi holds the VSI index. */
+/* Whether a found neighbour entry suits the configuration: a required out
+ * interface pins the observe port to one port. The VSI look-up that follows
+ * it in both families is LookUpVsi. */
 ERSPAN_INLINE bool NeighbourFitsConfig(const PortObserveCfg &cfg, const ArpEntry &entry)
 {
-    /* A required out interface pins the observe port to one port. */
     return cfg.outIfIndex == 0u || cfg.outIfIndex == entry.outIfIndex;
 }
 
+/* The VSI of the next hop's L3 interface; a failed look-up is reported.
+ * On true, *vsi holds the VSI index. */
 ERSPAN_INLINE bool LookUpVsi(uint32_t nhIfIndex, uint32_t *vsi)
 {
     const uint32_t ret = MIRR_L3_GetVsiIndex(nhIfIndex, vsi);
