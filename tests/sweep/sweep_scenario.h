@@ -1,24 +1,12 @@
-// The fault sweep's side of the contract: the scenario every run starts
-// from, the fault that a run injects, and small models of the entry points
-// that say, for a given failing call, which services the library calls next,
-// what it answers and what it leaves stored.
-//
-// A model asks an Oracle for every service answer it relies on, in the order
-// the library makes the calls. The oracle hands back the scenario's answer,
-// or the injected code when the call is the one that fails, and keeps the
-// sequence of calls so that a run can be compared with it call for call.
-#ifndef ERSPAN_TESTS_SWEEP_MODEL_H
-#define ERSPAN_TESTS_SWEEP_MODEL_H
-
-#include <gtest/gtest.h>
+// The fault sweep's scenario: a main board, an SMB and an LPU board with two
+// observe ports configured, the buffers an entry point is handed, and the
+// next hops the scenario's route tables answer with.
+#ifndef ERSPAN_TESTS_SWEEP_SCENARIO_H
+#define ERSPAN_TESTS_SWEEP_SCENARIO_H
 
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <optional>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "erspan_api.h"
@@ -110,11 +98,6 @@ struct State {
     uint32_t words[4]{};
 };
 
-inline uint64_t Packed(uint32_t vrId, uint32_t obIndex)
-{
-    return (uint64_t{vrId} << 32) | obIndex;
-}
-
 // A main board, an SMB and an LPU board. The main board reaches
 // 10.9.0.0/16 over 10.1.0.1 (L3 interface 10, VSI 500, port 3) and 10.2.0.1
 // (interface 11, VSI 501, port 4), both with ARP entries, and
@@ -123,11 +106,18 @@ inline uint64_t Packed(uint32_t vrId, uint32_t obIndex)
 // the mirror core: 7 towards 10.9.0.9 and 8 towards 2001:db8:9::9, both with
 // the ECMP mark, so their records, AIB pairs, holds and bindings exist on
 // every board. The main database also holds four dynamic resources.
+//
+// Every board answers the aib1 flag with 2: when a capacity question fails,
+// the fallback keeps aib1 in the pair, so a failed capacity question leaves
+// the run's effects those of the clean run.
 inline void BuildSwitch(State& s, Moves moves)
 {
     sim::Chassis& c = sim::chassis();
     c.addBoard(kSmb, sim::Role::Smb);
     c.addBoard(kLpu, sim::Role::Lpu);
+    for (sim::Board* b : c.boards()) {
+        b->answers().aib1Flag = 2;
+    }
     sim::Board& main = c.board(sim::kMainBoard);
     sim::L3Service& l3 = main.l3();
 
@@ -194,47 +184,9 @@ inline void BuildSwitch(State& s, Moves moves)
     }
 }
 
-// ---- records as the Parts build them ----
-
-// A record as an add builds it before resolution.
-inline MirrorArp Fresh(const PortObserveCfg& cfg)
-{
-    MirrorArp rec{};
-    rec.vrId = cfg.vrId;
-    rec.obIndex = cfg.obIndex;
-    rec.cfgOutIfIndex = cfg.outIfIndex;
-    rec.cfgTag = cfg.cfgTag;
-    rec.ipType = cfg.ipType;
-    if (cfg.ipType == ERSPAN_IP_TYPE_V4) {
-        rec.dipV4 = cfg.dipV4;
-    } else if (cfg.ipType == ERSPAN_IP_TYPE_V6) {
-        std::memcpy(rec.dipV6, cfg.dipV6, sizeof rec.dipV6);
-    }
-    return rec;
-}
-
-// A refresh's new record before resolution.
-inline MirrorArp NewFromOld(const MirrorArp& old)
-{
-    MirrorArp rec{};
-    rec.vrId = old.vrId;
-    rec.obIndex = old.obIndex;
-    rec.reserved1 = old.reserved1;
-    rec.ipType = old.ipType;
-    if (old.ipType == ERSPAN_IP_TYPE_V4) {
-        rec.dipV4 = old.dipV4;
-    } else if (old.ipType == ERSPAN_IP_TYPE_V6) {
-        std::memcpy(rec.dipV6, old.dipV6, sizeof rec.dipV6);
-    }
-    rec.isResolved = old.isResolved;
-    rec.cfgOutIfIndex = old.cfgOutIfIndex;
-    rec.cfgTag = old.cfgTag;
-    return rec;
-}
-
-// The neighbour data of an accepted next hop, and with flags the resolved,
-// direct and ECMP flags of a route of two next hops under the ECMP mark.
-inline MirrorArp WithHop(MirrorArp rec, const Hop& h, bool v6, bool flags)
+// A record with the neighbour data of one next hop written into it, as a
+// resolution that accepts that next hop writes it.
+inline MirrorArp WithHop(MirrorArp rec, const Hop& h, bool v6)
 {
     rec.vsiIndex = h.vsi;
     rec.outIfIndex = h.port;
@@ -247,95 +199,7 @@ inline MirrorArp WithHop(MirrorArp rec, const Hop& h, bool v6, bool flags)
         rec.nhIpV4 = h.ip4;
     }
     std::memcpy(rec.nhMac, h.mac.data(), sizeof rec.nhMac);
-    if (flags) {
-        rec.isResolved = 1;
-        rec.isDirect = 0;
-        rec.isEcmp = 1;
-    }
     return rec;
-}
-
-// ---- the oracle ----
-
-class Oracle {
-public:
-    explicit Oracle(const Injected* fault) : fault_(fault) {}
-
-    // The answer of the next call of service: the scenario's, or the fault's.
-    uint32_t ask(const std::string& service, uint32_t clean)
-    {
-        const uint32_t n = ++seen_[service];
-        calls_.push_back(service);
-        hitNow_ = fault_ != nullptr && fault_->service == service && fault_->call == n;
-        if (hitNow_) {
-            hits_++;
-            return fault_->code;
-        }
-        return clean;
-    }
-    // ZALD_MemAlloc_F: true when a block is given.
-    bool alloc()
-    {
-        ask("ZALD_MemAlloc_F", 0);
-        return !hitNow_;
-    }
-    // A list reader: its code, and whether a list is handed out.
-    uint32_t list(const std::string& service, bool& handed)
-    {
-        const uint32_t code = ask(service, 0);
-        handed = !hitNow_ || fault_->variant == Variant::ListLeft;
-        return code;
-    }
-
-    const std::vector<std::string>& calls() const { return calls_; }
-    uint32_t hits() const { return hits_; }
-
-private:
-    const Injected* fault_;
-    std::map<std::string, uint32_t> seen_;
-    std::vector<std::string> calls_;
-    uint32_t hits_ = 0;
-    bool hitNow_ = false;
-};
-
-// ---- what a run must leave ----
-
-using AibSlot = std::pair<uint32_t, uint32_t>;  // (kind, id)
-
-struct Expected {
-    std::set<uint32_t> results{};
-    // Stored records by (board, key); nullopt = none stored.
-    std::map<std::pair<std::string, uint64_t>, std::optional<MirrorArp>> arps{};
-    std::map<std::pair<std::string, uint64_t>, std::optional<AibRes>> aibs{};
-    // The caller's buffers afterwards.
-    std::optional<MirrorArp> rec{};
-    std::optional<MirrorArp> rec2{};
-    std::optional<RouteInfo> out{};
-    std::optional<AibRes> res{};
-    std::optional<PortObserveCfg> cfg{};
-    // AIB state by board: allocated, held, bound observe indexes.
-    std::map<std::string, std::set<AibSlot>> allocated{};
-    std::map<std::string, std::set<AibSlot>> held{};
-    std::map<std::string, std::set<uint32_t>> bound{};
-    std::optional<size_t> queued{};  // messages on the main board's queue
-};
-
-inline std::set<AibSlot> Slots(const std::vector<sim::AibRecord>& records)
-{
-    std::set<AibSlot> out;
-    for (const sim::AibRecord& r : records) {
-        out.insert({r.kind, r.id});
-    }
-    return out;
-}
-
-inline std::set<uint32_t> BoundIndexes(const sim::Board& board)
-{
-    std::set<uint32_t> out;
-    for (const auto& [ob, pair] : board.aib().bindings()) {
-        out.insert(ob);
-    }
-    return out;
 }
 
 }  // namespace sweep
