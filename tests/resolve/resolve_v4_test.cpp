@@ -1,7 +1,7 @@
-// IPv4 next-hop resolution against the simulated L3 service: the calls made
-// for each candidate, the record after success and after failure, the
-// reports, the ECMP rule, the candidate checks in their order and the
-// setters.
+// What only the IPv4 (ARP) resolution does, against the simulated L3 service:
+// the arguments of its ARP calls, fake entries and the link check, the miss
+// handed over on a failed bind, the report shapes, the route flags and the
+// setters. The shape both families share is in resolve_shape_test.cpp.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,84 +65,17 @@ protected:
     }
 };
 
-// ---- call order, arguments, memory ----
+// ---- the ARP calls of a candidate ----
 
-TEST_F(ResolveV4Test, OneCandidateMakesTheCallsInOrderWithTheirArguments) {
+TEST_F(ResolveV4Test, ACandidateStopsTheMissOfItsObserveIndexAndAsksTheLinkOfItsPort) {
     MirrorArp rec{};
     ASSERT_EQ(Resolve(rec), 0u);
 
-    EXPECT_THAT(ServiceNames(),
-                ElementsAre("ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
-                            "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
-                            "MIRR_L3_BindArp", "MIRR_IFM_IsIfIndexLinkUp", "MIRR_L3_GetVsiIndex",
-                            "ZALD_MemFree_F"));
-
-    const sim::Call alloc = Calls("ZALD_MemAlloc_F").at(0);
-    EXPECT_THAT(alloc.values, ElementsAre(g_mirrMemHandle, g_mirrMemPtNo, 4096u, ::testing::_));
-
-    const sim::Call lookup = Calls("MIRR_L3_GetAllNhpItem").at(0);
-    const RouteKey key = lookup.inAs<RouteKey>();
-    EXPECT_EQ(key.vrId, 3u);
-    EXPECT_EQ(key.vrfIndex, 4u);
-    EXPECT_EQ(key.dipV4, sim::ipv4("10.9.0.9"));
-    EXPECT_THAT(lookup.values, ElementsAre(3u, 4u, 128u, 1u, 0u));  // vr vrf capacity count flags
-
-    EXPECT_THAT(Calls("MIRR_IFM_IsIfIndexSupportByErspan").at(0).values, ElementsAre(10u));
     EXPECT_THAT(Calls("MIRR_L3_StopArpMiss").at(0).values, ElementsAre(kObIndex));
-
-    ArpEntry expectedEntry{};
-    expectedEntry.family = 0;
-    expectedEntry.ifIndex = 10;
-    expectedEntry.ipAddr[0] = sim::ipv4("10.1.0.1");
-    expectedEntry.vrId = 3;
-    expectedEntry.vrfIndex = 4;
-    EXPECT_EQ(Calls("MIRR_L3_BindArp").at(0).in.at(0), BytesOf(expectedEntry))
-        << "the bind gets a zero-filled entry carrying only the key";
-
     EXPECT_THAT(Calls("MIRR_IFM_IsIfIndexLinkUp").at(0).values, ElementsAre(3u));
-    EXPECT_EQ(Calls("MIRR_L3_GetVsiIndex").at(0).values.at(0), 10u);
 }
 
-TEST_F(ResolveV4Test, ItemBufferIsTakenOnceFromMirrorMemoryAndReleased) {
-    MirrorArp rec{};
-    ASSERT_EQ(Resolve(rec), 0u);
-
-    const sim::MirrorMemory& memory = chassis().memory();
-    ASSERT_EQ(memory.allocations().size(), 1u);
-    const sim::Allocation& block = memory.allocations()[0];
-    EXPECT_EQ(block.size, 4096u);
-    EXPECT_EQ(block.file, kSourcePath);
-    EXPECT_GT(block.line, 0u);
-    EXPECT_EQ(block.handle, g_mirrMemHandle);
-    EXPECT_EQ(block.partition, g_mirrMemPtNo);
-    ASSERT_EQ(memory.frees().size(), 1u);
-    EXPECT_EQ(memory.frees()[0].ptr, block.ptr);
-    EXPECT_EQ(memory.frees()[0].file, kSourcePath);
-}
-
-// ---- the record after success ----
-
-TEST_F(ResolveV4Test, SuccessWritesExactlyTheNeighbourFieldsAndFlags) {
-    MirrorArp rec = PatternRecord();
-    ASSERT_EQ(Resolve(rec), 0u);
-
-    MirrorArp expected = PatternRecord();
-    expected.vsiIndex = 500;
-    expected.outIfIndex = 3;
-    expected.nhAttr = 0xCAFEF00D;
-    expected.nhTag = 0x0000BEEF;  // widened, not sign-extended
-    expected.nhIpV4 = sim::ipv4("10.1.0.1");
-    expected.nhIfIndex = 10;
-    const sim::Mac mac = sim::mac("00:11:22:33:44:55");
-    std::memcpy(expected.nhMac, mac.data(), mac.size());
-    expected.isResolved = 1;
-    expected.isDirect = 0;
-    // isEcmp keeps the caller's value: one next hop only.
-    EXPECT_EQ(BytesOf(rec), BytesOf(expected)) << sim::describe(rec);
-    EXPECT_THAT(ReportTexts(), IsEmpty());
-}
-
-// ---- failures: result 1, record untouched, buffer released ----
+// ---- failures of the ARP checks: result 1, record untouched ----
 
 struct V4FailureCase {
     const char* name;
@@ -173,57 +106,10 @@ const char* const kNotResolvedLog =
     "DiagLog(1) [MIRR] Erspan mirror get out port., expRet=0,Line=#!(ERSPAN)";
 const char* const kNotResolvedPrint =
     "PrintDbg(4) [MIRR] Erspan mirror get out port., expRet=0,Line=#!(ERSPAN)";
-const char* const kUnknownRouteFlag =
-    "PrintDbg(4) [MIRR]Erspan mirror unknown routeflag!(ERSPAN,#)";
-
-void FailRouteLookupWith(uint32_t count) {
-    sim::chassis().faults().add({"MIRR_L3_GetAllNhpItem", count, sim::FaultMode::Always});
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ResolveV4FailureTest,
     ::testing::Values(
-        V4FailureCase{"BufferNotAllocated",
-                      [](PortObserveCfg&) {
-                          sim::chassis().faults().add(
-                              {"ZALD_MemAlloc_F", 0, sim::FaultMode::Always});
-                      },
-                      {"ZALD_MemAlloc_F"},
-                      {}},
-        V4FailureCase{"NoRoute",
-                      [](PortObserveCfg& cfg) { cfg.dipV4 = sim::ipv4("192.168.0.1"); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem", "ZALD_MemFree_F"},
-                      {kUnknownRouteFlag}},
-        V4FailureCase{"CountZero", [](PortObserveCfg&) { FailRouteLookupWith(0); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem", "ZALD_MemFree_F"},
-                      {kUnknownRouteFlag}},
-        V4FailureCase{"CountAboveCapacity", [](PortObserveCfg&) { FailRouteLookupWith(129); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem", "ZALD_MemFree_F"},
-                      {kUnknownRouteFlag}},
-        V4FailureCase{"CountAllOnes", [](PortObserveCfg&) { FailRouteLookupWith(0xFFFFFFFFu); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem", "ZALD_MemFree_F"},
-                      {kUnknownRouteFlag}},
-        V4FailureCase{"NoValidItem",
-                      [](PortObserveCfg&) {
-                          l3().addRoute(
-                              kVrf, "10.9.0.0/16",
-                              {{sim::ipv4("10.1.0.1"), 10, 0}, {sim::ipv4("10.2.0.1"), 20, 2}});
-                      },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem", "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}},
-        V4FailureCase{"InterfaceWithoutErspan",
-                      [](PortObserveCfg&) { l3().setErspanSupport(10, false); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}},
-        V4FailureCase{"NoArpEntry",
-                      [](PortObserveCfg&) {
-                          l3().removeArp(kVrf, 10, sim::ipv4("10.1.0.1"));
-                      },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
-                       "MIRR_L3_BindArp", "MIRR_L3_SaveArpMissData", "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}},
         V4FailureCase{"OnlyAFakeEntry",
                       [](PortObserveCfg&) {
                           l3().arp(kVrf, 10, sim::ipv4("10.1.0.1"))->arpType =
@@ -241,20 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
                        "MIRR_L3_BindArp", "MIRR_IFM_IsIfIndexLinkUp", "ZALD_MemFree_F"},
                       {"PrintDbg(4) [MIRR]Erspan mirrorid:7, out if:3 not up, dip:0xa090009."
                        "(ERSPAN,#)",
-                       kNotResolvedLog, kNotResolvedPrint}},
-        V4FailureCase{"NeighbourNotOnRequiredOutInterface",
-                      [](PortObserveCfg& cfg) { cfg.outIfIndex = 4; },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
-                       "MIRR_L3_BindArp", "MIRR_IFM_IsIfIndexLinkUp", "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}},
-        V4FailureCase{"NoVsi", [](PortObserveCfg&) { l3().setVsi(10, {}); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
-                       "MIRR_L3_BindArp", "MIRR_IFM_IsIfIndexLinkUp", "MIRR_L3_GetVsiIndex",
-                       "ZALD_MemFree_F"},
-                      {"DiagLog(1) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
-                       "PrintDbg(2) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
                        kNotResolvedLog, kNotResolvedPrint}}),
     [](const ::testing::TestParamInfo<V4FailureCase>& row) { return row.param.name; });
 
@@ -323,65 +195,6 @@ TEST_F(ResolveV4Test, VsiFailureIsAnErrorReportWithTheServiceCode) {
     EXPECT_EQ(all[1].format, all[0].format);
     EXPECT_EQ(all[1].args, all[0].args);
 }
-
-// ---- the ECMP rule ----
-
-struct EcmpCase {
-    const char* name;
-    uint32_t hops;  // next hops of the route; only the last one resolves
-    uint32_t outIfIndex;
-    uint8_t ecmpInhibit;
-    uint8_t ecmpMark;
-    bool direct;
-    uint32_t isEcmp;  // 7 = the caller's value kept
-};
-
-void PrintTo(const EcmpCase& c, std::ostream* os) { *os << c.name; }
-
-class ResolveV4EcmpTest : public ResolveV4Test, public ::testing::WithParamInterface<EcmpCase> {};
-
-TEST_P(ResolveV4EcmpTest, MarksEcmpOnlyWhenTheRuleApplies) {
-    const EcmpCase& c = GetParam();
-    // Every hop but the last is unusable (valid 0 or, on a direct route, an
-    // interface without ERSPAN): the rule counts hops, not usable ones.
-    std::vector<sim::NextHop4> hops;
-    for (uint32_t i = 1; i < c.hops; ++i) {
-        hops.push_back({sim::ipv4("10.3.0.0") + i, c.direct ? 30u : 10u, 0});
-    }
-    hops.push_back({sim::ipv4("10.1.0.1"), 10});
-    Route(hops, c.direct ? sim::kRouteDirect : 0u);
-    if (c.direct) {
-        l3().setArp(kVrf, 10, sim::ipv4("10.9.0.9"), {sim::mac("00:11:22:33:44:55"), 0, 3, 0, 0});
-    }
-    cfg_.outIfIndex = c.outIfIndex;
-    cfg_.ecmpInhibit = c.ecmpInhibit;
-    cfg_.ecmpMark = c.ecmpMark;
-    MirrorArp rec{};
-    rec.isEcmp = 7;
-
-    ASSERT_EQ(Resolve(rec), 0u);
-
-    EXPECT_EQ(rec.isEcmp, c.isEcmp);
-    EXPECT_EQ(rec.isResolved, 1u);
-    EXPECT_EQ(Calls("MIRR_L3_GetAllNhpItem").at(0).result, c.hops);
-    const std::vector<std::string> ecmpNote{
-        "PrintDbg(4) [MIRR]Erspan mirror for V4 is Ecmp!(ERSPAN,#)"};
-    EXPECT_EQ(ReportTexts(), c.isEcmp == 1u ? ecmpNote : std::vector<std::string>{});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rule, ResolveV4EcmpTest,
-    ::testing::Values(EcmpCase{"OneHop", 1, 0, 0, 1, false, 7},
-                      EcmpCase{"TwoHopsMarked", 2, 0, 0, 1, false, 1},
-                      EcmpCase{"ThreeHopsOnlyOneUsable", 3, 0, 0, 1, false, 1},
-                      EcmpCase{"FullBufferOfHops", 128, 0, 0, 1, false, 1},
-                      EcmpCase{"DirectRouteTwoHops", 2, 0, 0, 1, true, 1},
-                      EcmpCase{"RequiredOutInterface", 2, 3, 0, 1, false, 7},
-                      EcmpCase{"Inhibited", 2, 0, 1, 1, false, 7},
-                      EcmpCase{"InhibitHighBit", 2, 0, 0x80, 1, false, 7},
-                      EcmpCase{"MarkTwo", 2, 0, 0, 2, false, 7},
-                      EcmpCase{"MarkZero", 2, 0, 0, 0, false, 7}),
-    [](const ::testing::TestParamInfo<EcmpCase>& row) { return row.param.name; });
 
 // ---- candidate checks ----
 
@@ -479,23 +292,6 @@ TEST_F(ResolveV4Test, FailedBindHandsEachCandidateToTheArpMissService) {
     EXPECT_THAT(ReportTexts(), ElementsAre(kNotResolvedLog, kNotResolvedPrint));
 }
 
-TEST_F(ResolveV4Test, VsiFailureIsReportedAndTheSecondCandidateTaken) {
-    l3().setVsi(10, {});
-    Route({{sim::ipv4("10.1.0.1"), 10}, {sim::ipv4("10.2.0.1"), 20}});
-    MirrorArp rec{};
-
-    ASSERT_EQ(Resolve(rec), 0u);
-
-    EXPECT_THAT(
-        ReportTexts(),
-        ElementsAre("DiagLog(1) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
-                    "PrintDbg(2) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)"));
-    EXPECT_EQ(rec.vsiIndex, 600u);
-    EXPECT_EQ(rec.nhIfIndex, 20u);
-    EXPECT_EQ(rec.outIfIndex, 4u);
-    EXPECT_EQ(rec.nhIpV4, sim::ipv4("10.2.0.1"));
-}
-
 TEST_F(ResolveV4Test, SecondBindReceivesWhatTheFirstBindLeftInTheEntry) {
     // The entry is zero-filled once per search: the second candidate's bind
     // sees its own address and interface, and the first bind's result fields.
@@ -568,21 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagsCase{"AllBitsAreDirect", 0xFFFFFFFFu, 0, 0, 1, "10.9.0.9"}),
     [](const ::testing::TestParamInfo<FlagsCase>& row) { return row.param.name; });
 
-// ---- the search and the setters on their own ----
-
-TEST_F(ResolveV4Test, SearchWithoutItemsCallsNoService) {
-    MirrorArp rec = PatternRecord();
-    NhpItem item{};
-    item.valid = 1;
-    item.nhIp = sim::ipv4("10.1.0.1");
-    item.ifIndex = 10;
-    const size_t mark = journal().mark();
-
-    EXPECT_EQ(ERSPAN_GetOutPortByArp(&rec, &cfg_, &item, 0, 0), 1u);
-
-    EXPECT_THAT(journal().since(mark), IsEmpty());
-    EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord()));
-}
+// ---- the setters on their own ----
 
 TEST(ArpSetters, EntryKeyWritesFamilyAddressAndRouterIdsOnly) {
     PortObserveCfg cfg = V4Config(7, "10.9.0.9", 0xFFFF, 0x80000001u);

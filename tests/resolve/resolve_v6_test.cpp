@@ -1,6 +1,7 @@
-// IPv6 next-hop resolution against the simulated L3 service: the calls made
-// for each candidate, key form against network order, the ND-miss requests,
-// the record after success and after failure, the ECMP rule and the setters.
+// What only the IPv6 (ND) resolution does, against the simulated L3 service:
+// key form against network order, direct routes, the ND-miss requests and
+// the kinds that never miss, no link check, the conversion and the setters.
+// The shape both families share is in resolve_shape_test.cpp.
 #include <array>
 #include <cstring>
 #include <string>
@@ -39,8 +40,6 @@ const char* const kNotResolvedLog =
     "DiagLog(1) [MIRR] Erspan mirror get V6 out port., expRet=0,Line=#!(ERSPAN)";
 const char* const kNotResolvedPrint =
     "PrintDbg(4) [MIRR] Erspan mirror get V6 out port., expRet=0,Line=#!(ERSPAN)";
-const char* const kUnknownRouteFlag =
-    "PrintDbg(4) [MIRR]Erspan mirror unknown V6 routeflag!(ERSPAN,#)";
 
 class ResolveV6Test : public resolve_test::ResolveFixture {
 protected:
@@ -81,65 +80,7 @@ protected:
     }
 };
 
-// ---- call order, arguments, memory ----
-
-TEST_F(ResolveV6Test, OneCandidateMakesTheCallsInOrderWithTheirArguments) {
-    MirrorArp rec = FreshRecord();
-    ASSERT_EQ(Resolve(rec), 0u);
-
-    EXPECT_THAT(ServiceNames(),
-                ElementsAre("ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
-                            "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
-                            "MIRR_L3_GetVsiIndex", "ZALD_MemFree_F"));
-
-    const RouteKeyV6 key = Calls("MIRR_L3_GetAllNhpItemV6").at(0).inAs<RouteKeyV6>();
-    EXPECT_EQ(key.vrId, 3u);
-    EXPECT_EQ(key.vrfIndex, 4u);
-    EXPECT_EQ(Words(key.dipV6), sim::ipv6Key(kDip)) << "the route key holds the key form";
-    EXPECT_THAT(Calls("MIRR_L3_GetAllNhpItemV6").at(0).values,
-                ElementsAre(3u, 4u, 128u, 1u, 0u));  // vr vrf capacity count flags
-
-    ArpEntry expectedEntry{};
-    expectedEntry.family = 1;
-    expectedEntry.ifIndex = 10;
-    const sim::Ipv6Key nh = sim::ipv6Key("fe80::1");
-    std::copy(nh.begin(), nh.end(), expectedEntry.ipAddr);
-    expectedEntry.vrId = 3;
-    expectedEntry.vrfIndex = 4;
-    EXPECT_EQ(Calls("MIRR_L3_GetNdByKey").at(0).in.at(0), BytesOf(expectedEntry));
-    EXPECT_EQ(Calls("MIRR_L3_GetVsiIndex").at(0).values.at(0), 10u);
-
-    const sim::MirrorMemory& memory = chassis().memory();
-    ASSERT_EQ(memory.allocations().size(), 1u);
-    EXPECT_EQ(memory.allocations()[0].size, 5632u);
-    EXPECT_EQ(memory.allocations()[0].file, "orch/src/erspan_cc/src/erspan");
-    EXPECT_EQ(memory.allocations()[0].handle, g_mirrMemHandle);
-    EXPECT_EQ(memory.allocations()[0].partition, g_mirrMemPtNo);
-    ASSERT_EQ(memory.frees().size(), 1u);
-    EXPECT_EQ(memory.frees()[0].ptr, memory.allocations()[0].ptr);
-}
-
-// ---- the record after success ----
-
-TEST_F(ResolveV6Test, SuccessWritesExactlyTheNeighbourFieldsAndFlags) {
-    MirrorArp rec = PatternRecord();
-    ASSERT_EQ(Resolve(rec), 0u);
-
-    MirrorArp expected = PatternRecord();  // nhIpV4 and dipV6 stay as they were
-    expected.vsiIndex = 500;
-    expected.outIfIndex = 3;
-    expected.nhAttr = 0xCAFEF00D;
-    expected.nhTag = 0x0000BEEF;
-    expected.nhIfIndex = 10;
-    const sim::Ipv6Key nh = sim::ipv6Key("fe80::1");
-    std::copy(nh.begin(), nh.end(), expected.nhIpV6);
-    const sim::Mac mac = sim::mac("00:11:22:33:44:55");
-    std::memcpy(expected.nhMac, mac.data(), mac.size());
-    expected.isResolved = 1;
-    expected.isDirect = 0;
-    EXPECT_EQ(BytesOf(rec), BytesOf(expected)) << sim::describe(rec);
-    EXPECT_THAT(ReportTexts(), IsEmpty());
-}
+// ---- direct routes ----
 
 TEST_F(ResolveV6Test, DirectRouteUsesTheDestinationInKeyFormForLookupMissAndRecord) {
     // First hop: no ND entry for the destination behind 20 -> a miss for the
@@ -168,7 +109,7 @@ TEST_F(ResolveV6Test, DirectRouteUsesTheDestinationInKeyFormForLookupMissAndReco
     EXPECT_EQ(rec.nhIfIndex, 10u);
 }
 
-// ---- failures: result 1, record untouched, buffer released ----
+// ---- failures of the ND checks: result 1, record untouched ----
 
 struct V6FailureCase {
     const char* name;
@@ -195,57 +136,9 @@ TEST_P(ResolveV6FailureTest, ReturnsOneAndLeavesTheRecordAsItWas) {
     EXPECT_EQ(chassis().memory().frees().size(), chassis().memory().allocations().size());
 }
 
-void FailRouteLookupWith(uint32_t count) {
-    sim::chassis().faults().add({"MIRR_L3_GetAllNhpItemV6", count, sim::FaultMode::Always});
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Paths, ResolveV6FailureTest,
     ::testing::Values(
-        V6FailureCase{"BufferNotAllocated",
-                      [](PortObserveCfg&) {
-                          sim::chassis().faults().add(
-                              {"ZALD_MemAlloc_F", 0, sim::FaultMode::Always});
-                      },
-                      {"ZALD_MemAlloc_F"},
-                      {}},
-        V6FailureCase{"NoRoute",
-                      [](PortObserveCfg& cfg) {
-                          const sim::Ipv6Net other = sim::ipv6("2001:db8:7::1");
-                          std::memcpy(cfg.dipV6, other.data(), other.size());
-                      },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "ZALD_MemFree_F"},
-                      {kUnknownRouteFlag}},
-        V6FailureCase{"CountZero", [](PortObserveCfg&) { FailRouteLookupWith(0); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "ZALD_MemFree_F"},
-                      {kUnknownRouteFlag}},
-        V6FailureCase{"CountAboveCapacity", [](PortObserveCfg&) { FailRouteLookupWith(129); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "ZALD_MemFree_F"},
-                      {kUnknownRouteFlag}},
-        V6FailureCase{"CountAllOnes", [](PortObserveCfg&) { FailRouteLookupWith(0xFFFFFFFFu); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "ZALD_MemFree_F"},
-                      {kUnknownRouteFlag}},
-        V6FailureCase{"NoValidItem",
-                      [](PortObserveCfg&) {
-                          l3().addRoute6(kVrf, "2001:db8:9::/48",
-                                         {{sim::ipv6Key("fe80::1"), 10, 0},
-                                          {sim::ipv6Key("fe80::2"), 20, 2}});
-                      },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}},
-        V6FailureCase{"InterfaceWithoutErspan",
-                      [](PortObserveCfg&) { l3().setErspanSupport(10, false); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}},
-        V6FailureCase{"NoNdEntry",
-                      [](PortObserveCfg&) {
-                          l3().removeNd(kVrf, 10, sim::ipv6Key("fe80::1"));
-                      },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
-                       "MIRR_L3_TriggerNdMiss", "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}},
         V6FailureCase{"NdEntryNotUsable",
                       [](PortObserveCfg&) {
                           l3().nd(kVrf, 10, sim::ipv6Key("fe80::1"))->ndFlags = 0xFE;
@@ -263,68 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
                        "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
                        "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}},
-        V6FailureCase{"NeighbourNotOnRequiredOutInterface",
-                      [](PortObserveCfg& cfg) { cfg.outIfIndex = 4; },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
-                       "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}},
-        V6FailureCase{"NoVsi", [](PortObserveCfg&) { l3().setVsi(10, {}); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
-                       "MIRR_L3_GetVsiIndex", "ZALD_MemFree_F"},
-                      {"DiagLog(1) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
-                       "PrintDbg(2) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
-                       kNotResolvedLog, kNotResolvedPrint}}),
+                      {kNotResolvedLog, kNotResolvedPrint}}),
     [](const ::testing::TestParamInfo<V6FailureCase>& row) { return row.param.name; });
-
-// ---- the ECMP rule ----
-
-struct EcmpCase {
-    const char* name;
-    uint32_t hops;  // next hops of the route; only the last one resolves
-    uint32_t outIfIndex;
-    uint8_t ecmpInhibit;
-    uint8_t ecmpMark;
-    uint32_t isEcmp;  // 7 = the caller's value kept
-};
-
-void PrintTo(const EcmpCase& c, std::ostream* os) { *os << c.name; }
-
-class ResolveV6EcmpTest : public ResolveV6Test, public ::testing::WithParamInterface<EcmpCase> {};
-
-TEST_P(ResolveV6EcmpTest, MarksEcmpOnlyWhenTheRuleApplies) {
-    const EcmpCase& c = GetParam();
-    std::vector<sim::NextHop6> hops;
-    for (uint32_t i = 1; i < c.hops; ++i) {
-        hops.push_back({sim::ipv6Key("fe80::99"), 10, 0});
-    }
-    hops.push_back({sim::ipv6Key("fe80::1"), 10});
-    Route(hops);
-    cfg_.outIfIndex = c.outIfIndex;
-    cfg_.ecmpInhibit = c.ecmpInhibit;
-    cfg_.ecmpMark = c.ecmpMark;
-    MirrorArp rec = FreshRecord();
-    rec.isEcmp = 7;
-
-    ASSERT_EQ(Resolve(rec), 0u);
-
-    EXPECT_EQ(rec.isEcmp, c.isEcmp);
-    const std::vector<std::string> ecmpNote{
-        "PrintDbg(4) [MIRR]Erspan mirror for V6 is Ecmp!(ERSPAN,#)"};
-    EXPECT_EQ(ReportTexts(), c.isEcmp == 1u ? ecmpNote : std::vector<std::string>{});
-}
-
-INSTANTIATE_TEST_SUITE_P(Rule, ResolveV6EcmpTest,
-                         ::testing::Values(EcmpCase{"OneHop", 1, 0, 0, 1, 7},
-                                           EcmpCase{"TwoHopsOnlyOneUsable", 2, 0, 0, 1, 1},
-                                           EcmpCase{"RequiredOutInterface", 2, 3, 0, 1, 7},
-                                           EcmpCase{"Inhibited", 2, 0, 1, 1, 7},
-                                           EcmpCase{"MarkTwo", 2, 0, 0, 2, 7}),
-                         [](const ::testing::TestParamInfo<EcmpCase>& row) {
-                             return row.param.name;
-                         });
 
 // ---- candidates and ND-miss requests ----
 
@@ -414,23 +247,6 @@ TEST_F(ResolveV6Test, UsableEntryOnADownPortIsAccepted) {
     EXPECT_THAT(Calls("MIRR_L3_StopArpMiss"), IsEmpty());
 }
 
-TEST_F(ResolveV6Test, VsiFailureIsReportedAndTheSecondCandidateTaken) {
-    l3().setVsi(10, {});
-    Route({{sim::ipv6Key("fe80::1"), 10}, {sim::ipv6Key("fe80::2"), 20}});
-    MirrorArp rec = FreshRecord();
-
-    ASSERT_EQ(Resolve(rec), 0u);
-
-    EXPECT_THAT(
-        ReportTexts(),
-        ElementsAre("DiagLog(1) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)",
-                    "PrintDbg(2) [MIRR]Get vsi index failed ret 4354, ifindex 10(ERSPAN,#)"));
-    EXPECT_THAT(Calls("MIRR_L3_TriggerNdMiss"), IsEmpty())
-        << "a found entry without VSI is no miss";
-    EXPECT_EQ(rec.vsiIndex, 600u);
-    EXPECT_EQ(rec.nhIfIndex, 20u);
-}
-
 TEST_F(ResolveV6Test, SecondLookupReceivesWhatTheFirstLookupLeftInTheEntry) {
     l3().setNd(kVrf, 10, sim::ipv6Key("fe80::1"),
                {sim::mac("00:00:00:00:00:05"), 0x80, 5, 0x1234, 0x9999});
@@ -450,20 +266,7 @@ TEST_F(ResolveV6Test, SecondLookupReceivesWhatTheFirstLookupLeftInTheEntry) {
     EXPECT_EQ(lookups[1].inAs<ArpEntry>().outIfIndex, 5u);
 }
 
-// ---- the search, the conversion and the setters on their own ----
-
-TEST_F(ResolveV6Test, SearchWithoutItemsCallsNoService) {
-    MirrorArp rec = PatternRecord();
-    NhpItemV6 item{};
-    item.valid = 1;
-    item.ifIndex = 10;
-    const size_t mark = journal().mark();
-
-    EXPECT_EQ(ERSPAN_GetOutPortByNd(&rec, &cfg_, &item, 0, 0), 1u);
-
-    EXPECT_THAT(journal().since(mark), IsEmpty());
-    EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord()));
-}
+// ---- the conversion and the setters on their own ----
 
 TEST(Ipv6Conversion, ConvertsEachWordToHostOrderAndTwiceRestores) {
     const sim::Ipv6Net net = sim::ipv6("2001:db8:102:304:506:708:90a:b0c");
