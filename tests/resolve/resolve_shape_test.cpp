@@ -67,7 +67,8 @@ struct Arp {
         "PrintDbg(4) [MIRR] Erspan mirror get out port., expRet=0,Line=#!(ERSPAN)";
     static constexpr const char* kUnknownRouteFlag =
         "PrintDbg(4) [MIRR]Erspan mirror unknown routeflag!(ERSPAN,#)";
-    static constexpr const char* kEcmpNote = "PrintDbg(4) [MIRR]Erspan mirror for V4 is Ecmp!(ERSPAN,#)";
+    static constexpr const char* kEcmpNote =
+        "PrintDbg(4) [MIRR]Erspan mirror for V4 is Ecmp!(ERSPAN,#)";
 
     static PortObserveCfg Config() { return erspan_test::V4Config(kObIndex, kDip, 3, 4); }
     static void Neighbour(uint32_t ifIndex, const std::string& ip, const char* mac, uint32_t port,
@@ -89,7 +90,10 @@ struct Arp {
     }
     static std::string NumberedHop(uint32_t i) { return "10.3.0." + std::to_string(i); }
     static void DestinationElsewhere(PortObserveCfg& cfg) { cfg.dipV4 = sim::ipv4("192.168.0.1"); }
-    static void WriteNeighbourIp(MirrorArp& rec, const std::string& ip) { rec.nhIpV4 = sim::ipv4(ip); }
+    static void WriteNeighbourIp(MirrorArp& rec, const std::string& ip)
+    {
+        rec.nhIpV4 = sim::ipv4(ip);
+    }
     static void WriteKeyAddress(ArpEntry& entry, const std::string& ip)
     {
         entry.family = ERSPAN_ARP_FAMILY_ARP;
@@ -132,13 +136,15 @@ struct Nd {
         "PrintDbg(4) [MIRR] Erspan mirror get V6 out port., expRet=0,Line=#!(ERSPAN)";
     static constexpr const char* kUnknownRouteFlag =
         "PrintDbg(4) [MIRR]Erspan mirror unknown V6 routeflag!(ERSPAN,#)";
-    static constexpr const char* kEcmpNote = "PrintDbg(4) [MIRR]Erspan mirror for V6 is Ecmp!(ERSPAN,#)";
+    static constexpr const char* kEcmpNote =
+        "PrintDbg(4) [MIRR]Erspan mirror for V6 is Ecmp!(ERSPAN,#)";
 
     static PortObserveCfg Config() { return erspan_test::V6Config(kObIndex, kDip, 3, 4); }
     static void Neighbour(uint32_t ifIndex, const std::string& ip, const char* mac, uint32_t port,
                           uint16_t tag, uint32_t attr)
     {
-        l3().setNd(kVrf, ifIndex, sim::ipv6Key(ip), {sim::mac(mac), sim::kNdUsable, port, tag, attr});
+        l3().setNd(kVrf, ifIndex, sim::ipv6Key(ip),
+                   {sim::mac(mac), sim::kNdUsable, port, tag, attr});
     }
     static void RemoveNeighbour(uint32_t ifIndex, const std::string& ip)
     {
@@ -253,11 +259,11 @@ TYPED_TEST(ResolveShapeTest, OneCandidateMakesTheCallsInOrderAroundOneBuffer)
     MirrorArp rec{};
     ASSERT_EQ(this->Resolve(rec), 0u);
 
-    EXPECT_THAT(this->ServiceNames(),
-                ElementsAreArray(Join({{"ZALD_MemAlloc_F", F::kLookup,
-                                        "MIRR_IFM_IsIfIndexSupportByErspan"},
-                                       F::kNeighbourCalls,
-                                       {"MIRR_L3_GetVsiIndex", "ZALD_MemFree_F"}})));
+    EXPECT_THAT(
+        this->ServiceNames(),
+        ElementsAreArray(Join({{"ZALD_MemAlloc_F", F::kLookup, "MIRR_IFM_IsIfIndexSupportByErspan"},
+                               F::kNeighbourCalls,
+                               {"MIRR_L3_GetVsiIndex", "ZALD_MemFree_F"}})));
 
     const sim::Call lookup = this->Calls(F::kLookup).at(0);
     F::ExpectRouteKey(lookup);
@@ -340,13 +346,22 @@ std::vector<FailureRow> FailureRows()
          {"ZALD_MemAlloc_F"},
          {}},
         {"NoRoute", F::DestinationElsewhere, noRoute, {F::kUnknownRouteFlag}},
-        {"CountZero", [](PortObserveCfg&) { FailLookupWith<F>(0); }, noRoute, {F::kUnknownRouteFlag}},
-        {"CountAboveCapacity", [](PortObserveCfg&) { FailLookupWith<F>(129); }, noRoute,
+        {"CountZero",
+         [](PortObserveCfg&) { FailLookupWith<F>(0); },
+         noRoute,
          {F::kUnknownRouteFlag}},
-        {"CountAllOnes", [](PortObserveCfg&) { FailLookupWith<F>(0xFFFFFFFFu); }, noRoute,
+        {"CountAboveCapacity",
+         [](PortObserveCfg&) { FailLookupWith<F>(129); },
+         noRoute,
+         {F::kUnknownRouteFlag}},
+        {"CountAllOnes",
+         [](PortObserveCfg&) { FailLookupWith<F>(0xFFFFFFFFu); },
+         noRoute,
          {F::kUnknownRouteFlag}},
         {"NoValidItem",
-         [](PortObserveCfg&) { F::Route({{F::kFirstHop, 10, 0}, {F::kSecondHop, 20, 2}}); },
+         [](PortObserveCfg&) {
+             F::Route({{F::kFirstHop, 10, 0}, {F::kSecondHop, 20, 2}});
+         },
          noRoute, notResolved},
         {"InterfaceWithoutErspan", [](PortObserveCfg&) { l3().setErspanSupport(10, false); },
          Join({untilSupport, free}), notResolved},

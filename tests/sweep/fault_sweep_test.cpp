@@ -82,13 +82,13 @@ struct SweepCase {
     unsigned onStep = 0;     // results when a step fails
     unsigned otherwise = 0;  // results when an answer takes another path
     Buffer buffer = Buffer::None;
-    bool untouchedOnFailure = false;  // the buffer, when the result is not 0
-    Family family = Family::None;     // of the caller's record, or of the stored one
-    uint32_t storesResolution = 0;    // the observe index whose new record is resolved
-    const char* carriesOnAfter = "";  // a step the entry point reports and passes over
-    bool givesAllocationBack = false; // a failed allocation leaves no AIB behind
-    bool handsOnLastNotice = false;   // the last notice's code is the result
-    Act parts = nullptr;              // Composed: the same work, from its parts
+    bool untouchedOnFailure = false;   // the buffer, when the result is not 0
+    Family family = Family::None;      // of the caller's record, or of the stored one
+    uint32_t storesResolution = 0;     // the observe index whose new record is resolved
+    const char* carriesOnAfter = "";   // a step the entry point reports and passes over
+    bool givesAllocationBack = false;  // a failed allocation leaves no AIB behind
+    bool handsOnLastNotice = false;    // the last notice's code is the result
+    Act parts = nullptr;               // Composed: the same work, from its parts
 };
 
 // A failing row names its case, not the bytes of the row.
@@ -173,19 +173,21 @@ void NewFromOld6(State& s)
 }
 
 // ---- the table of entry points ----
-
-constexpr unsigned kCodeOnly = kCode;
+//
+// A row: its name, the entry point and its board, what the scenario changes,
+// the set-up of the caller's buffers and the call; then how the entry point
+// meets failures (its shape, the results allowed after a failed step and
+// after another path), the caller's buffer it writes and whether a failure
+// leaves it untouched, and the rest as SweepCase names them.
 
 const SweepCase kCases[] = {
     // Next-hop resolution.
     {"GetOutPort", "ERSPAN_GetOutPort", sim::kMainBoard, Moves::None,
-     [](State& s) { Prefill(s.rec); },
-     [](State& s) { return ERSPAN_GetOutPort(&s.rec, &s.cfg4); }, Shape::Resolves, 0,
-     kZero | kOne, Buffer::Rec, true, Family::V4},
+     [](State& s) { Prefill(s.rec); }, [](State& s) { return ERSPAN_GetOutPort(&s.rec, &s.cfg4); },
+     Shape::Resolves, 0, kZero | kOne, Buffer::Rec, true, Family::V4},
     {"GetOutPortFirstPortDown", "ERSPAN_GetOutPort", sim::kMainBoard, Moves::V4FirstPortDown,
-     [](State& s) { Prefill(s.rec); },
-     [](State& s) { return ERSPAN_GetOutPort(&s.rec, &s.cfg4); }, Shape::Resolves, 0,
-     kZero | kOne, Buffer::Rec, true, Family::V4},
+     [](State& s) { Prefill(s.rec); }, [](State& s) { return ERSPAN_GetOutPort(&s.rec, &s.cfg4); },
+     Shape::Resolves, 0, kZero | kOne, Buffer::Rec, true, Family::V4},
     {"GetOutPortV6", "ERSPAN_GetOutPortV6", sim::kMainBoard, Moves::None,
      [](State& s) { Prefill(s.rec); },
      [](State& s) { return ERSPAN_GetOutPortV6(&s.rec, &s.cfg6); }, Shape::Resolves, 0,
@@ -253,74 +255,74 @@ const SweepCase kCases[] = {
     // Mirror-ARP store. A resolution that fails is stored all the same.
     {"AddArp", "ERSPAN_AddArp", sim::kMainBoard, Moves::None,
      [](State&) { EraseStored(sweep::kOb4); }, [](State& s) { return ERSPAN_AddArp(&s.cfg4); },
-     Shape::Steps, kCodeOnly, kZero, Buffer::None, false, Family::V4, sweep::kOb4},
+     Shape::Steps, kCode, kZero, Buffer::None, false, Family::V4, sweep::kOb4},
     {"AddArpV6", "ERSPAN_AddArp", sim::kMainBoard, Moves::None,
      [](State&) { EraseStored(sweep::kOb6); }, [](State& s) { return ERSPAN_AddArp(&s.cfg6); },
-     Shape::Steps, kCodeOnly, kZero, Buffer::None, false, Family::V6, sweep::kOb6},
+     Shape::Steps, kCode, kZero, Buffer::None, false, Family::V6, sweep::kOb6},
     {"DelArp", "ERSPAN_DelArp", sim::kMainBoard, Moves::None,
      [](State& s) {
          s.cfg = s.cfg4;
          s.cfg.outIfIndex = 0x0EEE;
      },
-     [](State& s) { return ERSPAN_DelArp(&s.cfg); }, Shape::Steps, kCodeOnly, kZero,
-     Buffer::Cfg, true},
+     [](State& s) { return ERSPAN_DelArp(&s.cfg); }, Shape::Steps, kCode, kZero, Buffer::Cfg,
+     true},
     {"WriteMirrorArp", "ERSPAN_WriteMirrorArp", sweep::kSmb, Moves::None,
      [](State& s) { s.rec = sweep::WithHop(s.old4, s.hops4[1], false); },
-     [](State& s) { return ERSPAN_WriteMirrorArp(&s.rec); }, Shape::Steps, kCodeOnly, 0,
+     [](State& s) { return ERSPAN_WriteMirrorArp(&s.rec); }, Shape::Steps, kCode, 0,
      Buffer::Rec, true},
 
     // Route-info query. The full query writes its groups as it goes.
     {"GetRouteInfo", "ERSPAN_GetRouteInfo", sim::kMainBoard, Moves::None, PrefillOut,
-     [](State& s) { return ERSPAN_GetRouteInfo(&s.cfg4, &s.out); }, Shape::Steps, kCodeOnly, 0,
+     [](State& s) { return ERSPAN_GetRouteInfo(&s.cfg4, &s.out); }, Shape::Steps, kCode, 0,
      Buffer::Out},
     {"GetRouteInfoIpv6Port", "ERSPAN_GetRouteInfo", sim::kMainBoard, Moves::None, PrefillOut,
-     [](State& s) { return ERSPAN_GetRouteInfo(&s.cfg6, &s.out); }, Shape::Steps, kCodeOnly, 0,
+     [](State& s) { return ERSPAN_GetRouteInfo(&s.cfg6, &s.out); }, Shape::Steps, kCode, 0,
      Buffer::Out},
     {"GetRouteInfoV4", "ERSPAN_GetRouteInfoV4", sim::kMainBoard, Moves::None, PrefillOut,
-     [](State& s) { return ERSPAN_GetRouteInfoV4(&s.out, &s.cfg4); }, Shape::Steps, kCodeOnly,
-     0, Buffer::Out, true},
+     [](State& s) { return ERSPAN_GetRouteInfoV4(&s.out, &s.cfg4); }, Shape::Steps, kCode, 0,
+     Buffer::Out, true},
     {"GetRouteInfoV6", "ERSPAN_GetRouteInfoV6", sim::kMainBoard, Moves::None, PrefillOut,
-     [](State& s) { return ERSPAN_GetRouteInfoV6(&s.out, &s.cfg6); }, Shape::Steps, kCodeOnly,
-     0, Buffer::Out, true},
+     [](State& s) { return ERSPAN_GetRouteInfoV6(&s.out, &s.cfg6); }, Shape::Steps, kCode, 0,
+     Buffer::Out, true},
     {"ReadOutInfoFromDb", "ERSPAN_ReadOutInfoFromDb", sim::kMainBoard, Moves::None, PrefillOut,
-     [](State& s) { return ERSPAN_ReadOutInfoFromDb(&s.out, &s.cfg4); }, Shape::Steps,
-     kCodeOnly, 0, Buffer::Out, true},
+     [](State& s) { return ERSPAN_ReadOutInfoFromDb(&s.out, &s.cfg4); }, Shape::Steps, kCode, 0,
+     Buffer::Out, true},
     {"GetAibId", "ERSPAN_GetAibId", sim::kMainBoard, Moves::None, PrefillOut,
-     [](State& s) { return ERSPAN_GetAibId(&s.cfg4, &s.out); }, Shape::Steps, kCodeOnly, 0,
+     [](State& s) { return ERSPAN_GetAibId(&s.cfg4, &s.out); }, Shape::Steps, kCode, 0,
      Buffer::Out, true},
 
     // AIB allocation on the main board. The pair goes back whole or not at all.
     {"AllocAibRes", "ERSPAN_AllocAibRes", sim::kMainBoard, Moves::None,
      [](State& s) { std::memset(&s.res, 0x5A, sizeof s.res); },
      [](State& s) { return ERSPAN_AllocAibRes(static_cast<uint8_t>(sweep::kObNew), &s.res); },
-     Shape::Steps, kCodeOnly, kZero, Buffer::Res, false, Family::None, 0, "", true},
+     Shape::Steps, kCode, kZero, Buffer::Res, false, Family::None, 0, "", true},
     {"AddAib", "ERSPAN_AddAib", sim::kMainBoard, Moves::None,
      [](State& s) { s.cfg = erspan_test::V4Config(sweep::kObNew, "10.9.0.10"); },
-     [](State& s) { return ERSPAN_AddAib(&s.cfg, 1); }, Shape::Steps, kCodeOnly, kZero,
-     Buffer::Cfg, false, Family::None, 0, "", true},
+     [](State& s) { return ERSPAN_AddAib(&s.cfg, 1); }, Shape::Steps, kCode, kZero, Buffer::Cfg,
+     false, Family::None, 0, "", true},
     // A free that fails is reported and the deletion goes on.
     {"DelAib", "ERSPAN_DelAib", sim::kMainBoard, Moves::None, [](State& s) { s.cfg = s.cfg4; },
-     [](State& s) { return ERSPAN_DelAib(&s.cfg); }, Shape::Steps, kCodeOnly, kZero,
-     Buffer::Cfg, false, Family::None, 0, "MIRR_L3_FreeAib"},
+     [](State& s) { return ERSPAN_DelAib(&s.cfg); }, Shape::Steps, kCode, kZero, Buffer::Cfg,
+     false, Family::None, 0, "MIRR_L3_FreeAib"},
 
     // AIB hold and binding on the other boards: the first failure ends the call.
     {"HoldAibRes", "ERSPAN_HoldAibRes", sweep::kSmb, Moves::None, [](State&) {},
      [](State&) { return ERSPAN_HoldAibRes(sweep::kObNew, ERSPAN_AIB_KIND_AIB2, 3001, 77); },
-     Shape::Steps, kCodeOnly},
+     Shape::Steps, kCode},
     {"AddAibResSmb", "ERSPAN_AddAibRes", sweep::kSmb, Moves::None,
      [](State& s) { s.res = AibRes{0, sweep::kObNew, 3001, 4001, 77, 88}; },
-     [](State& s) { return ERSPAN_AddAibRes(&s.res); }, Shape::Steps, kCodeOnly, kZero,
+     [](State& s) { return ERSPAN_AddAibRes(&s.res); }, Shape::Steps, kCode, kZero,
      Buffer::Res},
     {"AddAibResLpu", "ERSPAN_AddAibRes", sweep::kLpu, Moves::None,
      [](State& s) { s.res = AibRes{0, sweep::kObNew, 3001, 4001, 77, 88}; },
-     [](State& s) { return ERSPAN_AddAibRes(&s.res); }, Shape::Steps, kCodeOnly, kZero,
+     [](State& s) { return ERSPAN_AddAibRes(&s.res); }, Shape::Steps, kCode, kZero,
      Buffer::Res},
-    {"DelAibResSmb", "ERSPAN_DelAibRes", sweep::kSmb, Moves::None,
-     [](State& s) { s.res = s.aib4; }, [](State& s) { return ERSPAN_DelAibRes(&s.res); },
-     Shape::Steps, kCodeOnly, kZero, Buffer::Res},
-    {"DelAibResLpu", "ERSPAN_DelAibRes", sweep::kLpu, Moves::None,
-     [](State& s) { s.res = s.aib4; }, [](State& s) { return ERSPAN_DelAibRes(&s.res); },
-     Shape::Steps, kCodeOnly, kZero, Buffer::Res},
+    {"DelAibResSmb", "ERSPAN_DelAibRes", sweep::kSmb, Moves::None, [](State& s) { s.res = s.aib4; },
+     [](State& s) { return ERSPAN_DelAibRes(&s.res); }, Shape::Steps, kCode, kZero,
+     Buffer::Res},
+    {"DelAibResLpu", "ERSPAN_DelAibRes", sweep::kLpu, Moves::None, [](State& s) { s.res = s.aib4; },
+     [](State& s) { return ERSPAN_DelAibRes(&s.res); }, Shape::Steps, kCode, kZero,
+     Buffer::Res},
 
     // Periodic refresh.
     {"ProcTimerEvent", "ERSPAN_ProcTimerEvent", sim::kMainBoard, Moves::None, [](State&) {},
@@ -329,27 +331,25 @@ const SweepCase kCases[] = {
          return 0u;
      },
      Shape::Steps, kZero},
-    {"ProcTimerMsg", "ERSPAN_ProcTimerMsg", sim::kMainBoard, Moves::V4FirstPortDown,
-     [](State&) {}, [](State& s) { return ERSPAN_ProcTimerMsg(&s.msg); }, Shape::Composed, 0, 0,
-     Buffer::None, false, Family::None, 0, "", false, false, CycleFromParts},
+    {"ProcTimerMsg", "ERSPAN_ProcTimerMsg", sim::kMainBoard, Moves::V4FirstPortDown, [](State&) {},
+     [](State& s) { return ERSPAN_ProcTimerMsg(&s.msg); }, Shape::Composed, 0, 0, Buffer::None,
+     false, Family::None, 0, "", false, false, CycleFromParts},
     {"RefreshAllArp", "ERSPAN_RefreshAllArp", sim::kMainBoard, Moves::V4FirstPortDown,
      [](State&) {},
      [](State&) {
          ERSPAN_RefreshAllArp();
          return 0u;
      },
-     Shape::Composed, 0, 0, Buffer::None, false, Family::None, 0, "", false, false,
-     CycleFromParts},
+     Shape::Composed, 0, 0, Buffer::None, false, Family::None, 0, "", false, false, CycleFromParts},
     {"ArpRefresh", "ERSPAN_ArpRefresh", sim::kMainBoard, Moves::V4FirstPortDown, [](State&) {},
      [](State& s) { return ERSPAN_ArpRefresh(&s.old4); }, Shape::Composed, 0, 0, Buffer::None,
      false, Family::None, 0, "", false, false,
      [](State& s) { return RefreshOneFromParts(s.old4); }},
-    {"ArpRefreshMacMoved", "ERSPAN_ArpRefresh", sim::kMainBoard, Moves::V6MacMoved,
-     [](State&) {}, [](State& s) { return ERSPAN_ArpRefresh(&s.old6); }, Shape::Composed, 0, 0,
-     Buffer::None, false, Family::None, 0, "", false, false,
+    {"ArpRefreshMacMoved", "ERSPAN_ArpRefresh", sim::kMainBoard, Moves::V6MacMoved, [](State&) {},
+     [](State& s) { return ERSPAN_ArpRefresh(&s.old6); }, Shape::Composed, 0, 0, Buffer::None,
+     false, Family::None, 0, "", false, false,
      [](State& s) { return RefreshOneFromParts(s.old6); }},
-    {"SetNewArpByOldArp", "ERSPAN_SetNewArpByOldArp", sim::kMainBoard, Moves::None,
-     [](State&) {},
+    {"SetNewArpByOldArp", "ERSPAN_SetNewArpByOldArp", sim::kMainBoard, Moves::None, [](State&) {},
      [](State& s) {
          ERSPAN_SetNewArpByOldArp(&s.old4, &s.rec);
          return 0u;
@@ -360,13 +360,11 @@ const SweepCase kCases[] = {
     {"TimerOutInfoIsDiff", "ERSPAN_TimerOutInfoIsDiff", sim::kMainBoard, Moves::V4FirstPortDown,
      NewFromOld4, [](State& s) { return ERSPAN_TimerOutInfoIsDiff(&s.old4, &s.rec); },
      Shape::Resolves, kZero, kZero | kOne, Buffer::Rec, false, Family::V4},
-    {"TimerOutInfoIsDiffMacMoved", "ERSPAN_TimerOutInfoIsDiff", sim::kMainBoard,
-     Moves::V6MacMoved, NewFromOld6,
-     [](State& s) { return ERSPAN_TimerOutInfoIsDiff(&s.old6, &s.rec); }, Shape::Resolves,
-     kZero, kZero | kOne, Buffer::Rec, false, Family::V6},
-    {"TimerOutInfoIsDiffV4", "ERSPAN_TimerOutInfoIsDiffV4", sim::kMainBoard,
-     Moves::V4FirstPortDown, NewFromOld4,
-     [](State& s) { return ERSPAN_TimerOutInfoIsDiffV4(&s.old4, &s.rec, &s.cfg4); },
+    {"TimerOutInfoIsDiffMacMoved", "ERSPAN_TimerOutInfoIsDiff", sim::kMainBoard, Moves::V6MacMoved,
+     NewFromOld6, [](State& s) { return ERSPAN_TimerOutInfoIsDiff(&s.old6, &s.rec); },
+     Shape::Resolves, kZero, kZero | kOne, Buffer::Rec, false, Family::V6},
+    {"TimerOutInfoIsDiffV4", "ERSPAN_TimerOutInfoIsDiffV4", sim::kMainBoard, Moves::V4FirstPortDown,
+     NewFromOld4, [](State& s) { return ERSPAN_TimerOutInfoIsDiffV4(&s.old4, &s.rec, &s.cfg4); },
      Shape::Resolves, 0, kZero | kOne, Buffer::Rec, false, Family::V4},
     {"TimerOutInfoIsDiffV6", "ERSPAN_TimerOutInfoIsDiffV6", sim::kMainBoard, Moves::V6MacMoved,
      NewFromOld6, [](State& s) { return ERSPAN_TimerOutInfoIsDiffV6(&s.old6, &s.rec, &s.cfg6); },
@@ -482,11 +480,16 @@ bool Allowed(unsigned results, uint32_t result, uint32_t code)
 Bytes BufferOf(const State& s, Buffer b)
 {
     switch (b) {
-    case Buffer::None: return {};
-    case Buffer::Rec: return erspan_test::BytesOf(s.rec);
-    case Buffer::Out: return erspan_test::BytesOf(s.out);
-    case Buffer::Res: return erspan_test::BytesOf(s.res);
-    case Buffer::Cfg: return erspan_test::BytesOf(s.cfg);
+        case Buffer::None:
+            return {};
+        case Buffer::Rec:
+            return erspan_test::BytesOf(s.rec);
+        case Buffer::Out:
+            return erspan_test::BytesOf(s.out);
+        case Buffer::Res:
+            return erspan_test::BytesOf(s.res);
+        case Buffer::Cfg:
+            return erspan_test::BytesOf(s.cfg);
     }
     return {};
 }
@@ -494,11 +497,16 @@ Bytes BufferOf(const State& s, Buffer b)
 const char* BufferName(Buffer b)
 {
     switch (b) {
-    case Buffer::None: return "";
-    case Buffer::Rec: return "MirrorArp";
-    case Buffer::Out: return "RouteInfo";
-    case Buffer::Res: return "AibRes";
-    case Buffer::Cfg: return "PortObserveCfg";
+        case Buffer::None:
+            return "";
+        case Buffer::Rec:
+            return "MirrorArp";
+        case Buffer::Out:
+            return "RouteInfo";
+        case Buffer::Res:
+            return "AibRes";
+        case Buffer::Cfg:
+            return "PortObserveCfg";
     }
     return "";
 }
@@ -704,22 +712,23 @@ void ExpectFaulted(const SweepCase& c, const Outcome& run, const Outcome& clean,
     if (c.buffer != Buffer::None && c.shape != Shape::Resolves) {
         ExpectBufferFrom(c, run, clean);
     } else if (c.untouchedOnFailure && run.result != 0) {
-        EXPECT_EQ(sweep::Hex(BufferOf(run.left, c.buffer)), sweep::Hex(BufferOf(run.given, c.buffer)))
+        EXPECT_EQ(sweep::Hex(BufferOf(run.left, c.buffer)),
+                  sweep::Hex(BufferOf(run.given, c.buffer)))
             << "the caller's " << BufferName(c.buffer) << " written by a call that failed";
     }
     switch (KindFor(c, fault.service)) {
-    case Kind::Step:
-        ExpectStepEnds(c, run, clean, fault, at);
-        break;
-    case Kind::Notice:
-        ExpectNoticePassedOver(c, run, clean, fault, at);
-        break;
-    case Kind::Question:
-    case Kind::Candidate:
-    case Kind::Alloc:
-    case Kind::ListReader:
-        ExpectOtherPath(c, run, clean, fault, at);
-        break;
+        case Kind::Step:
+            ExpectStepEnds(c, run, clean, fault, at);
+            break;
+        case Kind::Notice:
+            ExpectNoticePassedOver(c, run, clean, fault, at);
+            break;
+        case Kind::Question:
+        case Kind::Candidate:
+        case Kind::Alloc:
+        case Kind::ListReader:
+            ExpectOtherPath(c, run, clean, fault, at);
+            break;
     }
 }
 
@@ -773,7 +782,8 @@ TEST_P(FaultSweep, EveryServiceCallFailsInTurn)
     std::map<std::string, uint32_t> ordinal;
     for (const sim::Call& call : clean.calls) {
         const uint32_t n = ++ordinal[call.name];
-        EXPECT_NE(sweep::FaultsOf(call.name), nullptr) << "the sweep has no faults for " << call.name;
+        EXPECT_NE(sweep::FaultsOf(call.name), nullptr)
+            << "the sweep has no faults for " << call.name;
         for (const Injected& fault : sweep::FaultsFor(call.name, n)) {
             SCOPED_TRACE(std::string(c.entry) + " on " + c.board + ": " + Describe(fault));
             const Outcome run = RunCase(c, &fault, c.act);
@@ -800,6 +810,20 @@ INSTANTIATE_TEST_SUITE_P(sweep, FaultSweep, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SweepCase>& row) {
                              return std::string(row.param.name);
                          });
+
+// The list of imported services decides what the sweep fails; the sweep's
+// table only says what each one's answer means.
+TEST(SweepFaultTable, GivesEveryFaultableServiceOfTheListAMeaning)
+{
+    std::set<std::string> listed;
+    for (const std::string& service : sweep::FaultableServices()) {
+        listed.insert(service);
+        EXPECT_NE(sweep::FaultsOf(service), nullptr) << service << " has no meaning in the sweep";
+    }
+    for (const auto& [service, faults] : sweep::FaultTable()) {
+        EXPECT_EQ(listed.count(service), 1u) << service << " is not a faultable imported service";
+    }
+}
 
 // The figures of the whole sweep, when it runs in one process.
 class SweepTotals : public ::testing::Environment {

@@ -318,8 +318,8 @@ inline void ExpectEffectsFrom(const Effects& got, const Effects& before, const E
         const BoardEffects& b = before.boards.at(board);
         const BoardEffects& c = clean.boards.at(board);
         const bool main = board == sim::kMainBoard;
-        ExpectEachFrom(g.arps, b.arps, c.arps, "mirror-ARP record on " + board + " key",
-                       newAllowed, main ? exemptMainArps : std::set<uint64_t>{});
+        ExpectEachFrom(g.arps, b.arps, c.arps, "mirror-ARP record on " + board + " key", newAllowed,
+                       main ? exemptMainArps : std::set<uint64_t>{});
         ExpectEachFrom(g.aibs, b.aibs, c.aibs, "AIB record on " + board + " key", newAllowed);
         ExpectSetFrom(g.allocated, b.allocated, c.allocated, "AIB allocated on " + board,
                       newAllowed);

@@ -14,12 +14,12 @@
 namespace sweep {
 
 enum class Kind {
-    Question,  // the answer is data (a role, a capacity, a link state, a route's count):
-               // another answer takes another path
-    Step,      // a code, 0 for done: a failure is a failure of the entry point
-    Notice,    // an announcement or request whose answer the library does not act on
-    Candidate, // a check of one next hop: a failure refuses that next hop
-    Alloc,     // ZALD_MemAlloc_F
+    Question,   // the answer is data (a role, a capacity, a link state, a route's count):
+                // another answer takes another path
+    Step,       // a code, 0 for done: a failure is a failure of the entry point
+    Notice,     // an announcement or request whose answer the library does not act on
+    Candidate,  // a check of one next hop: a failure refuses that next hop
+    Alloc,      // ZALD_MemAlloc_F
     ListReader,
 };
 
@@ -28,8 +28,22 @@ struct ServiceFaults {
     std::vector<uint32_t> codes;  // the codes the contract names; kUnexpected comes on top
 };
 
-// Every service the library may call with a fault rule on it. A service the
-// sweep meets and does not know here fails the sweep.
+// The services a fault rule can reach, as the one list of imported services
+// gives them.
+inline std::vector<std::string> FaultableServices()
+{
+    std::vector<std::string> out;
+#define ERSPAN_IMPORT(header, service, form, faultable) \
+    if (faultable) {                                    \
+        out.push_back(#service);                        \
+    }
+#include "imported_services.def"
+#undef ERSPAN_IMPORT
+    return out;
+}
+
+// What each service of FaultableServices() means to a caller, and the codes
+// its contract names. The sweep checks that the two agree.
 inline const std::map<std::string, ServiceFaults>& FaultTable()
 {
     namespace code = sim::code;

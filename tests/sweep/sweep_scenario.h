@@ -18,17 +18,17 @@ namespace sweep {
 inline constexpr uint32_t kUnexpected = 0xFFFFFFFFu;
 inline constexpr const char* kSmb = "smb1";
 inline constexpr const char* kLpu = "lpu1";
-inline constexpr uint32_t kOb4 = 7;  // the IPv4 observe port
-inline constexpr uint32_t kOb6 = 8;  // the IPv6 observe port
+inline constexpr uint32_t kOb4 = 7;    // the IPv4 observe port
+inline constexpr uint32_t kOb6 = 8;    // the IPv6 observe port
 inline constexpr uint32_t kObNew = 9;  // an observe index that holds nothing yet
 
 // ---- the injected fault ----
 
 enum class Variant {
-    Code,      // the call answers the code
-    NullAlloc, // ZALD_MemAlloc_F answers null
-    NoList,    // a list reader fails and hands out no list
-    ListLeft,  // a list reader fails and hands out its list all the same
+    Code,       // the call answers the code
+    NullAlloc,  // ZALD_MemAlloc_F answers null
+    NoList,     // a list reader fails and hands out no list
+    ListLeft,   // a list reader fails and hands out its list all the same
 };
 
 struct Injected {
@@ -41,10 +41,14 @@ struct Injected {
 inline const char* VariantName(Variant v)
 {
     switch (v) {
-    case Variant::Code: return "code";
-    case Variant::NullAlloc: return "null block";
-    case Variant::NoList: return "no list";
-    case Variant::ListLeft: return "list left";
+        case Variant::Code:
+            return "code";
+        case Variant::NullAlloc:
+            return "null block";
+        case Variant::NoList:
+            return "no list";
+        case Variant::ListLeft:
+            return "list left";
     }
     return "?";
 }
@@ -78,7 +82,7 @@ struct State {
     PortObserveCfg cfg6{};
     MirrorArp old4{};  // as stored on the main board once the ports were added
     MirrorArp old6{};
-    AibRes aib4{};     // the stored pair of the IPv4 port
+    AibRes aib4{};             // the stored pair of the IPv4 port
     std::vector<Hop> hops4{};  // in route order, as the tables now answer
     std::vector<Hop> hops6{};
     std::vector<DynResource> dyn{};
@@ -161,16 +165,16 @@ inline void BuildSwitch(State& s, Moves moves)
     s.aib4 = main.db().aibRes().get(sim::key(0, kOb4)).value_or(AibRes{});
 
     switch (moves) {
-    case Moves::None:
-        break;
-    case Moves::V4FirstPortDown:
-        l3.setLink(a.port, false);
-        a.portUp = false;
-        break;
-    case Moves::V6MacMoved:
-        d6.mac = sim::mac("00:de:ad:be:ef:03");
-        l3.setNd(vrf, d6.ifIndex, d6.ip6, {d6.mac, sim::kNdUsable, d6.port, d6.tag, d6.attr});
-        break;
+        case Moves::None:
+            break;
+        case Moves::V4FirstPortDown:
+            l3.setLink(a.port, false);
+            a.portUp = false;
+            break;
+        case Moves::V6MacMoved:
+            d6.mac = sim::mac("00:de:ad:be:ef:03");
+            l3.setNd(vrf, d6.ifIndex, d6.ip6, {d6.mac, sim::kNdUsable, d6.port, d6.tag, d6.attr});
+            break;
     }
     s.hops4 = {a, b};
     s.hops6 = {c6, d6};
