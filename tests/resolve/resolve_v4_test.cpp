@@ -8,7 +8,6 @@
 
 #include "erspan_test.h"
 #include "resolve_support.h"
-#include "zald_mem.h"
 
 namespace {
 
@@ -19,11 +18,9 @@ using resolve_test::l3;
 using resolve_test::PatternRecord;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 
 constexpr sim::Vrf kVrf{3, 4};
 constexpr uint32_t kObIndex = 7;
-constexpr const char* kSourcePath = "orch/src/erspan_cc/src/erspan";
 
 // The services of one resolution; the reports are journaled too but are
 // looked at on their own.

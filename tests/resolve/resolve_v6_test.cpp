@@ -9,7 +9,6 @@
 
 #include "erspan_test.h"
 #include "resolve_support.h"
-#include "zald_mem.h"
 
 namespace {
 
