@@ -1,0 +1,118 @@
+// The library's L3 service answered from the kernel of one network
+// namespace: the route look-ups, neighbours, learning, VSI and interface
+// state behind the ten L3 services (mirr_l3_kernel.cpp), in the records of
+// erspan_records.h.
+//
+// Mapping (what an integrator configures):
+//   vrfIndex   0 is the kernel's own look-up (policy rules, main table);
+//              any other index is looked up in the VRF device the map
+//              names for it, as `ip route get fibmatch ADDR vrf DEV`. An
+//              index without a device has no routes. vrId is not used:
+//              one kernel is one virtual router.
+//   next hops  in the kernel's order; one marked dead or linkdown is not
+//              valid; a route none of whose next hops has a gateway is
+//              direct; in a route mixing both, a next hop without gateway
+//              names the destination itself.
+//   neighbour  the kernel's entry for (L3 interface, address): REACHABLE,
+//              STALE, DELAY, PROBE, PERMANENT and NOARP count, INCOMPLETE,
+//              FAILED and none do not.
+//   out port   the L3 interface itself; for a VLAN interface the device it
+//              sits on, with the VLAN id as tag; when that device (or the
+//              L3 interface) is a bridge, the bridge port whose forwarding
+//              entry holds the neighbour's MAC (no such entry: no
+//              neighbour yet).
+//   VSI        the VLAN id of a VLAN interface; 4096 + ifindex otherwise
+//              (stable while the interface exists, never a VLAN id).
+//   ERSPAN     every interface carries it unless the configuration names
+//              it; an interface the kernel does not have does not.
+//   link up    administratively up, carrier on, operational state UP (or
+//              UNKNOWN, for devices that report none).
+//   learning   an ARP or ND miss asks the kernel to resolve the neighbour
+//              (NTF_USE), so that a later refresh finds it; a stop cancels
+//              nothing, as the kernel needs nothing cancelled.
+#ifndef ERSPAN_LINUX_KERNEL_L3_H
+#define ERSPAN_LINUX_KERNEL_L3_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "erspan_linux/kernel_link.h"
+#include "erspan_linux/kernel_neigh.h"
+#include "erspan_linux/kernel_route.h"
+#include "erspan_linux/netlink.h"
+#include "erspan_records.h"
+
+namespace erspan_linux {
+
+inline constexpr uint32_t kVsiBase = 4096;
+
+struct KernelL3Config {
+    std::map<uint32_t, std::string> vrfDevices{};  // vrfIndex -> VRF device name
+    std::set<std::string> noErspan{};              // interfaces that carry no ERSPAN
+};
+
+struct OutPort {
+    uint32_t port = 0;
+    uint16_t tag = 0;
+};
+
+class KernelL3 {
+public:
+    // Opens its socket in the calling thread's namespace and resolves the
+    // configuration's names there. Null with the reason in error.
+    static std::unique_ptr<KernelL3> open(const KernelL3Config& config, std::string& error);
+
+    // The answers behind the services, in their terms (results as in
+    // sim/codes.h: 0, kNoNeighbour, kNoVsi).
+    uint32_t nextHops(const RouteKey& key, NhpItem* items, uint32_t capacity, uint32_t* flags);
+    uint32_t nextHopsV6(const RouteKeyV6& key, NhpItemV6* items, uint32_t capacity,
+                        uint32_t* flags);
+    uint32_t bindArp(ArpEntry& entry);
+    uint32_t ndByKey(ArpEntry& entry);
+    void learnArp(const ArpEntry& entry);
+    void learnNd(const NdMissData& data);
+    uint32_t vsiOf(uint32_t ifIndex, uint32_t* vsi);
+    bool supportsErspan(uint32_t ifIndex);
+    bool linkUp(uint32_t port);
+
+    // Where a neighbour with this MAC behind the L3 interface leaves.
+    bool outPortOf(uint32_t ifIndex, const MacAddr& mac, OutPort& out);
+    std::string interfaceName(uint32_t ifIndex);
+
+    // The first request the kernel failed for a reason other than "none"
+    // (no route, no neighbour, no interface), with what was asked.
+    const std::string& failure() const { return failure_; }
+    void clearFailure() { failure_.clear(); }
+
+    // What this kernel lacks of what the platform asks for ("fibmatch",
+    // "neighbour get"), empty when nothing.
+    std::string missingFeatures();
+
+    RtNetlink& netlink() { return *netlink_; }
+    const KernelL3Config& config() const { return config_; }
+    bool vrfMapped(uint32_t vrfIndex) const;
+
+    // The instance the C services answer from (none: no routes, no
+    // neighbours, no interfaces).
+    static KernelL3* current();
+    static void setCurrent(KernelL3* l3);
+
+private:
+    KernelL3(std::unique_ptr<RtNetlink> netlink, KernelL3Config config)
+        : netlink_(std::move(netlink)), config_(std::move(config)) {}
+    bool routeOf(const IpAddr& destination, uint32_t vrfIndex, KernelRoute& route);
+    uint32_t neighbourOf(ArpEntry& entry, const IpAddr& addr);
+    void fail(const std::string& what, int err);
+
+    std::unique_ptr<RtNetlink> netlink_;
+    KernelL3Config config_;
+    std::map<uint32_t, uint32_t> vrfIfIndex_{};
+    std::string failure_{};
+};
+
+}  // namespace erspan_linux
+
+#endif

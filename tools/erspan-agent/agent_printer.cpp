@@ -1,0 +1,143 @@
+// Text and JSON-lines output of erspan-agent.
+#include "agent_printer.h"
+
+#include <syslog.h>
+
+#include <nlohmann/json.hpp>
+
+namespace erspan_agent {
+
+AgentPrinter::AgentPrinter(PrintOptions options, std::FILE* out, NameOf nameOf)
+    : options_(options), out_(out), nameOf_(std::move(nameOf)),
+      start_(std::chrono::steady_clock::now()) {}
+
+double AgentPrinter::secondsSinceEpoch() const {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration<double>(now).count();
+}
+
+double AgentPrinter::msSinceStart() const {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
+        .count();
+}
+
+void AgentPrinter::line(const std::string& text) {
+    if (options_.clock && !options_.json) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "[%10.3f ms] ", msSinceStart());
+        std::fputs(stamp, out_);
+    }
+    std::fputs(text.c_str(), out_);
+    std::fputc('\n', out_);
+    // A reader on a pipe (a test, a log collector) sees each change as it happens.
+    std::fflush(out_);
+}
+
+std::string AgentPrinter::portText(const PortView& v) {
+    std::string text = "observe " + std::to_string(v.obIndex) + " dip " + v.dip + ": ";
+    if (!v.resolved) {
+        return text + "unresolved" + (v.programmed ? " (programmed)" : "");
+    }
+    text += "out " + nameOf_(v.outIfIndex) + " via " + v.nextHop + " dev " + nameOf_(v.l3IfIndex) +
+            " mac " + v.mac + " vsi " + std::to_string(v.vsi) + " tag " + std::to_string(v.tag);
+    if (v.direct) {
+        text += " direct";
+    }
+    if (v.ecmp) {
+        text += " ecmp";
+    }
+    return text + (v.programmed ? "" : " (not programmed)");
+}
+
+void AgentPrinter::port(const PortView& v, const std::string& cause) {
+    if (!options_.json) {
+        line((cause == "add" ? std::string() : cause + ": ") + portText(v));
+        return;
+    }
+    nlohmann::ordered_json object;
+    object["event"] = "observe";
+    object["cause"] = cause;
+    object["time"] = secondsSinceEpoch();
+    object["ob"] = v.obIndex;
+    object["dip"] = v.dip;
+    object["resolved"] = v.resolved;
+    object["programmed"] = v.programmed;
+    if (v.resolved) {
+        object["out"] = nameOf_(v.outIfIndex);
+        object["outIfIndex"] = v.outIfIndex;
+        object["dev"] = nameOf_(v.l3IfIndex);
+        object["ifIndex"] = v.l3IfIndex;
+        object["nextHop"] = v.nextHop;
+        object["mac"] = v.mac;
+        object["vsi"] = v.vsi;
+        object["tag"] = v.tag;
+        object["direct"] = v.direct;
+        object["ecmp"] = v.ecmp;
+    }
+    line(object.dump());
+}
+
+void AgentPrinter::removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib) {
+    if (options_.json) {
+        nlohmann::ordered_json object;
+        object["event"] = "removed";
+        object["ob"] = obIndex;
+        object["delArp"] = delArp;
+        object["delAib"] = delAib;
+        line(object.dump());
+        return;
+    }
+    line("observe " + std::to_string(obIndex) + " removed (ERSPAN_DelArp -> " +
+         std::to_string(delArp) + ", ERSPAN_DelAib -> " + std::to_string(delAib) + ")");
+}
+
+void AgentPrinter::call(const sim::Call& c) {
+    if (!options_.trace) {
+        return;
+    }
+    if (options_.json) {
+        nlohmann::ordered_json object;
+        object["event"] = "call";
+        object["kind"] = sim::kindName(c.kind);
+        object["name"] = c.name;
+        object["args"] = c.args;
+        object["result"] = c.result;
+        line(object.dump());
+        return;
+    }
+    std::string text = "    " + c.name + "(" + c.args + ")";
+    if (c.kind != sim::CallKind::Core) {
+        text += " -> " + std::to_string(c.result);
+    }
+    line(text);
+}
+
+void AgentPrinter::report(const sim::Report& r) {
+    if (r.kind == sim::ReportKind::PrintDbg && !options_.trace) {
+        return;
+    }
+    const std::string text = std::string("report ") + sim::reportKindName(r.kind) + " " +
+                             std::to_string(r.codeOrLevel) + ": " + r.text;
+    if (options_.syslog) {
+        ::syslog(r.kind == sim::ReportKind::DiagLog ? LOG_NOTICE : LOG_DEBUG, "%s", text.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void AgentPrinter::note(const std::string& text) {
+    if (options_.json) {
+        nlohmann::ordered_json object;
+        object["event"] = "note";
+        object["text"] = text;
+        line(object.dump());
+        return;
+    }
+    line(text);
+}
+
+void AgentPrinter::error(const std::string& text) {
+    std::fprintf(stderr, "erspan-agent: %s\n", text.c_str());
+}
+
+}  // namespace erspan_agent

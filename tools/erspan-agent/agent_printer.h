@@ -1,0 +1,53 @@
+// What erspan-agent says: one line per event, as text or as JSON lines in
+// erspan-sim's conventions ({"event": ..., then the fields}). Reports of
+// the library go to stderr, or to syslog.
+#ifndef ERSPAN_AGENT_PRINTER_H
+#define ERSPAN_AGENT_PRINTER_H
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "port_view.h"
+#include "sim/journal.h"
+#include "sim/reports.h"
+
+namespace erspan_agent {
+
+struct PrintOptions {
+    bool json = false;
+    bool trace = false;   // every service call
+    bool syslog = false;  // reports to syslog instead of stderr
+    bool clock = false;   // prefix text lines with the time since start (running mode)
+};
+
+class AgentPrinter {
+public:
+    using NameOf = std::function<std::string(uint32_t ifIndex)>;
+
+    AgentPrinter(PrintOptions options, std::FILE* out, NameOf nameOf);
+
+    // cause: "add", "timer", "route", "neigh", "link", "learn"
+    void port(const PortView& view, const std::string& cause);
+    void removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib);
+    void call(const sim::Call& call);
+    void report(const sim::Report& report);
+    void note(const std::string& text);
+    void error(const std::string& text);  // always stderr, also with --json
+
+private:
+    void line(const std::string& text);
+    std::string portText(const PortView& view);
+    double secondsSinceEpoch() const;
+    double msSinceStart() const;
+
+    PrintOptions options_;
+    std::FILE* out_;
+    NameOf nameOf_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace erspan_agent
+
+#endif

@@ -1,0 +1,167 @@
+// erspan-agent: the ERSPAN library as the mirror core of a Linux switch.
+// Reads observe ports in erspan-sim's words, resolves them through the
+// kernel's routes and neighbours, and keeps them following the network.
+//
+// Exit status: 0 done (every port removed, nothing left allocated); 1
+// something stayed allocated after removal; 2 a bad file or option, an
+// unknown interface, a missing kernel feature or a netlink error.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "agent.h"
+#include "event_loop.h"
+#include "erspan_linux/kernel_l3.h"
+#include "erspan_linux/netns.h"
+#include "observe_file.h"
+
+namespace {
+
+using erspan_agent::Agent;
+using erspan_agent::AgentPrinter;
+
+struct Options {
+    std::string file;
+    bool once = false;
+    std::string netns;
+    erspan_agent::LoopOptions loop;
+    uint32_t waitMs = 1000;
+    std::vector<std::string> vrfs;
+    std::vector<std::string> noErspan;
+    erspan_agent::PrintOptions print;
+};
+
+int fail(const std::string& text) {
+    std::fprintf(stderr, "erspan-agent: %s\n", text.c_str());
+    return 2;
+}
+
+bool parseVrfs(const std::vector<std::string>& words, std::map<uint32_t, std::string>& out,
+               std::string& error) {
+    for (const std::string& word : words) {
+        const size_t eq = word.find('=');
+        char* end = nullptr;
+        const unsigned long index =
+            eq == std::string::npos ? 0 : std::strtoul(word.c_str(), &end, 10);
+        if (eq == std::string::npos || eq == 0 || end != word.c_str() + eq ||
+            eq + 1 == word.size() || index == 0 || index > UINT32_MAX) {
+            error = "--vrf " + word + ": expected INDEX=DEVICE with an index above 0";
+            return false;
+        }
+        out[static_cast<uint32_t>(index)] = word.substr(eq + 1);
+    }
+    return true;
+}
+
+// --once: after the ports are added, neighbours still being learnt get
+// until the wait is over; each neighbour notification is a chance to resolve.
+void settle(Agent& agent, erspan_linux::RtNetlink* events, uint32_t waitMs) {
+    if (events == nullptr || waitMs == 0 || agent.allResolved()) {
+        return;
+    }
+    erspan_agent::LoopOptions loop;
+    loop.periodMs = 100;
+    loop.debounceMs = 5;
+    for (uint32_t waited = 0; waited < waitMs && !agent.allResolved(); waited += loop.periodMs) {
+        loop.forMs = loop.periodMs;
+        std::string error;
+        if (erspan_agent::runLoop(agent, *events, loop, error) != 0) {
+            return;
+        }
+        agent.tick("learn");
+    }
+}
+
+int run(const Options& options) {
+    erspan_agent::ObserveFile file = erspan_agent::readObserveFile(options.file);
+    for (const std::string& e : file.errors) {
+        std::fprintf(stderr, "%s\n", e.c_str());
+    }
+    if (!file.ok()) {
+        return 2;
+    }
+    std::string error;
+    if (!erspan_agent::blockStopSignals(error)) {
+        return fail(error);
+    }
+    if (!options.netns.empty() && !erspan_linux::enterNetns(options.netns, error)) {
+        return fail(error);
+    }
+    erspan_linux::KernelL3Config config;
+    config.noErspan.insert(options.noErspan.begin(), options.noErspan.end());
+    if (!parseVrfs(options.vrfs, config.vrfDevices, error)) {
+        return fail(error);
+    }
+    std::unique_ptr<erspan_linux::KernelL3> l3 = erspan_linux::KernelL3::open(config, error);
+    if (!l3) {
+        return fail(error);
+    }
+    const std::string missing = l3->missingFeatures();
+    if (!missing.empty()) {
+        return fail("this kernel lacks " + missing);
+    }
+    std::unique_ptr<erspan_linux::RtNetlink> events =
+        erspan_linux::RtNetlink::open(erspan_agent::changeGroups(), error);
+    if (!events) {
+        return fail(error);
+    }
+    AgentPrinter printer(options.print, stdout,
+                         [&](uint32_t ifIndex) { return l3->interfaceName(ifIndex); });
+    Agent agent(*l3, printer, options.print.trace);
+    if (!agent.check(file.ports, error)) {
+        return fail(error);
+    }
+    agent.addAll(file.ports);
+    int status = 0;
+    if (options.once) {
+        settle(agent, events.get(), options.waitMs);
+    } else {
+        status = erspan_agent::runLoop(agent, *events, options.loop, error);
+    }
+    if (!agent.kernelFailure().empty()) {
+        error = agent.kernelFailure();
+        status = 2;
+    }
+    if (status != 0) {
+        printer.error(error);
+    }
+    const bool clean = agent.removeAll();
+    return status != 0 ? status : (clean ? 0 : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{
+        "erspan-agent: the ERSPAN library as the mirror core of a Linux switch.\n"
+        "Adds the observe ports of FILE (erspan-sim's `observe add` statements), resolves\n"
+        "each through the kernel's routes and neighbours, and reports where it goes."};
+    Options options;
+    app.add_option("file", options.file, "observe ports, one `observe add` a line")->required();
+    app.add_flag("--once", options.once, "resolve, print, remove everything, exit");
+    app.add_option("--netns", options.netns, "run inside this network namespace");
+    app.add_option("--period", options.loop.periodMs, "refresh timer period, ms (default 1000)")
+        ->check(CLI::Range(1u, 3600000u));
+    app.add_option("--debounce", options.loop.debounceMs,
+                   "delay of the early tick after a netlink change, ms (default 10)")
+        ->check(CLI::Range(0u, 60000u));
+    app.add_option("--for", options.loop.forMs, "stop by itself after this long, ms (0: never)");
+    app.add_option("--wait", options.waitMs,
+                   "--once: how long neighbours may take to be learnt, ms (default 1000)");
+    app.add_option("--vrf", options.vrfs, "INDEX=DEVICE: vrfIndex looked up in a VRF device");
+    app.add_option("--no-erspan", options.noErspan, "an interface that carries no ERSPAN");
+    app.add_flag("--json", options.print.json, "one JSON object per event");
+    app.add_flag("--trace", options.print.trace, "every service call the library makes");
+    app.add_flag("--syslog", options.print.syslog, "the library's reports to syslog");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
+    options.print.clock = !options.once;
+    return run(options);
+}

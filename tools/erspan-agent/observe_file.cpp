@@ -1,0 +1,60 @@
+// Reading the observe-port file through the scenario parser.
+#include "observe_file.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <variant>
+
+#include "parser.h"
+
+namespace erspan_agent {
+namespace {
+
+std::string where(const erspan_sim::Origin& origin) {
+    return origin.file + ":" + std::to_string(origin.line) + ": " + origin.text;
+}
+
+}  // namespace
+
+ObserveFile parseObserveFile(const std::string& name, std::string_view text) {
+    ObserveFile file;
+    erspan_sim::ParseResult parsed = erspan_sim::parseScenario(name, text);
+    for (const erspan_sim::ParseError& e : parsed.errors) {
+        file.errors.push_back(e.message());
+    }
+    std::set<uint32_t> seen;
+    for (const erspan_sim::Statement& s : parsed.scenario.statements) {
+        const auto* observe = std::get_if<erspan_sim::ObserveStmt>(&s.action);
+        if (observe == nullptr || observe->op != erspan_sim::ObserveOp::Add || !s.boards.empty()) {
+            file.errors.push_back(where(s.origin) +
+                                  "\n  expected observe add (the agent's file holds observe "
+                                  "ports only, on its one board)");
+            continue;
+        }
+        if (!seen.insert(observe->cfg.obIndex).second) {
+            file.errors.push_back(where(s.origin) + "\n  expected an observe index not used before");
+            continue;
+        }
+        if (observe->cfg.ipType != ERSPAN_IP_TYPE_V4 && observe->cfg.ipType != ERSPAN_IP_TYPE_V6) {
+            file.errors.push_back(where(s.origin) + "\n  expected dip with an IPv4 or IPv6 address");
+            continue;
+        }
+        file.ports.push_back(observe->cfg);
+    }
+    return file;
+}
+
+ObserveFile readObserveFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ObserveFile file;
+        file.errors.push_back(path + ": cannot read");
+        return file;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseObserveFile(path, text.str());
+}
+
+}  // namespace erspan_agent

@@ -1,0 +1,27 @@
+// The agent's observe ports, in the simulator's own words: a file of
+// `observe add` statements (comments and blank lines as in a scenario),
+// read by erspan-sim's parser so that both tools speak one grammar.
+#ifndef ERSPAN_AGENT_OBSERVE_FILE_H
+#define ERSPAN_AGENT_OBSERVE_FILE_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "erspan_records.h"
+
+namespace erspan_agent {
+
+struct ObserveFile {
+    std::vector<PortObserveCfg> ports{};
+    std::vector<std::string> errors{};  // "file:line: ..." each
+    bool ok() const { return errors.empty(); }
+};
+
+// Every statement must be `observe add`; an observe index may appear once.
+ObserveFile parseObserveFile(const std::string& name, std::string_view text);
+ObserveFile readObserveFile(const std::string& path);
+
+}  // namespace erspan_agent
+
+#endif
