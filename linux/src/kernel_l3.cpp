@@ -17,12 +17,14 @@
 namespace erspan_linux {
 namespace {
 
-KernelL3*& currentInstance() {
+KernelL3*& currentInstance()
+{
     static KernelL3* instance = nullptr;
     return instance;
 }
 
-bool kernelAtLeast(int major, int minor) {
+bool kernelAtLeast(int major, int minor)
+{
     utsname name{};
     int haveMajor = 0;
     int haveMinor = 0;
@@ -32,13 +34,15 @@ bool kernelAtLeast(int major, int minor) {
     return haveMajor > major || (haveMajor == major && haveMinor >= minor);
 }
 
-bool isNoSuch(int err) {
+bool isNoSuch(int err)
+{
     return err == ENOENT || err == ENODEV;
 }
 
 }  // namespace
 
-std::unique_ptr<KernelL3> KernelL3::open(const KernelL3Config& config, std::string& error) {
+std::unique_ptr<KernelL3> KernelL3::open(const KernelL3Config& config, std::string& error)
+{
     std::unique_ptr<RtNetlink> netlink = RtNetlink::open(0, error);
     if (!netlink) {
         return nullptr;
@@ -63,33 +67,38 @@ std::unique_ptr<KernelL3> KernelL3::open(const KernelL3Config& config, std::stri
         KernelLink link;
         const int err = getLinkByName(*l3->netlink_, name, link);
         if (err != 0) {
-            error = "interface \"" + name + "\": " +
-                    (isNoSuch(err) ? "no such interface" : errnoText(err));
+            error = "interface \"" + name +
+                    "\": " + (isNoSuch(err) ? "no such interface" : errnoText(err));
             return nullptr;
         }
     }
     return l3;
 }
 
-KernelL3* KernelL3::current() {
+KernelL3* KernelL3::current()
+{
     return currentInstance();
 }
 
-void KernelL3::setCurrent(KernelL3* l3) {
+void KernelL3::setCurrent(KernelL3* l3)
+{
     currentInstance() = l3;
 }
 
-void KernelL3::fail(const std::string& what, int err) {
+void KernelL3::fail(const std::string& what, int err)
+{
     if (failure_.empty()) {
         failure_ = what + ": " + errnoText(err);
     }
 }
 
-bool KernelL3::vrfMapped(uint32_t vrfIndex) const {
+bool KernelL3::vrfMapped(uint32_t vrfIndex) const
+{
     return vrfIndex == 0 || vrfIfIndex_.contains(vrfIndex);
 }
 
-bool KernelL3::routeOf(const IpAddr& destination, uint32_t vrfIndex, KernelRoute& route) {
+bool KernelL3::routeOf(const IpAddr& destination, uint32_t vrfIndex, KernelRoute& route)
+{
     RouteQuery query;
     query.destination = destination;
     if (vrfIndex != 0) {
@@ -106,8 +115,8 @@ bool KernelL3::routeOf(const IpAddr& destination, uint32_t vrfIndex, KernelRoute
     return err == 0;
 }
 
-uint32_t KernelL3::nextHops(const RouteKey& key, NhpItem* items, uint32_t capacity,
-                            uint32_t* flags) {
+uint32_t KernelL3::nextHops(const RouteKey& key, NhpItem* items, uint32_t capacity, uint32_t* flags)
+{
     KernelRoute route;
     if (!routeOf(ipv4FromHost(key.dipV4), key.vrfIndex, route)) {
         return 0;
@@ -129,7 +138,8 @@ uint32_t KernelL3::nextHops(const RouteKey& key, NhpItem* items, uint32_t capaci
 }
 
 uint32_t KernelL3::nextHopsV6(const RouteKeyV6& key, NhpItemV6* items, uint32_t capacity,
-                              uint32_t* flags) {
+                              uint32_t* flags)
+{
     KernelRoute route;
     if (!routeOf(ipv6FromKey(key.dipV6), key.vrfIndex, route)) {
         return 0;
@@ -154,7 +164,8 @@ uint32_t KernelL3::nextHopsV6(const RouteKeyV6& key, NhpItemV6* items, uint32_t 
     return count;
 }
 
-bool KernelL3::outPortOf(uint32_t ifIndex, const MacAddr& mac, OutPort& out) {
+bool KernelL3::outPortOf(uint32_t ifIndex, const MacAddr& mac, OutPort& out)
+{
     KernelLink link;
     int err = getLink(*netlink_, ifIndex, link);
     if (err != 0) {
@@ -186,7 +197,8 @@ bool KernelL3::outPortOf(uint32_t ifIndex, const MacAddr& mac, OutPort& out) {
     return err == 0;
 }
 
-uint32_t KernelL3::neighbourOf(ArpEntry& entry, const IpAddr& addr) {
+uint32_t KernelL3::neighbourOf(ArpEntry& entry, const IpAddr& addr)
+{
     KernelNeighbour neighbour;
     const int err = getNeighbour(*netlink_, entry.ifIndex, addr, neighbour);
     if (err != 0) {
@@ -209,11 +221,13 @@ uint32_t KernelL3::neighbourOf(ArpEntry& entry, const IpAddr& addr) {
     return sim::code::kOk;
 }
 
-uint32_t KernelL3::bindArp(ArpEntry& entry) {
+uint32_t KernelL3::bindArp(ArpEntry& entry)
+{
     return neighbourOf(entry, ipv4FromHost(entry.ipAddr[0]));
 }
 
-uint32_t KernelL3::ndByKey(ArpEntry& entry) {
+uint32_t KernelL3::ndByKey(ArpEntry& entry)
+{
     const uint32_t result = neighbourOf(entry, ipv6FromKey(entry.ipAddr));
     if (result == sim::code::kOk) {
         entry.ndFlags = static_cast<uint8_t>(entry.ndFlags | ERSPAN_ND_FLAG_USABLE);
@@ -221,7 +235,8 @@ uint32_t KernelL3::ndByKey(ArpEntry& entry) {
     return result;
 }
 
-void KernelL3::learnArp(const ArpEntry& entry) {
+void KernelL3::learnArp(const ArpEntry& entry)
+{
     const IpAddr addr = ipv4FromHost(entry.ipAddr[0]);
     const int err = solicitNeighbour(*netlink_, entry.ifIndex, addr);
     if (err != 0 && !isNoSuch(err)) {
@@ -229,7 +244,8 @@ void KernelL3::learnArp(const ArpEntry& entry) {
     }
 }
 
-void KernelL3::learnNd(const NdMissData& data) {
+void KernelL3::learnNd(const NdMissData& data)
+{
     const IpAddr addr = ipv6FromKey(data.ipAddr);
     const int err = solicitNeighbour(*netlink_, data.ifIndex, addr);
     if (err != 0 && !isNoSuch(err)) {
@@ -237,7 +253,8 @@ void KernelL3::learnNd(const NdMissData& data) {
     }
 }
 
-uint32_t KernelL3::vsiOf(uint32_t ifIndex, uint32_t* vsi) {
+uint32_t KernelL3::vsiOf(uint32_t ifIndex, uint32_t* vsi)
+{
     KernelLink link;
     const int err = getLink(*netlink_, ifIndex, link);
     if (err != 0) {
@@ -250,7 +267,8 @@ uint32_t KernelL3::vsiOf(uint32_t ifIndex, uint32_t* vsi) {
     return sim::code::kOk;
 }
 
-bool KernelL3::supportsErspan(uint32_t ifIndex) {
+bool KernelL3::supportsErspan(uint32_t ifIndex)
+{
     KernelLink link;
     const int err = getLink(*netlink_, ifIndex, link);
     if (err != 0) {
@@ -262,7 +280,8 @@ bool KernelL3::supportsErspan(uint32_t ifIndex) {
     return !config_.noErspan.contains(link.name);
 }
 
-bool KernelL3::linkUp(uint32_t port) {
+bool KernelL3::linkUp(uint32_t port)
+{
     KernelLink link;
     const int err = getLink(*netlink_, port, link);
     if (err != 0 && !isNoSuch(err)) {
@@ -271,12 +290,14 @@ bool KernelL3::linkUp(uint32_t port) {
     return err == 0 && link.up();
 }
 
-std::string KernelL3::interfaceName(uint32_t ifIndex) {
+std::string KernelL3::interfaceName(uint32_t ifIndex)
+{
     KernelLink link;
     return getLink(*netlink_, ifIndex, link) == 0 ? link.name : std::to_string(ifIndex);
 }
 
-std::string KernelL3::missingFeatures() {
+std::string KernelL3::missingFeatures()
+{
     std::string missing;
     // Older kernels ignore RTM_F_FIB_MATCH and answer a single resolved
     // path, which looks like a route: only the version tells.

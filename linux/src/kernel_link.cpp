@@ -19,7 +19,8 @@ struct Table {
 };
 
 template <int Max>
-int collect(const nlattr* attr, void* data) {
+int collect(const nlattr* attr, void* data)
+{
     const int type = mnl_attr_get_type(attr);
     if (type >= 0 && type <= Max) {
         static_cast<Table<Max>*>(data)->at[type] = attr;
@@ -27,7 +28,8 @@ int collect(const nlattr* attr, void* data) {
     return MNL_CB_OK;
 }
 
-void readVlan(const nlattr* infoData, KernelLink& link) {
+void readVlan(const nlattr* infoData, KernelLink& link)
+{
     Table<IFLA_VLAN_MAX> vlan;
     mnl_attr_parse_nested(infoData, collect<IFLA_VLAN_MAX>, &vlan);
     if (vlan.at[IFLA_VLAN_ID] != nullptr) {
@@ -35,7 +37,8 @@ void readVlan(const nlattr* infoData, KernelLink& link) {
     }
 }
 
-void readBridge(const nlattr* infoData, KernelLink& link) {
+void readBridge(const nlattr* infoData, KernelLink& link)
+{
     Table<IFLA_BR_MAX> bridge;
     mnl_attr_parse_nested(infoData, collect<IFLA_BR_MAX>, &bridge);
     if (bridge.at[IFLA_BR_VLAN_FILTERING] != nullptr) {
@@ -43,7 +46,8 @@ void readBridge(const nlattr* infoData, KernelLink& link) {
     }
 }
 
-void readLinkInfo(const nlattr* linkInfo, KernelLink& link) {
+void readLinkInfo(const nlattr* linkInfo, KernelLink& link)
+{
     Table<IFLA_INFO_MAX> info;
     mnl_attr_parse_nested(linkInfo, collect<IFLA_INFO_MAX>, &info);
     if (info.at[IFLA_INFO_KIND] != nullptr) {
@@ -59,7 +63,8 @@ void readLinkInfo(const nlattr* linkInfo, KernelLink& link) {
     }
 }
 
-int readLink(const nlmsghdr& nlh, KernelLink& link) {
+int readLink(const nlmsghdr& nlh, KernelLink& link)
+{
     if (nlh.nlmsg_type != RTM_NEWLINK) {
         return EPROTO;
     }
@@ -73,6 +78,9 @@ int readLink(const nlmsghdr& nlh, KernelLink& link) {
     mnl_attr_parse(&nlh, sizeof ifi, collect<IFLA_MAX>, &tb);
     if (tb.at[IFLA_IFNAME] != nullptr) {
         link.name = mnl_attr_get_str(tb.at[IFLA_IFNAME]);
+    }
+    if (tb.at[IFLA_ADDRESS] != nullptr && mnl_attr_get_payload_len(tb.at[IFLA_ADDRESS]) == 6) {
+        std::memcpy(link.mac.data(), mnl_attr_get_payload(tb.at[IFLA_ADDRESS]), link.mac.size());
     }
     if (tb.at[IFLA_OPERSTATE] != nullptr) {
         link.operState = mnl_attr_get_u8(tb.at[IFLA_OPERSTATE]);
@@ -89,7 +97,8 @@ int readLink(const nlmsghdr& nlh, KernelLink& link) {
     return 0;
 }
 
-int ask(RtNetlink& netlink, NetlinkRequest& request, KernelLink& link) {
+int ask(RtNetlink& netlink, NetlinkRequest& request, KernelLink& link)
+{
     int parsed = ENODATA;
     const int err = netlink.request(request, [&](const nlmsghdr& nlh) {
         if (parsed == ENODATA) {
@@ -101,11 +110,13 @@ int ask(RtNetlink& netlink, NetlinkRequest& request, KernelLink& link) {
 
 }  // namespace
 
-bool KernelLink::up() const {
+bool KernelLink::up() const
+{
     return adminUp && lowerUp && (operState == IF_OPER_UP || operState == IF_OPER_UNKNOWN);
 }
 
-int getLink(RtNetlink& netlink, uint32_t ifIndex, KernelLink& link) {
+int getLink(RtNetlink& netlink, uint32_t ifIndex, KernelLink& link)
+{
     if (ifIndex == 0 || ifIndex > INT32_MAX) {
         return ENODEV;
     }
@@ -116,7 +127,8 @@ int getLink(RtNetlink& netlink, uint32_t ifIndex, KernelLink& link) {
     return ask(netlink, request, link);
 }
 
-int getLinkByName(RtNetlink& netlink, const std::string& name, KernelLink& link) {
+int getLinkByName(RtNetlink& netlink, const std::string& name, KernelLink& link)
+{
     if (name.empty() || name.size() >= IFNAMSIZ) {
         return ENODEV;
     }

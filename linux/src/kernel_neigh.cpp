@@ -18,7 +18,8 @@ struct Attrs {
     const nlattr* at[NDA_MAX + 1] = {};
 };
 
-int collect(const nlattr* attr, void* data) {
+int collect(const nlattr* attr, void* data)
+{
     const int type = mnl_attr_get_type(attr);
     if (type >= 0 && type <= NDA_MAX) {
         static_cast<Attrs*>(data)->at[type] = attr;
@@ -26,7 +27,8 @@ int collect(const nlattr* attr, void* data) {
     return MNL_CB_OK;
 }
 
-bool readMac(const nlattr* attr, MacAddr& mac) {
+bool readMac(const nlattr* attr, MacAddr& mac)
+{
     if (attr == nullptr || mnl_attr_get_payload_len(attr) != mac.size()) {
         return false;
     }
@@ -34,7 +36,8 @@ bool readMac(const nlattr* attr, MacAddr& mac) {
     return true;
 }
 
-ndmsg headerOf(const nlmsghdr& nlh) {
+ndmsg headerOf(const nlmsghdr& nlh)
+{
     ndmsg ndm{};
     std::memcpy(&ndm, mnl_nlmsg_get_payload(&nlh), sizeof ndm);
     return ndm;
@@ -42,20 +45,23 @@ ndmsg headerOf(const nlmsghdr& nlh) {
 
 }  // namespace
 
-std::string formatMac(const MacAddr& mac) {
+std::string formatMac(const MacAddr& mac)
+{
     char text[18];
     std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
                   mac[3], mac[4], mac[5]);
     return text;
 }
 
-bool neighbourUsable(uint16_t state) {
+bool neighbourUsable(uint16_t state)
+{
     constexpr uint16_t usable =
         NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP;
     return (state & usable) != 0;
 }
 
-std::string neighbourStateName(uint16_t state) {
+std::string neighbourStateName(uint16_t state)
+{
     static const struct {
         uint16_t bit;
         const char* name;
@@ -73,7 +79,8 @@ std::string neighbourStateName(uint16_t state) {
 }
 
 int getNeighbour(RtNetlink& netlink, uint32_t ifIndex, const IpAddr& addr,
-                 KernelNeighbour& neighbour) {
+                 KernelNeighbour& neighbour)
+{
     neighbour = KernelNeighbour{};
     NetlinkRequest request(RTM_GETNEIGH, NLM_F_REQUEST);
     ndmsg& ndm = request.header<ndmsg>();
@@ -94,7 +101,8 @@ int getNeighbour(RtNetlink& netlink, uint32_t ifIndex, const IpAddr& addr,
     return err != 0 ? err : parsed;
 }
 
-int solicitNeighbour(RtNetlink& netlink, uint32_t ifIndex, const IpAddr& addr) {
+int solicitNeighbour(RtNetlink& netlink, uint32_t ifIndex, const IpAddr& addr)
+{
     NetlinkRequest request(RTM_NEWNEIGH, NLM_F_REQUEST | NLM_F_CREATE | NLM_F_REPLACE);
     ndmsg& ndm = request.header<ndmsg>();
     ndm.ndm_family = static_cast<uint8_t>(addr.family);
@@ -108,7 +116,8 @@ int solicitNeighbour(RtNetlink& netlink, uint32_t ifIndex, const IpAddr& addr) {
 }
 
 int bridgePortOf(RtNetlink& netlink, uint32_t bridge, const MacAddr& mac, uint16_t vlan,
-                 uint32_t* port) {
+                 uint32_t* port)
+{
     NetlinkRequest request(RTM_GETNEIGH, NLM_F_REQUEST | NLM_F_DUMP);
     request.header<ndmsg>().ndm_family = AF_BRIDGE;
     request.putU32(NDA_MASTER, bridge);

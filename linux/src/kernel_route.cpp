@@ -13,13 +13,14 @@
 namespace erspan_linux {
 namespace {
 
-
 // Netlink aligns every record to four bytes.
-constexpr size_t align4(size_t size) {
+constexpr size_t align4(size_t size)
+{
     return (size + 3) & ~size_t{3};
 }
 
-int collect(const nlattr* attr, void* data) {
+int collect(const nlattr* attr, void* data)
+{
     const int type = mnl_attr_get_type(attr);
     if (type >= 0 && type <= RTA_MAX) {
         static_cast<const nlattr**>(data)[type] = attr;
@@ -27,13 +28,15 @@ int collect(const nlattr* attr, void* data) {
     return MNL_CB_OK;
 }
 
-void readFlags(unsigned flags, KernelNextHop& hop) {
+void readFlags(unsigned flags, KernelNextHop& hop)
+{
     hop.dead = (flags & RTNH_F_DEAD) != 0;
     hop.linkDown = (flags & RTNH_F_LINKDOWN) != 0;
 }
 
 // RTA_GATEWAY in the route's family, or RTA_VIA with a family of its own.
-void readGateway(const nlattr* const* tb, int family, KernelNextHop& hop) {
+void readGateway(const nlattr* const* tb, int family, KernelNextHop& hop)
+{
     if (tb[RTA_GATEWAY] != nullptr) {
         IpAddr gw;
         gw.family = family;
@@ -56,7 +59,8 @@ void readGateway(const nlattr* const* tb, int family, KernelNextHop& hop) {
 }
 
 // The rtnexthop records of RTA_MULTIPATH, each followed by its attributes.
-void readMultipath(const nlattr* multipath, int family, std::vector<KernelNextHop>& hops) {
+void readMultipath(const nlattr* multipath, int family, std::vector<KernelNextHop>& hops)
+{
     const auto* data = static_cast<const uint8_t*>(mnl_attr_get_payload(multipath));
     size_t left = mnl_attr_get_payload_len(multipath);
     while (left >= sizeof(rtnexthop)) {
@@ -84,7 +88,8 @@ void readMultipath(const nlattr* multipath, int family, std::vector<KernelNextHo
     }
 }
 
-int readRoute(const nlmsghdr& nlh, int family, KernelRoute& route) {
+int readRoute(const nlmsghdr& nlh, int family, KernelRoute& route)
+{
     if (nlh.nlmsg_type != RTM_NEWROUTE) {
         return EPROTO;
     }
@@ -117,7 +122,8 @@ int readRoute(const nlmsghdr& nlh, int family, KernelRoute& route) {
 
 }  // namespace
 
-bool KernelRoute::direct() const {
+bool KernelRoute::direct() const
+{
     for (const KernelNextHop& hop : nextHops) {
         if (hop.hasGateway) {
             return false;
@@ -126,7 +132,8 @@ bool KernelRoute::direct() const {
     return true;
 }
 
-int fibMatch(RtNetlink& netlink, const RouteQuery& query, KernelRoute& route) {
+int fibMatch(RtNetlink& netlink, const RouteQuery& query, KernelRoute& route)
+{
     route = KernelRoute{};
     const int family = query.destination.family;
     NetlinkRequest request(RTM_GETROUTE, NLM_F_REQUEST);
@@ -147,7 +154,8 @@ int fibMatch(RtNetlink& netlink, const RouteQuery& query, KernelRoute& route) {
     return err != 0 ? err : parsed;
 }
 
-bool isNoRoute(int err) {
+bool isNoRoute(int err)
+{
     // ENETUNREACH: no route or an unreachable one; EHOSTUNREACH, EACCES and
     // EINVAL: blackhole, prohibit and throw routes; ENODEV: a VRF device
     // that went away.
@@ -155,13 +163,15 @@ bool isNoRoute(int err) {
            err == ENODEV || err == ESRCH;
 }
 
-std::string describe(const KernelRoute& route) {
+std::string describe(const KernelRoute& route)
+{
     std::string text = formatIp(route.prefix) + "/" + std::to_string(route.prefixLength) +
                        " table " + std::to_string(route.table);
     for (const KernelNextHop& hop : route.nextHops) {
         text += " nexthop";
         if (hop.hasGateway) {
-            text += " via " + (hop.otherFamily ? std::string("(other family)") : formatIp(hop.gateway));
+            text +=
+                " via " + (hop.otherFamily ? std::string("(other family)") : formatIp(hop.gateway));
         }
         text += " dev " + std::to_string(hop.ifIndex);
         if (hop.dead) {

@@ -19,7 +19,8 @@ using sim::detail::ServiceCall;
 namespace {
 
 template <class Item>
-void recordItems(ServiceCall& call, const Item* items, uint32_t count, const uint32_t* flags) {
+void recordItems(ServiceCall& call, const Item* items, uint32_t count, const uint32_t* flags)
+{
     call.arg("count", count);
     if (count != 0) {
         call.outBytes(items, sizeof(Item) * count);
@@ -29,7 +30,8 @@ void recordItems(ServiceCall& call, const Item* items, uint32_t count, const uin
     }
 }
 
-uint32_t neighbourLookup(const char* name, ArpEntry* entry, bool nd) {
+uint32_t neighbourLookup(const char* name, ArpEntry* entry, bool nd)
+{
     ServiceCall call(name);
     if (entry == nullptr) {
         return call.done(kNullArgument);
@@ -54,7 +56,8 @@ uint32_t neighbourLookup(const char* name, ArpEntry* entry, bool nd) {
 extern "C" {
 
 uint32_t MIRR_L3_GetAllNhpItem(const RouteKey* key, NhpItem* items, uint32_t capacity,
-                               uint32_t* flags) {
+                               uint32_t* flags)
+{
     ServiceCall call("MIRR_L3_GetAllNhpItem");
     if (key == nullptr || items == nullptr) {
         return call.done(0);
@@ -74,7 +77,8 @@ uint32_t MIRR_L3_GetAllNhpItem(const RouteKey* key, NhpItem* items, uint32_t cap
 }
 
 uint32_t MIRR_L3_GetAllNhpItemV6(const RouteKeyV6* key, NhpItemV6* items, uint32_t capacity,
-                                 uint32_t* flags) {
+                                 uint32_t* flags)
+{
     ServiceCall call("MIRR_L3_GetAllNhpItemV6");
     if (key == nullptr || items == nullptr) {
         return call.done(0);
@@ -93,16 +97,19 @@ uint32_t MIRR_L3_GetAllNhpItemV6(const RouteKeyV6* key, NhpItemV6* items, uint32
     return call.done(count);
 }
 
-uint32_t MIRR_L3_BindArp(ArpEntry* entry) {
+uint32_t MIRR_L3_BindArp(ArpEntry* entry)
+{
     return neighbourLookup("MIRR_L3_BindArp", entry, false);
 }
 
-uint32_t MIRR_L3_GetNdByKey(ArpEntry* entry) {
+uint32_t MIRR_L3_GetNdByKey(ArpEntry* entry)
+{
     return neighbourLookup("MIRR_L3_GetNdByKey", entry, true);
 }
 
 // The kernel resolves on its own once asked: nothing to cancel.
-uint32_t MIRR_L3_StopArpMiss(uint32_t obIndex) {
+uint32_t MIRR_L3_StopArpMiss(uint32_t obIndex)
+{
     ServiceCall call("MIRR_L3_StopArpMiss");
     call.arg("ob", obIndex);
     if (const auto hit = call.fault()) {
@@ -111,7 +118,8 @@ uint32_t MIRR_L3_StopArpMiss(uint32_t obIndex) {
     return call.done(kOk);
 }
 
-uint32_t MIRR_L3_SaveArpMissData(uint32_t obIndex, const ArpEntry* entry) {
+uint32_t MIRR_L3_SaveArpMissData(uint32_t obIndex, const ArpEntry* entry)
+{
     ServiceCall call("MIRR_L3_SaveArpMissData");
     call.arg("ob", obIndex);
     if (entry == nullptr) {
@@ -127,7 +135,8 @@ uint32_t MIRR_L3_SaveArpMissData(uint32_t obIndex, const ArpEntry* entry) {
     return call.done(kOk);
 }
 
-uint32_t MIRR_L3_TriggerNdMiss(const NdMissData* missData, uint32_t op) {
+uint32_t MIRR_L3_TriggerNdMiss(const NdMissData* missData, uint32_t op)
+{
     ServiceCall call("MIRR_L3_TriggerNdMiss");
     if (missData == nullptr) {
         return call.done(kNullArgument);
@@ -142,7 +151,8 @@ uint32_t MIRR_L3_TriggerNdMiss(const NdMissData* missData, uint32_t op) {
     return call.done(kOk);
 }
 
-uint32_t MIRR_L3_GetVsiIndex(uint32_t ifIndex, uint32_t* vsi) {
+uint32_t MIRR_L3_GetVsiIndex(uint32_t ifIndex, uint32_t* vsi)
+{
     ServiceCall call("MIRR_L3_GetVsiIndex");
     call.arg("if", ifIndex);
     if (const auto hit = call.fault()) {
@@ -159,7 +169,8 @@ uint32_t MIRR_L3_GetVsiIndex(uint32_t ifIndex, uint32_t* vsi) {
     return call.done(result);
 }
 
-uint32_t MIRR_IFM_IsIfIndexSupportByErspan(uint32_t ifIndex) {
+uint32_t MIRR_IFM_IsIfIndexSupportByErspan(uint32_t ifIndex)
+{
     ServiceCall call("MIRR_IFM_IsIfIndexSupportByErspan");
     call.arg("if", ifIndex);
     if (const auto hit = call.fault()) {
@@ -169,7 +180,8 @@ uint32_t MIRR_IFM_IsIfIndexSupportByErspan(uint32_t ifIndex) {
     return call.done(l3 != nullptr && l3->supportsErspan(ifIndex) ? 1 : 0);
 }
 
-uint32_t MIRR_IFM_IsIfIndexLinkUp(uint32_t ifIndex) {
+uint32_t MIRR_IFM_IsIfIndexLinkUp(uint32_t ifIndex)
+{
     ServiceCall call("MIRR_IFM_IsIfIndexLinkUp");
     call.arg("port", ifIndex);
     if (const auto hit = call.fault()) {

@@ -25,7 +25,8 @@ struct Runner {
     const RtNetlink::OnMessage* onMessage;
 };
 
-int runOne(const nlmsghdr* nlh, void* data) {
+int runOne(const nlmsghdr* nlh, void* data)
+{
     const auto* runner = static_cast<const Runner*>(data);
     (*runner->onMessage)(*nlh);
     return MNL_CB_OK;
@@ -33,15 +34,18 @@ int runOne(const nlmsghdr* nlh, void* data) {
 
 }  // namespace
 
-size_t IpAddr::size() const {
+size_t IpAddr::size() const
+{
     return family == AF_INET6 ? 16 : 4;
 }
 
-bool IpAddr::operator==(const IpAddr& other) const {
+bool IpAddr::operator==(const IpAddr& other) const
+{
     return family == other.family && std::memcmp(bytes, other.bytes, size()) == 0;
 }
 
-IpAddr ipv4FromHost(uint32_t hostOrder) {
+IpAddr ipv4FromHost(uint32_t hostOrder)
+{
     IpAddr a;
     a.family = AF_INET;
     const uint32_t net = htonl(hostOrder);
@@ -49,13 +53,15 @@ IpAddr ipv4FromHost(uint32_t hostOrder) {
     return a;
 }
 
-uint32_t ipv4ToHost(const IpAddr& addr) {
+uint32_t ipv4ToHost(const IpAddr& addr)
+{
     uint32_t net = 0;
     std::memcpy(&net, addr.bytes, 4);
     return ntohl(net);
 }
 
-IpAddr ipv6FromKey(const uint32_t key[4]) {
+IpAddr ipv6FromKey(const uint32_t key[4])
+{
     IpAddr a;
     a.family = AF_INET6;
     for (int i = 0; i < 4; ++i) {
@@ -65,7 +71,8 @@ IpAddr ipv6FromKey(const uint32_t key[4]) {
     return a;
 }
 
-void ipv6ToKey(const IpAddr& addr, uint32_t key[4]) {
+void ipv6ToKey(const IpAddr& addr, uint32_t key[4])
+{
     for (int i = 0; i < 4; ++i) {
         uint32_t net = 0;
         std::memcpy(&net, addr.bytes + 4 * i, 4);
@@ -73,7 +80,8 @@ void ipv6ToKey(const IpAddr& addr, uint32_t key[4]) {
     }
 }
 
-std::string formatIp(const IpAddr& addr) {
+std::string formatIp(const IpAddr& addr)
+{
     char text[INET6_ADDRSTRLEN] = {};
     if (inet_ntop(addr.family, addr.bytes, text, sizeof text) == nullptr) {
         return "?";
@@ -81,7 +89,8 @@ std::string formatIp(const IpAddr& addr) {
     return text;
 }
 
-bool parseIp(const std::string& text, IpAddr& addr) {
+bool parseIp(const std::string& text, IpAddr& addr)
+{
     IpAddr parsed;
     parsed.family = text.find(':') == std::string::npos ? AF_INET : AF_INET6;
     if (inet_pton(parsed.family, text.c_str(), parsed.bytes) != 1) {
@@ -91,31 +100,38 @@ bool parseIp(const std::string& text, IpAddr& addr) {
     return true;
 }
 
-NetlinkRequest::NetlinkRequest(uint16_t type, uint16_t flags) : buffer_(static_cast<size_t>(MNL_SOCKET_BUFFER_SIZE)) {
+NetlinkRequest::NetlinkRequest(uint16_t type, uint16_t flags)
+    : buffer_(static_cast<size_t>(MNL_SOCKET_BUFFER_SIZE))
+{
     nlh_ = mnl_nlmsg_put_header(buffer_.data());
     nlh_->nlmsg_type = type;
     nlh_->nlmsg_flags = flags;
 }
 
-void* NetlinkRequest::extraHeader(size_t size) {
+void* NetlinkRequest::extraHeader(size_t size)
+{
     // The family header comes first and only once; attributes follow it.
     headerPut_ = true;
     return mnl_nlmsg_put_extra_header(nlh_, size);
 }
 
-void NetlinkRequest::putU32(uint16_t type, uint32_t value) {
+void NetlinkRequest::putU32(uint16_t type, uint32_t value)
+{
     mnl_attr_put_u32(nlh_, type, value);
 }
 
-void NetlinkRequest::putBytes(uint16_t type, const void* data, size_t size) {
+void NetlinkRequest::putBytes(uint16_t type, const void* data, size_t size)
+{
     mnl_attr_put(nlh_, type, size, data);
 }
 
-void NetlinkRequest::putString(uint16_t type, const std::string& text) {
+void NetlinkRequest::putString(uint16_t type, const std::string& text)
+{
     mnl_attr_put_strz(nlh_, type, text.c_str());
 }
 
-std::unique_ptr<RtNetlink> RtNetlink::open(uint32_t groups, std::string& error) {
+std::unique_ptr<RtNetlink> RtNetlink::open(uint32_t groups, std::string& error)
+{
     mnl_socket* socket = mnl_socket_open(NETLINK_ROUTE);
     if (socket == nullptr) {
         error = "cannot open an rtnetlink socket: " + errnoText(errno);
@@ -129,8 +145,8 @@ std::unique_ptr<RtNetlink> RtNetlink::open(uint32_t groups, std::string& error) 
     timeval timeout{};
     timeout.tv_sec = kRequestTimeoutMs / 1000;
     timeout.tv_usec = (kRequestTimeoutMs % 1000) * 1000;
-    if (setsockopt(mnl_socket_get_fd(socket), SOL_SOCKET, SO_RCVTIMEO, &timeout,
-                   sizeof timeout) != 0) {
+    if (setsockopt(mnl_socket_get_fd(socket), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) !=
+        0) {
         error = "cannot bound the rtnetlink socket's waits: " + errnoText(errno);
         mnl_socket_close(socket);
         return nullptr;
@@ -142,17 +158,22 @@ RtNetlink::RtNetlink(mnl_socket* socket, uint32_t portId)
     : socket_(socket),
       portId_(portId),
       seq_(static_cast<uint32_t>(std::time(nullptr))),
-      buffer_(kReceiveBuffer) {}
+      buffer_(kReceiveBuffer)
+{
+}
 
-RtNetlink::~RtNetlink() {
+RtNetlink::~RtNetlink()
+{
     mnl_socket_close(socket_);
 }
 
-int RtNetlink::fd() const {
+int RtNetlink::fd() const
+{
     return mnl_socket_get_fd(socket_);
 }
 
-int RtNetlink::request(NetlinkRequest& request, const OnMessage& onMessage) {
+int RtNetlink::request(NetlinkRequest& request, const OnMessage& onMessage)
+{
     nlmsghdr* nlh = request.message();
     nlh->nlmsg_seq = ++seq_;
     // Without a dump the kernel answers once and then only with an
@@ -169,8 +190,8 @@ int RtNetlink::request(NetlinkRequest& request, const OnMessage& onMessage) {
         if (n < 0) {
             return errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno;
         }
-        const int run = mnl_cb_run(buffer_.data(), static_cast<size_t>(n), seq_, portId_, runOne,
-                                   &runner);
+        const int run =
+            mnl_cb_run(buffer_.data(), static_cast<size_t>(n), seq_, portId_, runOne, &runner);
         if (run == MNL_CB_ERROR) {
             return errno;
         }
@@ -180,7 +201,8 @@ int RtNetlink::request(NetlinkRequest& request, const OnMessage& onMessage) {
     }
 }
 
-int RtNetlink::readPending(const OnMessage& onMessage) {
+int RtNetlink::readPending(const OnMessage& onMessage)
+{
     int count = 0;
     for (;;) {
         const ssize_t n = recv(fd(), buffer_.data(), buffer_.size(), MSG_DONTWAIT);
@@ -200,7 +222,8 @@ int RtNetlink::readPending(const OnMessage& onMessage) {
     }
 }
 
-std::string errnoText(int err) {
+std::string errnoText(int err)
+{
     const char* name = strerrordesc_np(err);
     const char* abbrev = strerrorname_np(err);
     std::string text = name != nullptr ? name : "error " + std::to_string(err);

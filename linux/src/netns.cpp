@@ -12,7 +12,8 @@
 namespace erspan_linux {
 namespace {
 
-bool setNamespace(const std::string& path, const std::string& name, std::string& error) {
+bool setNamespace(const std::string& path, const std::string& name, std::string& error)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "network namespace \"" + name + "\": " + errnoText(errno);
@@ -26,13 +27,15 @@ bool setNamespace(const std::string& path, const std::string& name, std::string&
     return entered;
 }
 
-std::string pathOf(const std::string& name) {
+std::string pathOf(const std::string& name)
+{
     return "/run/netns/" + name;
 }
 
 }  // namespace
 
-NetnsScope::NetnsScope(const std::string& name) {
+NetnsScope::NetnsScope(const std::string& name)
+{
     home_ = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
     if (home_ < 0) {
         error_ = "cannot hold the current network namespace: " + errnoText(errno);
@@ -45,14 +48,16 @@ NetnsScope::NetnsScope(const std::string& name) {
     setNamespace(pathOf(name), name, error_);
 }
 
-NetnsScope::~NetnsScope() {
+NetnsScope::~NetnsScope()
+{
     if (home_ >= 0) {
         (void)setns(home_, CLONE_NEWNET);
         ::close(home_);
     }
 }
 
-bool enterNetns(const std::string& name, std::string& error) {
+bool enterNetns(const std::string& name, std::string& error)
+{
     if (name.empty() || name.find('/') != std::string::npos) {
         error = "network namespace \"" + name + "\": not a namespace name";
         return false;

@@ -14,7 +14,8 @@ constexpr uint32_t kAibKeyedIndexes = 256;
 }  // namespace
 
 Agent::Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer, bool trace)
-    : l3_(l3), printer_(printer) {
+    : l3_(l3), printer_(printer)
+{
     sim::reset();
     sim::Chassis& chassis = sim::chassis();
     // A long-running agent keeps no history: what it prints is its record.
@@ -24,12 +25,14 @@ Agent::Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer, bool trace)
     erspan_linux::KernelL3::setCurrent(&l3_);
 }
 
-Agent::~Agent() {
+Agent::~Agent()
+{
     erspan_linux::KernelL3::setCurrent(nullptr);
     sim::reset();
 }
 
-bool Agent::check(const std::vector<PortObserveCfg>& ports, std::string& error) {
+bool Agent::check(const std::vector<PortObserveCfg>& ports, std::string& error)
+{
     for (const PortObserveCfg& cfg : ports) {
         const std::string which = "observe " + std::to_string(cfg.obIndex);
         if (!l3_.vrfMapped(cfg.vrfIndex)) {
@@ -45,15 +48,17 @@ bool Agent::check(const std::vector<PortObserveCfg>& ports, std::string& error) 
             return false;
         }
         if (cfg.vrId != 0 || cfg.obIndex >= kAibKeyedIndexes) {
-            error = which + ": the library gives AIBs back only for vr 0 and observe indexes "
-                            "below 256; this port would keep its AIBs after removal";
+            error = which +
+                    ": the library gives AIBs back only for vr 0 and observe indexes "
+                    "below 256; this port would keep its AIBs after removal";
             return false;
         }
     }
     return true;
 }
 
-void Agent::flushJournal() {
+void Agent::flushJournal()
+{
     sim::Chassis& chassis = sim::chassis();
     for (const sim::Call& call : chassis.journal().all()) {
         printer_.call(call);
@@ -65,7 +70,8 @@ void Agent::flushJournal() {
     chassis.reports().clear();
 }
 
-std::map<uint32_t, PortView> Agent::views() const {
+std::map<uint32_t, PortView> Agent::views() const
+{
     std::map<uint32_t, PortView> out;
     for (const PortObserveCfg& cfg : ports_) {
         out[cfg.obIndex] = viewOf(cfg);
@@ -73,7 +79,8 @@ std::map<uint32_t, PortView> Agent::views() const {
     return out;
 }
 
-void Agent::printChanges(const std::string& cause) {
+void Agent::printChanges(const std::string& cause)
+{
     flushJournal();
     for (const auto& [obIndex, view] : views()) {
         const auto was = last_.find(obIndex);
@@ -84,7 +91,8 @@ void Agent::printChanges(const std::string& cause) {
     }
 }
 
-void Agent::addAll(const std::vector<PortObserveCfg>& ports) {
+void Agent::addAll(const std::vector<PortObserveCfg>& ports)
+{
     for (const PortObserveCfg& cfg : ports) {
         ports_.push_back(cfg);
         sim::chassis().core().addObservePort(cfg);
@@ -92,12 +100,14 @@ void Agent::addAll(const std::vector<PortObserveCfg>& ports) {
     printChanges("add");
 }
 
-void Agent::tick(const std::string& cause) {
+void Agent::tick(const std::string& cause)
+{
     sim::chassis().core().tick(sim::chassis().mainBoard().name());
     printChanges(cause);
 }
 
-bool Agent::allResolved() const {
+bool Agent::allResolved() const
+{
     for (const auto& [obIndex, view] : last_) {
         if (!view.resolved) {
             return false;
@@ -106,7 +116,8 @@ bool Agent::allResolved() const {
     return true;
 }
 
-bool Agent::removeAll() {
+bool Agent::removeAll()
+{
     sim::Chassis& chassis = sim::chassis();
     for (const PortObserveCfg& cfg : ports_) {
         const sim::RemoveResult result = chassis.core().removeObservePort(sim::keyOf(cfg));

@@ -8,20 +8,27 @@
 namespace erspan_agent {
 
 AgentPrinter::AgentPrinter(PrintOptions options, std::FILE* out, NameOf nameOf)
-    : options_(options), out_(out), nameOf_(std::move(nameOf)),
-      start_(std::chrono::steady_clock::now()) {}
+    : options_(options),
+      out_(out),
+      nameOf_(std::move(nameOf)),
+      start_(std::chrono::steady_clock::now())
+{
+}
 
-double AgentPrinter::secondsSinceEpoch() const {
+double AgentPrinter::secondsSinceEpoch() const
+{
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return std::chrono::duration<double>(now).count();
 }
 
-double AgentPrinter::msSinceStart() const {
+double AgentPrinter::msSinceStart() const
+{
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_)
         .count();
 }
 
-void AgentPrinter::line(const std::string& text) {
+void AgentPrinter::line(const std::string& text)
+{
     if (options_.clock && !options_.json) {
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "[%10.3f ms] ", msSinceStart());
@@ -33,7 +40,8 @@ void AgentPrinter::line(const std::string& text) {
     std::fflush(out_);
 }
 
-std::string AgentPrinter::portText(const PortView& v) {
+std::string AgentPrinter::portText(const PortView& v)
+{
     std::string text = "observe " + std::to_string(v.obIndex) + " dip " + v.dip + ": ";
     if (!v.resolved) {
         return text + "unresolved" + (v.programmed ? " (programmed)" : "");
@@ -49,7 +57,8 @@ std::string AgentPrinter::portText(const PortView& v) {
     return text + (v.programmed ? "" : " (not programmed)");
 }
 
-void AgentPrinter::port(const PortView& v, const std::string& cause) {
+void AgentPrinter::port(const PortView& v, const std::string& cause)
+{
     if (!options_.json) {
         line((cause == "add" ? std::string() : cause + ": ") + portText(v));
         return;
@@ -77,7 +86,8 @@ void AgentPrinter::port(const PortView& v, const std::string& cause) {
     line(object.dump());
 }
 
-void AgentPrinter::removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib) {
+void AgentPrinter::removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib)
+{
     if (options_.json) {
         nlohmann::ordered_json object;
         object["event"] = "removed";
@@ -91,7 +101,8 @@ void AgentPrinter::removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib) {
          std::to_string(delArp) + ", ERSPAN_DelAib -> " + std::to_string(delAib) + ")");
 }
 
-void AgentPrinter::call(const sim::Call& c) {
+void AgentPrinter::call(const sim::Call& c)
+{
     if (!options_.trace) {
         return;
     }
@@ -112,7 +123,8 @@ void AgentPrinter::call(const sim::Call& c) {
     line(text);
 }
 
-void AgentPrinter::report(const sim::Report& r) {
+void AgentPrinter::report(const sim::Report& r)
+{
     if (r.kind == sim::ReportKind::PrintDbg && !options_.trace) {
         return;
     }
@@ -125,7 +137,8 @@ void AgentPrinter::report(const sim::Report& r) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-void AgentPrinter::note(const std::string& text) {
+void AgentPrinter::note(const std::string& text)
+{
     if (options_.json) {
         nlohmann::ordered_json object;
         object["event"] = "note";
@@ -136,7 +149,8 @@ void AgentPrinter::note(const std::string& text) {
     line(text);
 }
 
-void AgentPrinter::error(const std::string& text) {
+void AgentPrinter::error(const std::string& text)
+{
     std::fprintf(stderr, "erspan-agent: %s\n", text.c_str());
 }
 

@@ -17,7 +17,8 @@ namespace {
 
 using erspan_linux::errnoText;
 
-itimerspec spanOf(uint64_t ms, bool periodic) {
+itimerspec spanOf(uint64_t ms, bool periodic)
+{
     itimerspec spec{};
     spec.it_value.tv_sec = static_cast<time_t>(ms / 1000);
     spec.it_value.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
@@ -36,7 +37,8 @@ struct Fds {
     int debounce = -1;
     int stop = -1;
     int deadline = -1;
-    ~Fds() {
+    ~Fds()
+    {
         for (int fd : {period, debounce, stop, deadline}) {
             if (fd >= 0) {
                 ::close(fd);
@@ -45,12 +47,14 @@ struct Fds {
     }
 };
 
-bool drainTimer(int fd) {
+bool drainTimer(int fd)
+{
     uint64_t expirations = 0;
     return ::read(fd, &expirations, sizeof expirations) == sizeof expirations;
 }
 
-const char* causeOf(uint16_t type) {
+const char* causeOf(uint16_t type)
+{
     switch (type) {
         case RTM_NEWROUTE:
         case RTM_DELROUTE:
@@ -66,7 +70,8 @@ const char* causeOf(uint16_t type) {
     }
 }
 
-sigset_t stopSignals() {
+sigset_t stopSignals()
+{
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
@@ -74,7 +79,8 @@ sigset_t stopSignals() {
     return set;
 }
 
-bool openFds(const LoopOptions& options, Fds& fds, std::string& error) {
+bool openFds(const LoopOptions& options, Fds& fds, std::string& error)
+{
     fds.period = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     fds.debounce = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     fds.deadline = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
@@ -98,11 +104,13 @@ bool openFds(const LoopOptions& options, Fds& fds, std::string& error) {
 
 }  // namespace
 
-uint32_t changeGroups() {
+uint32_t changeGroups()
+{
     return RTMGRP_LINK | RTMGRP_NEIGH | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
 }
 
-bool blockStopSignals(std::string& error) {
+bool blockStopSignals(std::string& error)
+{
     const sigset_t set = stopSignals();
     if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
         error = "cannot take over SIGINT and SIGTERM: " + errnoText(errno);
@@ -112,7 +120,8 @@ bool blockStopSignals(std::string& error) {
 }
 
 int runLoop(Agent& agent, erspan_linux::RtNetlink& events, const LoopOptions& options,
-            std::string& error) {
+            std::string& error)
+{
     Fds fds;
     if (!openFds(options, fds, error)) {
         return 2;

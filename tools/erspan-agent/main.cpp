@@ -35,13 +35,15 @@ struct Options {
     erspan_agent::PrintOptions print;
 };
 
-int fail(const std::string& text) {
+int fail(const std::string& text)
+{
     std::fprintf(stderr, "erspan-agent: %s\n", text.c_str());
     return 2;
 }
 
 bool parseVrfs(const std::vector<std::string>& words, std::map<uint32_t, std::string>& out,
-               std::string& error) {
+               std::string& error)
+{
     for (const std::string& word : words) {
         const size_t eq = word.find('=');
         char* end = nullptr;
@@ -59,7 +61,8 @@ bool parseVrfs(const std::vector<std::string>& words, std::map<uint32_t, std::st
 
 // --once: after the ports are added, neighbours still being learnt get
 // until the wait is over; each neighbour notification is a chance to resolve.
-void settle(Agent& agent, erspan_linux::RtNetlink* events, uint32_t waitMs) {
+void settle(Agent& agent, erspan_linux::RtNetlink* events, uint32_t waitMs)
+{
     if (events == nullptr || waitMs == 0 || agent.allResolved()) {
         return;
     }
@@ -76,7 +79,8 @@ void settle(Agent& agent, erspan_linux::RtNetlink* events, uint32_t waitMs) {
     }
 }
 
-int run(const Options& options) {
+int run(const Options& options)
+{
     erspan_agent::ObserveFile file = erspan_agent::readObserveFile(options.file);
     for (const std::string& e : file.errors) {
         std::fprintf(stderr, "%s\n", e.c_str());
@@ -135,7 +139,8 @@ int run(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CLI::App app{
         "erspan-agent: the ERSPAN library as the mirror core of a Linux switch.\n"
         "Adds the observe ports of FILE (erspan-sim's `observe add` statements), resolves\n"

@@ -11,13 +11,15 @@
 namespace erspan_agent {
 namespace {
 
-std::string where(const erspan_sim::Origin& origin) {
+std::string where(const erspan_sim::Origin& origin)
+{
     return origin.file + ":" + std::to_string(origin.line) + ": " + origin.text;
 }
 
 }  // namespace
 
-ObserveFile parseObserveFile(const std::string& name, std::string_view text) {
+ObserveFile parseObserveFile(const std::string& name, std::string_view text)
+{
     ObserveFile file;
     erspan_sim::ParseResult parsed = erspan_sim::parseScenario(name, text);
     for (const erspan_sim::ParseError& e : parsed.errors) {
@@ -33,11 +35,13 @@ ObserveFile parseObserveFile(const std::string& name, std::string_view text) {
             continue;
         }
         if (!seen.insert(observe->cfg.obIndex).second) {
-            file.errors.push_back(where(s.origin) + "\n  expected an observe index not used before");
+            file.errors.push_back(where(s.origin) +
+                                  "\n  expected an observe index not used before");
             continue;
         }
         if (observe->cfg.ipType != ERSPAN_IP_TYPE_V4 && observe->cfg.ipType != ERSPAN_IP_TYPE_V6) {
-            file.errors.push_back(where(s.origin) + "\n  expected dip with an IPv4 or IPv6 address");
+            file.errors.push_back(where(s.origin) +
+                                  "\n  expected dip with an IPv4 or IPv6 address");
             continue;
         }
         file.ports.push_back(observe->cfg);
@@ -45,7 +49,8 @@ ObserveFile parseObserveFile(const std::string& name, std::string_view text) {
     return file;
 }
 
-ObserveFile readObserveFile(const std::string& path) {
+ObserveFile readObserveFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         ObserveFile file;

@@ -5,7 +5,8 @@
 
 namespace erspan_agent {
 
-PortView viewOf(const PortObserveCfg& cfg) {
+PortView viewOf(const PortObserveCfg& cfg)
+{
     PortView view;
     view.obIndex = cfg.obIndex;
     const bool v6 = cfg.ipType == ERSPAN_IP_TYPE_V6;

@@ -102,7 +102,9 @@ public:
 
 private:
     KernelL3(std::unique_ptr<RtNetlink> netlink, KernelL3Config config)
-        : netlink_(std::move(netlink)), config_(std::move(config)) {}
+        : netlink_(std::move(netlink)), config_(std::move(config))
+    {
+    }
     bool routeOf(const IpAddr& destination, uint32_t vrfIndex, KernelRoute& route);
     uint32_t neighbourOf(ArpEntry& entry, const IpAddr& addr);
     void fail(const std::string& what, int err);

@@ -2,6 +2,7 @@
 #ifndef ERSPAN_LINUX_KERNEL_LINK_H
 #define ERSPAN_LINUX_KERNEL_LINK_H
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -12,14 +13,15 @@ namespace erspan_linux {
 struct KernelLink {
     uint32_t ifIndex = 0;
     std::string name{};
-    std::string kind{};  // IFLA_INFO_KIND: "veth", "bridge", "vlan", ... or empty
-    bool adminUp = false;   // IFF_UP
-    bool lowerUp = false;   // IFF_LOWER_UP: the carrier as the device reports it
-    uint8_t operState = 0;  // IF_OPER_*
-    uint32_t master = 0;    // the bridge (or VRF) this interface is enslaved to
-    uint32_t lower = 0;     // IFLA_LINK: the device a VLAN interface sits on
-    uint16_t vlanId = 0;    // VLAN interfaces
-    bool vlanFiltering = false;  // bridges
+    std::array<uint8_t, 6> mac{};  // IFLA_ADDRESS of an Ethernet device
+    std::string kind{};            // IFLA_INFO_KIND: "veth", "bridge", "vlan", ... or empty
+    bool adminUp = false;          // IFF_UP
+    bool lowerUp = false;          // IFF_LOWER_UP: the carrier as the device reports it
+    uint8_t operState = 0;         // IF_OPER_*
+    uint32_t master = 0;           // the bridge (or VRF) this interface is enslaved to
+    uint32_t lower = 0;            // IFLA_LINK: the device a VLAN interface sits on
+    uint16_t vlanId = 0;           // VLAN interfaces
+    bool vlanFiltering = false;    // bridges
 
     bool isVlan() const { return kind == "vlan"; }
     bool isBridge() const { return kind == "bridge"; }

@@ -41,7 +41,8 @@ class NetlinkRequest {
 public:
     NetlinkRequest(uint16_t type, uint16_t flags);
     template <class Header>
-    Header& header() {
+    Header& header()
+    {
         return *static_cast<Header*>(extraHeader(sizeof(Header)));
     }
     void putU32(uint16_t type, uint32_t value);
