@@ -132,7 +132,7 @@ int runLoop(Agent& agent, erspan_linux::RtNetlink& events, const LoopOptions& op
                         {fds.deadline, POLLIN, 0},
                         {fds.period, POLLIN, 0},
                         {fds.debounce, POLLIN, 0},
-                        {events.fd(), POLLIN, 0}};
+                        {options.earlyTicks ? events.fd() : -1, POLLIN, 0}};
     for (;;) {
         if (::poll(watched, std::size(watched), -1) < 0) {
             if (errno == EINTR) {

@@ -17,6 +17,7 @@ struct LoopOptions {
     uint32_t periodMs = 1000;
     uint32_t debounceMs = 10;
     uint64_t forMs = 0;  // stop by itself after this long; 0 = until a signal
+    bool earlyTicks = true;  // false: the timer alone refreshes
 };
 
 // The notification groups the early tick listens to.

@@ -154,6 +154,8 @@ int main(int argc, char** argv)
     app.add_option("--debounce", options.loop.debounceMs,
                    "delay of the early tick after a netlink change, ms (default 10)")
         ->check(CLI::Range(0u, 60000u));
+    app.add_flag("--timer-only", [&](int64_t) { options.loop.earlyTicks = false; },
+                 "no early tick on netlink changes: the refresh timer alone");
     app.add_option("--for", options.loop.forMs, "stop by itself after this long, ms (0: never)");
     app.add_option("--wait", options.waitMs,
                    "--once: how long neighbours may take to be learnt, ms (default 1000)");
