@@ -59,9 +59,10 @@ ip -n "${sw}" route add 10.9.0.0/16 via 10.1.0.1 dev a1
 
 echo "==== loading ${routes} ECMP routes into the switch namespace"
 start=$(date +%s.%N)
+# /28 routes from 10.64.0.0, as linux_refresh_bench spreads its observe ports.
 awk -v n="${routes}" 'BEGIN { for (r = 0; r < n; ++r) {
-    a = 16 + int(r / 65536); b = int(r / 256) % 256; c = r % 256;
-    printf "route add 172.%d.%d.0/24 nexthop via 10.1.0.1 dev a1 nexthop via 10.2.0.1 dev a2\n", a, b, c } }' \
+    a = 64 + int(r / 4096); b = int(r / 16) % 256; c = (r % 16) * 16;
+    printf "route add 10.%d.%d.%d/28 nexthop via 10.1.0.1 dev a1 nexthop via 10.2.0.1 dev a2\n", a, b, c } }' \
   >"${work}/routes"
 ip -n "${sw}" -batch "${work}/routes"
 awk -v s="${start}" -v e="$(date +%s.%N)" 'BEGIN { printf "loaded in %.1f s\n", e - s }'

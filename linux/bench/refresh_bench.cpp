@@ -1,6 +1,6 @@
 // The refresh cycle per record, against the kernel of a namespace (built as
 // linux_refresh_bench) or on the simulated switch (sim_refresh_bench), over
-// the same network: ROUTES /24 routes from 172.16.0.0, each an ECMP route
+// the same network: ROUTES /28 routes from 10.64.0.0, each an ECMP route
 // over 10.1.0.1 (L3 interface 1) and 10.2.0.1 (2), and RECORDS observe ports
 // spread over them. Each cycle is one tick of the main board's mirror core
 // (the timer event, the queue, ERSPAN_ProcTimerMsg); nothing changes
@@ -56,7 +56,7 @@ bool parse(int argc, char** argv, Options& o) {
 
 uint32_t destinationOf(uint32_t record, const Options& o) {
     const uint32_t route = record * (o.routes / o.records);
-    return sim::ipv4("172.16.0.0") + route * 256u + 9u;
+    return sim::ipv4("10.64.0.0") + route * 16u + 9u;
 }
 
 #if !ERSPAN_BENCH_KERNEL
@@ -70,8 +70,8 @@ void buildSimulated(const Options& o) {
         l3.setArp({0, 0}, i, gw, {sim::mac("02:00:00:00:00:0" + std::to_string(i)), 0, i});
     }
     for (uint32_t r = 0; r < o.routes; ++r) {
-        const uint32_t net = sim::ipv4("172.16.0.0") + r * 256u;
-        l3.addRoute({0, 0}, sim::formatIpv4(net) + "/24",
+        const uint32_t net = sim::ipv4("10.64.0.0") + r * 16u;
+        l3.addRoute({0, 0}, sim::formatIpv4(net) + "/28",
                     {{sim::ipv4("10.1.0.1"), 1}, {sim::ipv4("10.2.0.1"), 2}});
     }
 }
