@@ -164,6 +164,19 @@ uint32_t KernelL3::nextHopsV6(const RouteKeyV6& key, NhpItemV6* items, uint32_t 
     return count;
 }
 
+PortPlan planOutPort(const KernelLink& l3, const KernelLink& carrier)
+{
+    PortPlan plan;
+    plan.out = l3.isVlan() ? OutPort{l3.lower, l3.vlanId} : OutPort{l3.ifIndex, 0};
+    if (carrier.isBridge()) {
+        // The bridge forwards by its FDB: the port that learnt the
+        // neighbour's MAC, in the VLAN when the bridge filters them.
+        plan.fdbBridge = carrier.ifIndex;
+        plan.fdbVlan = l3.isVlan() && carrier.vlanFiltering ? l3.vlanId : 0;
+    }
+    return plan;
+}
+
 bool KernelL3::outPortOf(uint32_t ifIndex, const MacAddr& mac, OutPort& out)
 {
     KernelLink link;
@@ -174,23 +187,16 @@ bool KernelL3::outPortOf(uint32_t ifIndex, const MacAddr& mac, OutPort& out)
         }
         return false;
     }
-    out = OutPort{ifIndex, 0};
     KernelLink carrier = link;
-    if (link.isVlan()) {
-        out.tag = link.vlanId;
-        out.port = link.lower;
-        err = getLink(*netlink_, link.lower, carrier);
-        if (err != 0) {
-            return false;
-        }
+    if (link.isVlan() && getLink(*netlink_, link.lower, carrier) != 0) {
+        return false;
     }
-    if (!carrier.isBridge()) {
+    const PortPlan plan = planOutPort(link, carrier);
+    out = plan.out;
+    if (plan.fdbBridge == 0) {
         return true;
     }
-    // The bridge forwards by its FDB: the port that learnt the neighbour's
-    // MAC, in the VLAN when the bridge filters them.
-    const uint16_t vlan = link.isVlan() && carrier.vlanFiltering ? link.vlanId : 0;
-    err = bridgePortOf(*netlink_, carrier.ifIndex, mac, vlan, &out.port);
+    err = bridgePortOf(*netlink_, plan.fdbBridge, mac, plan.fdbVlan, &out.port);
     if (err != 0 && !isNoSuch(err)) {
         fail("bridge fdb of " + carrier.name, err);
     }

@@ -59,6 +59,17 @@ struct OutPort {
     uint16_t tag = 0;
 };
 
+// Where frames to a neighbour behind the L3 interface l3 leave, before any
+// bridge is asked: carrier is the device they go down to (l3 itself, or the
+// device a VLAN interface sits on). When fdbBridge is set, the port is the
+// one that bridge's FDB holds the neighbour's MAC behind, in fdbVlan (0: any).
+struct PortPlan {
+    OutPort out{};
+    uint32_t fdbBridge = 0;
+    uint16_t fdbVlan = 0;
+};
+PortPlan planOutPort(const KernelLink& l3, const KernelLink& carrier);
+
 class KernelL3 {
 public:
     // Opens its socket in the calling thread's namespace and resolves the
