@@ -95,8 +95,8 @@ public:
     bool followed() const { return bench::recordsFollow(flipped_); }
 
     // After a fresh L3 service the chosen VSI is unflipped again.
-    void forget() {
-        bench::forgetL3History();
+    void forget(size_t kept = bench::kL3HistoryKept) {
+        bench::forgetL3History(kept);
         bench::flipChosenVsi(flipped_);
     }
 
@@ -194,6 +194,7 @@ bool countCase(const Case& c) {
     // allocator's free lists) evolves over the cycles alike for both sides.
     for (uint32_t i = 0; i < kCountedCycles; ++i) {
         const Side side = (i % 4 == 0 || i % 4 == 3) ? Side::Library : Side::Floor;
+        driver.forget(0);
         driver.before();
         CALLGRIND_ZERO_STATS;
         CALLGRIND_TOGGLE_COLLECT;
@@ -203,7 +204,6 @@ bool countCase(const Case& c) {
                                  (side == Side::Library ? "/lib/" : "/floor/") + std::to_string(i);
         CALLGRIND_DUMP_STATS_AT(name.c_str());
         bench::world().pump();
-        driver.forget();
     }
     return driver.followed();
 }

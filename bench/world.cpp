@@ -339,10 +339,9 @@ uint32_t chosenVsi(bool flipped) {
 
 }  // namespace
 
-void forgetL3History() {
+void forgetL3History(size_t kept) {
     sim::L3Service& l3 = world().board(sim::kMainBoard).l3();
-    constexpr size_t kKept = 1u << 16;
-    if (l3.arpMissStops().size() + l3.arpMisses().size() + l3.ndMisses().size() < kKept) {
+    if (kept != 0 && l3.arpMissStops().size() + l3.arpMisses().size() + l3.ndMisses().size() <= kept) {
         return;
     }
     // Moving a table keeps its routes where they are: the targets stay valid.

@@ -10,6 +10,7 @@
 #ifndef ERSPAN_BENCH_WORLD_H
 #define ERSPAN_BENCH_WORLD_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -96,11 +97,13 @@ bool addObservePorts(Family family, uint32_t ports);
 
 // The L3 service keeps every ARP-miss stop, hand-off and ND-miss request it
 // was sent; over the millions of cycles of a timing run that record would
-// outgrow the memory (and a 32-bit address space). Once it is long, this
-// gives the main board a fresh L3 service holding the same tables, next hops
-// and breaks, and the chosen interface's VSI unflipped. Call it between
-// cycles, untimed.
-void forgetL3History();
+// outgrow the memory (and a 32-bit address space). Once it holds more than
+// `kept` entries, this gives the main board a fresh L3 service holding the
+// same tables, next hops and breaks, and the chosen interface's VSI
+// unflipped. Call it between cycles, untimed; with 0, before every counted
+// cycle, so that no cycle pays for the record's growth more than another.
+inline constexpr size_t kL3HistoryKept = size_t{1} << 16;
+void forgetL3History(size_t kept = kL3HistoryKept);
 
 // The VSI of the chosen next hop's interface: its own, or kOtherVsi when
 // flipped. Every stored record resolves through that next hop, so a flip
