@@ -1,6 +1,9 @@
 /*
  * Exported entry points of the ERSPAN resolution library.
  *
+ *   #include <erspan_cc/erspan_api.h>            this header and the records
+ *   #include <erspan_cc/platform/mirr_db.h>      the services the library imports
+ *
  * The mirror core is the only caller. Every result is an unsigned 32-bit code:
  * 0 = success, 1 = the library's own failure (no usable next hop, missing
  * record data, allocation failure, null argument), anything else a failure
@@ -8,12 +11,57 @@
  * belong to the caller and live for the call. The library keeps no state:
  * everything it remembers is in the mirror database.
  *
+ * Threads. The library takes no locks and starts no threads. The mirror core
+ * serialises the calls of one board: at most one entry point that reaches the
+ * mirror database or the L3 service runs at a time. Two kinds of entry point
+ * touch nothing but their arguments and may run on any thread at any time:
+ * the record builders (ERSPAN_SetArpEntryKey, ERSPAN_SetMirrorArpDataByArp,
+ * ERSPAN_SetArpMissData, ERSPAN_SetNdEntryKey, ERSPAN_SetNdMissData,
+ * ERSPAN_SetMirrorArpDataByNd, ERSPAN_Ipv6AddressNtohl,
+ * ERSPAN_SetNewArpByOldArp; memcpy_s and memset_s must then be thread-safe),
+ * and the timer callback ERSPAN_ProcTimerEvent, which calls MIRR_QueueMsgSend
+ * and, when that fails, the two report calls, and nothing else.
+ *
+ * Re-entrancy. A service may call back into the library on the same thread:
+ * every entry point keeps its state on its own stack, so a nested call is
+ * safe, and it sees the database as the outer call has left it so far. The
+ * outer call goes on with what it had read before: the refresh cycle walks
+ * the list it read at its start, and a refresh stores its new record after
+ * removing the observe ports and before adding them again, so a route-info
+ * query from inside MIRR_AddNonDynObservPort sees the new record, while a
+ * nested delete of that record from inside the removal calls is undone by
+ * the store that follows. The cost is stack: a nested call adds its own depth to the depth of
+ * the outer call at the service, and each service's own frames come on top.
+ * The 32-bit build's worst depths (the README lists each entry point): the
+ * refresh cycle (ERSPAN_ProcTimerMsg, ERSPAN_RefreshAllArp) 864 bytes,
+ * ERSPAN_AddArp 656, ERSPAN_GetRouteInfo 368, ERSPAN_ProcTimerEvent 80. A
+ * mirror queue that delivers synchronously runs the whole cycle inside
+ * MIRR_QueueMsgSend, on the timer's stack: about 950 bytes plus the
+ * services' frames; a route-info query inside the refresh's port programming
+ * at most 1232 bytes. The timer's context must allow that, or the queue must
+ * deliver later from the mirror task.
+ *
+ * Alignment. Records typed in erspan_records.h are handed in at their type's
+ * alignment (4 bytes; 8 for the records with 64-bit fields on 64-bit hosts),
+ * as C objects of that type are. The two answer buffers that the mirror core
+ * may carve out of a larger message, RouteInfo (ERSPAN_GetRouteInfo and its
+ * helpers) and ArpMissData (ERSPAN_SetArpMissData), may start at any address:
+ * the library writes them byte for byte.
+ *
  * This header compiles as C11 and as C++.
  */
 #ifndef ERSPAN_API_H
 #define ERSPAN_API_H
 
 #include "erspan_records.h"
+
+/* Version of the library and of its headers. */
+#define ERSPAN_VERSION_MAJOR 0
+#define ERSPAN_VERSION_MINOR 1
+#define ERSPAN_VERSION_PATCH 0
+/* One number for #if tests: 0x00MMmmpp. */
+#define ERSPAN_VERSION \
+    ((ERSPAN_VERSION_MAJOR << 16) | (ERSPAN_VERSION_MINOR << 8) | ERSPAN_VERSION_PATCH)
 
 #ifdef __cplusplus
 extern "C" {

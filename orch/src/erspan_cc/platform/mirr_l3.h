@@ -8,7 +8,7 @@
 #ifndef ERSPAN_PLATFORM_MIRR_L3_H
 #define ERSPAN_PLATFORM_MIRR_L3_H
 
-#include "erspan_records.h"
+#include <erspan_cc/erspan_records.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -84,6 +84,10 @@
 #define ERSPAN_MEM_FREE(ptr)                                                                \
     ZALD_MemFree_F(g_mirrMemHandle, (ptr), ERSPAN_SOURCE_PATH, static_cast<uint32_t>(__LINE__))
 
+/* Stores value into field of the caller's record, at any alignment. */
+#define ERSPAN_STORE_FIELD(record, type, field, value) \
+    erspan::StoreAt((record), offsetof(type, field), static_cast<decltype(type::field)>(value))
+
 namespace erspan {
 
 /* Every working record is zero-filled before use, through the bounds-checked
@@ -92,6 +96,21 @@ template <typename Record>
 ERSPAN_INLINE void ZeroFill(Record &record)
 {
     (void)memset_s(&record, sizeof(Record), 0, sizeof(Record));
+}
+
+/* A caller's answer buffer that may start at any address (RouteInfo,
+ * ArpMissData) is written through byte copies, never through a typed
+ * pointer: a misaligned address is then no fault on any target. */
+template <typename Record>
+ERSPAN_INLINE unsigned char *BytesAt(Record *record, size_t offset)
+{
+    return reinterpret_cast<unsigned char *>(record) + offset;
+}
+
+template <typename Record, typename Value>
+ERSPAN_INLINE void StoreAt(Record *record, size_t offset, Value value)
+{
+    __builtin_memcpy(BytesAt(record, offset), &value, sizeof(value));
 }
 
 /* The 8-byte database key (vrId, obIndex). */

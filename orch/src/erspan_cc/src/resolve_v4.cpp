@@ -148,10 +148,11 @@ ERSPAN_EXPORT void ERSPAN_SetMirrorArpDataByArp(const ArpEntry *entry, uint32_t 
 ERSPAN_EXPORT void ERSPAN_SetArpMissData(uint32_t first, uint32_t second, uint32_t third,
                                          ArpMissData *data)
 {
-    data->first = first;
-    data->second = second;
-    data->cleared = 0u;
-    data->third = third;
+    /* The caller's buffer may start at any address. */
+    ERSPAN_STORE_FIELD(data, ArpMissData, first, first);
+    ERSPAN_STORE_FIELD(data, ArpMissData, second, second);
+    ERSPAN_STORE_FIELD(data, ArpMissData, cleared, 0u);
+    ERSPAN_STORE_FIELD(data, ArpMissData, third, third);
 }
 
 }  // extern "C"

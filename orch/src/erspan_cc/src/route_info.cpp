@@ -5,7 +5,8 @@
  * The answer is written field by field into the mirror core's RouteInfo: out
  * info from the stored mirror-ARP record, addresses from the configuration,
  * AIB ids from the stored AIB pair. Bytes the query does not own keep the
- * caller's value. A failure is reported at every level it passes and the
+ * caller's value. The caller's RouteInfo may start at any address: every
+ * field goes in by byte copy. A failure is reported at every level it passes and the
  * innermost code comes back unchanged.
  */
 #include "erspan_internal.h"
@@ -49,8 +50,8 @@ ERSPAN_EXPORT uint32_t ERSPAN_GetRouteInfoV4(RouteInfo *out, const PortObserveCf
         ERSPAN_REPORT_CHECK_FAILURE(ret, "[MIRR] Get route info V4 failed");
         return ret;
     }
-    out->sipV4 = cfg->sipV4;
-    out->dipV4 = cfg->dipV4;
+    ERSPAN_STORE_FIELD(out, RouteInfo, sipV4, cfg->sipV4);
+    ERSPAN_STORE_FIELD(out, RouteInfo, dipV4, cfg->dipV4);
     return ERSPAN_OK;
 }
 
@@ -61,8 +62,10 @@ ERSPAN_EXPORT uint32_t ERSPAN_GetRouteInfoV6(RouteInfo *out, const PortObserveCf
         ERSPAN_REPORT_CHECK_FAILURE(ret, "[port observe] get route info V6 failed");
         return ret;
     }
-    (void)memcpy_s(out->dipV6, sizeof(out->dipV6), cfg->dipV6, sizeof(cfg->dipV6));
-    (void)memcpy_s(out->sipV6, sizeof(out->sipV6), cfg->sipV6, sizeof(cfg->sipV6));
+    (void)memcpy_s(erspan::BytesAt(out, offsetof(RouteInfo, dipV6)), sizeof(RouteInfo::dipV6),
+                   cfg->dipV6, sizeof(cfg->dipV6));
+    (void)memcpy_s(erspan::BytesAt(out, offsetof(RouteInfo, sipV6)), sizeof(RouteInfo::sipV6),
+                   cfg->sipV6, sizeof(cfg->sipV6));
     return ERSPAN_OK;
 }
 
@@ -81,11 +84,11 @@ ERSPAN_EXPORT uint32_t ERSPAN_ReadOutInfoFromDb(RouteInfo *out, const PortObserv
         MIRR_PrintDbg(ERSPAN_LEVEL_ERROR, "DB has no route info, obIndex = %u.", cfg->obIndex);
         return ERSPAN_FAIL;
     }
-    out->outIfIndex = rec.outIfIndex;
-    out->nhAttr = rec.nhAttr;
-    out->vsiIndex = rec.vsiIndex;
-    out->nhTag = rec.nhTag;
-    out->isEcmp = rec.isEcmp;
+    ERSPAN_STORE_FIELD(out, RouteInfo, outIfIndex, rec.outIfIndex);
+    ERSPAN_STORE_FIELD(out, RouteInfo, nhAttr, rec.nhAttr);
+    ERSPAN_STORE_FIELD(out, RouteInfo, vsiIndex, rec.vsiIndex);
+    ERSPAN_STORE_FIELD(out, RouteInfo, nhTag, rec.nhTag);
+    ERSPAN_STORE_FIELD(out, RouteInfo, isEcmp, rec.isEcmp);
     return ERSPAN_OK;
 }
 
@@ -99,10 +102,10 @@ ERSPAN_EXPORT uint32_t ERSPAN_GetAibId(const PortObserveCfg *cfg, RouteInfo *out
         ERSPAN_REPORT_CHECK_FAILURE(read, "[get aib2] read from db");
         return read;
     }
-    out->aib2Id = res.aib2Id;
-    out->aib2VerLow = LowWord(res.aib2Ver);
-    out->aib1Id = res.aib1Id;
-    out->aib1VerLow = LowWord(res.aib1Ver);
+    ERSPAN_STORE_FIELD(out, RouteInfo, aib2Id, res.aib2Id);
+    ERSPAN_STORE_FIELD(out, RouteInfo, aib2VerLow, LowWord(res.aib2Ver));
+    ERSPAN_STORE_FIELD(out, RouteInfo, aib1Id, res.aib1Id);
+    ERSPAN_STORE_FIELD(out, RouteInfo, aib1VerLow, LowWord(res.aib1Ver));
     return ERSPAN_OK;
 }
 
