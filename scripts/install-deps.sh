@@ -20,5 +20,13 @@ sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then
   sudo_cmd=(sudo)
 fi
+# Packages of another architecture (name:arch) need that architecture enabled.
+for pkg in "${missing[@]}"; do
+  arch=${pkg#*:}
+  if [[ ${arch} != "${pkg}" ]] && ! dpkg --print-foreign-architectures | grep -qx "${arch}" &&
+     [[ ${arch} != "$(dpkg --print-architecture)" ]]; then
+    "${sudo_cmd[@]}" dpkg --add-architecture "${arch}"
+  fi
+done
 "${sudo_cmd[@]}" apt-get update
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
