@@ -21,8 +21,11 @@ export ERSPAN_LIBRARY=${prefix}/${libdir}/liberspan_cc.so.0
 "${cc[@]}" -o "${work}/not_exported" "${sources[@]}" -ldl
 status=0
 out=$("${work}/not_exported") || status=$?
-if [[ ${status} -ne 3 || ${out} != *"undefined symbol: g_mirrMemHandle"* ]]; then
-  echo "services not exported: expected the load to fail on g_mirrMemHandle, got (${status}):"
+# The loader binds the memory objects first: g_mirrMemHandle, or in the
+# sanitized build (which exports the handle for its own reasons)
+# g_mirrMemPtNo.
+if [[ ${status} -ne 3 || ${out} != *"undefined symbol: g_mirrMem"* ]]; then
+  echo "services not exported: expected the load to fail on a memory object, got (${status}):"
   echo "${out}"
   exit 1
 fi
