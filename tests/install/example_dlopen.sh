@@ -21,9 +21,9 @@ export ERSPAN_LIBRARY=${prefix}/${libdir}/liberspan_cc.so.0
 "${cc[@]}" -o "${work}/not_exported" "${sources[@]}" -ldl
 status=0
 out=$("${work}/not_exported") || status=$?
-# The loader binds the memory objects first: g_mirrMemHandle, or in the
-# sanitized build (which exports the handle for its own reasons)
-# g_mirrMemPtNo.
+# The loader stops at the first memory object it cannot bind:
+# g_mirrMemHandle in the plain builds, g_mirrMemPtNo in the sanitized one
+# (whose relocations come in another order).
 if [[ ${status} -ne 3 || ${out} != *"undefined symbol: g_mirrMem"* ]]; then
   echo "services not exported: expected the load to fail on a memory object, got (${status}):"
   echo "${out}"
