@@ -1,6 +1,6 @@
 # Runs TOOL with ARGS (a ;-list) and checks its exit status EXIT, that its
-# output matches PATTERN and PATTERN2 (regular expressions) and does not
-# contain ABSENT, or equals the file SAME_AS.
+# output matches PATTERN and PATTERN2 (regular expressions), does not
+# contain ABSENT, is at most MAX_BYTES long, or equals the file SAME_AS.
 execute_process(COMMAND ${TOOL} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(all "${out}${err}")
 if(NOT rc EQUAL EXIT)
@@ -13,6 +13,12 @@ foreach(p PATTERN PATTERN2)
 endforeach()
 if(DEFINED ABSENT AND all MATCHES "${ABSENT}")
   message(FATAL_ERROR "output contains \"${ABSENT}\":\n${all}")
+endif()
+if(DEFINED MAX_BYTES)
+  string(LENGTH "${all}" length)
+  if(length GREATER MAX_BYTES)
+    message(FATAL_ERROR "output of ${length} bytes, at most ${MAX_BYTES} wanted")
+  endif()
 endif()
 if(DEFINED SAME_AS)
   file(READ ${SAME_AS} want)

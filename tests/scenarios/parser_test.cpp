@@ -2,7 +2,12 @@
 // does not parse reports.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "fields.h"
 #include "parser.h"
+#include "statements.h"
+#include "text.h"
 
 namespace {
 
@@ -58,7 +63,7 @@ TEST(ScenarioParser, OnNamesTheBoardsOfAStatement) {
     const erspan_sim::ParseResult r =
         parseScenario("t.scn", "board lpu1 role lpu\ntick 2 on main,lpu1\n");
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.scenario.statements[1].boards, (std::vector<std::string>{"main", "lpu1"}));
+    EXPECT_EQ(r.scenario.statements[1].on.names, (std::vector<std::string>{"main", "lpu1"}));
 }
 
 TEST(ScenarioParser, ExpectedValuesAreWrittenAsFoundOnesAre) {
@@ -109,8 +114,97 @@ INSTANTIATE_TEST_SUITE_P(
                 "a service the library calls"},
         BadLine{"UnknownRecordField", "expect record 7 colour 3", "resolved"},
         BadLine{"OpenQuote", "expect report \"no route", "closing double quote"},
-        BadLine{"DynamicResourceBeyond31", "dynres add res 1 mirror 2 ob 32", "up to 31"}),
+        BadLine{"DynamicResourceBeyond31", "dynres add res 1 mirror 2 ob 32", "up to 31"},
+        BadLine{"OnForAStatementOfNoBoard", "observe add 7 dip 10.9.0.9 on main", "takes no `on`"},
+        BadLine{"OnForTheSharedMemory", "expect memory outstanding 0 on main", "takes no `on`"},
+        BadLine{"FaultOnTheZerothCall", "fault MIRR_L3_BindArp code 7 nth 0", "from 1"},
+        BadLine{"TypeOfTheOtherFamily", "observe add 7 dip 2001:db8::9 type 1", "type 2 for IPv6"},
+        BadLine{"AddressesOfTwoFamilies", "observe add 7 dip 10.9.0.9 sip 2001:db8::1",
+                "same family"},
+        BadLine{"UnknownEntryPoint", "expect result ERSPAN_Nope 0",
+                "an entry point the mirror core calls"},
+        BadLine{"CamelCaseFieldName", "expect record 7 nhIf 10", "nh-if"},
+        BadLine{"UnknownSubVerb", "expect colour 7", "record, port"},
+        BadLine{"ZeroTicks", "tick 0", "from 1"}),
     [](const ::testing::TestParamInfo<BadLine>& row) { return row.param.name; });
+
+TEST(ScenarioParser, OnAllMeansEveryBoardAndAListNamesEachOfIt) {
+    const erspan_sim::ParseResult r = parseScenario(
+        "t.scn", "board smb1 role smb\nexpect sync 2 count 1 on all\nexpect port 7 out 3 on smb1,main\n");
+    ASSERT_TRUE(r.ok()) << r.errors[0].message();
+    EXPECT_TRUE(r.scenario.statements[1].on.all);
+    EXPECT_EQ(r.scenario.statements[2].on.names, (std::vector<std::string>{"smb1", "main"}));
+}
+
+TEST(ScenarioParser, SayKeepsOnAsText) {
+    const auto s = only<erspan_sim::SayStmt>("say the port goes down on main");
+    EXPECT_EQ(s.text, "the port goes down on main");
+}
+
+// Every example of the help parses, and as the statement it illustrates.
+TEST(ScenarioParser, EveryHelpExampleParsesAsItsOwnStatement) {
+    for (const erspan_sim::StatementDecl& d : erspan_sim::statementTable()) {
+        const erspan_sim::ParseResult r = parseScenario(
+            "help.scn", "board lpu1 role lpu\nboard smb1 role smb\n" + std::string(d.example));
+        ASSERT_TRUE(r.ok()) << d.example << ": " << r.errors[0].message();
+        ASSERT_EQ(r.scenario.statements.size(), 3u) << d.example;
+        EXPECT_EQ(r.scenario.statements[2].decl, &d) << d.example;
+    }
+}
+
+TEST(ScenarioParser, AFileWithoutStatementsIsAnError) {
+    for (const char* text : {"", "# only a comment\n\n"}) {
+        const erspan_sim::ParseResult r = parseScenario("e.scn", text);
+        ASSERT_EQ(r.errors.size(), 1u) << text;
+        EXPECT_NE(r.errors[0].expected.find("at least one statement"), std::string::npos);
+    }
+}
+
+TEST(ScenarioParser, ABinaryFileGivesBoundedEscapedErrors) {
+    std::string binary;
+    for (int i = 0; i < 200; ++i) {
+        binary += std::string("\x7f\x01\xff\xfe garbage\x00\n", 14);
+    }
+    binary += std::string(3 * erspan_sim::kMaxLineBytes, 'x');
+    const erspan_sim::ParseResult r = parseScenario("b.scn", binary);
+    ASSERT_EQ(r.errors.size(), erspan_sim::kMaxParseErrors + 1);
+    EXPECT_NE(r.errors.back().expected.find("stopped after"), std::string::npos);
+    for (const erspan_sim::ParseError& e : r.errors) {
+        EXPECT_TRUE(erspan_sim::isCleanText(e.origin.text) && erspan_sim::isCleanText(e.expected))
+            << e.message();
+        EXPECT_LT(e.message().size(), 1000u);
+    }
+    EXPECT_EQ(r.errors[0].origin.text.rfind("\\x7f\\x01\\xff\\xfe garbage\\x00", 0), 0u)
+        << r.errors[0].origin.text;
+}
+
+TEST(ScenarioParser, ALineLongerThanTheLimitIsRefusedAndEchoedShort) {
+    const std::string line = "say " + std::string(erspan_sim::kMaxLineBytes, 'a');
+    const erspan_sim::ParseResult r = parseScenario("l.scn", line);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].expected.find("at most"), std::string::npos);
+    EXPECT_LE(r.errors[0].origin.text.size(), erspan_sim::kMaxEchoBytes + 3);
+}
+
+TEST(ScenarioParser, TextThatIsNotUtf8IsEscapedOnce) {
+    EXPECT_EQ(erspan_sim::escapeText("caf\xe9 caf\xc3\xa9 \t"), "caf\\xe9 caf\xc3\xa9 \\x09");
+    EXPECT_EQ(erspan_sim::escapeText(erspan_sim::escapeText("a\x01")), "a\\x01");
+    const auto s = only<erspan_sim::SayStmt>("say \"caf\xe9\"");
+    EXPECT_EQ(s.text, "caf\\xe9");
+}
+
+TEST(ScenarioParser, AnObserveAddLineParsesOnItsOwn) {
+    PortObserveCfg cfg{};
+    std::string expected;
+    ASSERT_TRUE(erspan_sim::parseObserveAdd("observe add 9 dip 2001:db8::9 vr 1", cfg, expected))
+        << expected;
+    EXPECT_EQ(cfg.obIndex, 9u);
+    EXPECT_EQ(cfg.vrId, 1u);
+    EXPECT_EQ(cfg.ipType, ERSPAN_IP_TYPE_V6);
+    EXPECT_FALSE(erspan_sim::parseObserveAdd("observe add 9 dip 10.9.0.9 type 2", cfg, expected));
+    EXPECT_NE(expected.find("type 1"), std::string::npos) << expected;
+    EXPECT_FALSE(erspan_sim::parseObserveAdd("observe del 9", cfg, expected));
+}
 
 TEST(ScenarioParser, EveryBadLineIsReportedAndNoneIsKept) {
     const erspan_sim::ParseResult r =
@@ -127,6 +221,64 @@ TEST(ScenarioParser, RouteFileLineIsARouteAddWithoutTheVerb) {
     EXPECT_EQ(route.prefix4.length, 24u);
     EXPECT_FALSE(erspan_sim::parseRouteLine("10.0.0.0/24 via 10.1.0.1", route, expected));
     EXPECT_NE(expected.find("dev"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+bool named(const erspan_sim::ThingSpec& thing, const std::string& name) {
+    for (const erspan_sim::FieldSpec& f : thing.fields) {
+        if (f.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What show prints is what expect takes: every name a thing's values carry is
+// a field of its table.
+TEST(FieldTables, ShowAndExpectUseOneNamePerField) {
+    MirrorArp v4{};
+    v4.ipType = ERSPAN_IP_TYPE_V4;
+    MirrorArp v6{};
+    v6.ipType = ERSPAN_IP_TYPE_V6;
+    PortObserveCfg cfg{};
+    cfg.ipType = ERSPAN_IP_TYPE_V6;
+    ArpHeadMsg head{};
+    head.ipType = ERSPAN_IP_TYPE_V4;
+    const erspan_sim::RouteInfoView info{0, RouteInfo{}, ERSPAN_IP_TYPE_V4};
+    const std::vector<std::pair<erspan_sim::Thing, erspan_sim::Values>> cases = {
+        {erspan_sim::Thing::Record, erspan_sim::valuesOf(v4)},
+        {erspan_sim::Thing::Record, erspan_sim::valuesOf(v6)},
+        {erspan_sim::Thing::Config, erspan_sim::valuesOf(cfg)},
+        {erspan_sim::Thing::AibPair, erspan_sim::valuesOf(AibRes{})},
+        {erspan_sim::Thing::Binding, erspan_sim::valuesOf(AibPair{})},
+        {erspan_sim::Thing::RouteInfo, erspan_sim::valuesOf(info)},
+        {erspan_sim::Thing::Head, erspan_sim::valuesOf(head)},
+    };
+    for (const auto& [thing, values] : cases) {
+        ASSERT_FALSE(values.empty());
+        for (const auto& [name, value] : values) {
+            EXPECT_TRUE(named(erspan_sim::thingSpec(thing), name))
+                << erspan_sim::thingSpec(thing).name << ": " << name;
+        }
+    }
+}
+
+// An IPv4 answer shows IPv4 addresses only: the IPv6 bytes the library must
+// leave alone are not the port's.
+TEST(FieldTables, AThingShowsOnlyTheFieldsOfItsFamily) {
+    RouteInfo filled;
+    std::memset(&filled, 0xA5, sizeof filled);
+    filled.sipV4 = 0xC0000201u;
+    const erspan_sim::Values v4 =
+        erspan_sim::valuesOf(erspan_sim::RouteInfoView{0, filled, ERSPAN_IP_TYPE_V4});
+    EXPECT_EQ(*erspan_sim::find(v4, "sip"), "192.0.2.1");
+    EXPECT_EQ(erspan_sim::joined(v4).find("a5a5"), std::string::npos) << erspan_sim::joined(v4);
+    const erspan_sim::Values refused =
+        erspan_sim::valuesOf(erspan_sim::RouteInfoView{0x1001, filled, ERSPAN_IP_TYPE_V4});
+    EXPECT_EQ(erspan_sim::joined(refused), "result=\"0x1001 no record\"");
 }
 
 }  // namespace

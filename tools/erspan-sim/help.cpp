@@ -1,115 +1,85 @@
-// The statement reference: one entry per statement, its form and an example.
+// The reference, made from the statement table and the field tables.
 #include "help.h"
 
-#include <vector>
+#include "fields.h"
+#include "grammar.h"
+#include "statements.h"
 
 namespace erspan_sim {
 namespace {
 
-struct Entry {
-    const char* form;
-    const char* example;
-    const char* meaning;
-};
+void indented(std::string& text, std::string_view block, const char* indent) {
+    size_t at = 0;
+    while (at != std::string_view::npos) {
+        const size_t nl = block.find('\n', at);
+        text += indent;
+        text += block.substr(at, nl == std::string_view::npos ? nl : nl - at);
+        text += "\n";
+        at = nl == std::string_view::npos ? nl : nl + 1;
+    }
+}
 
-const std::vector<Entry> kEntries = {
-    {"board NAME role main|smb|cmb|lpu|other [dyn-alloc N] [capacity N] [capacity-code C] "
-     "[aib1-flag N]",
-     "board lpu1 role lpu",
-     "Declares a board (\"main\" exists from the start) or changes its answers: dyn-alloc is\n"
-     "the dynamic-allocation answer, capacity the value of capacity item 0 (1 by default: aib1\n"
-     "takes part), capacity-code its result code, aib1-flag the aib1 allocation flag."},
-    {"interface IF [vsi N | no-vsi] [erspan yes|no]", "interface 10 vsi 500",
-     "An L3 interface; ERSPAN support is on unless erspan no."},
-    {"port P up|down   (also: link P up|down)", "link 3 down", "Link state of an out port."},
-    {"route add|replace PREFIX [vr N] [vrf N] [nexthop] via ADDR dev IF [invalid] [kind K] ...",
-     "route add 10.9.0.0/16 via 10.1.0.1 dev 10 via 10.2.0.1 dev 11",
-     "A route with its next hops in order. A next hop without via (dev IF alone) makes the\n"
-     "route direct: the destination itself is the neighbour. invalid marks a next hop\n"
-     "unusable; kind sets an IPv6 next hop's kind (11: never ask for ND learning)."},
-    {"route del PREFIX [vr N] [vrf N]", "route del 10.9.0.0/16", "Removes a route."},
-    {"neigh add ADDR dev IF lladdr MAC port P [tag N] [attr N] [fake] [unusable] [vr N] [vrf N]",
-     "neigh add 10.1.0.1 dev 10 lladdr 00:11:22:33:44:01 port 3",
-     "An ARP (IPv4) or ND (IPv6) entry behind an L3 interface. fake marks a fake ARP entry;\n"
-     "unusable an ND entry not usable."},
-    {"neigh change ADDR dev IF [lladdr MAC] [port P] [tag N] [attr N] [fake|real] "
-     "[usable|unusable]",
-     "neigh change 10.1.0.1 dev 10 lladdr 00:11:22:33:44:99",
-     "Changes only the fields named."},
-    {"neigh del ADDR dev IF [vr N] [vrf N]", "neigh del 10.1.0.1 dev 10",
-     "Removes a neighbour entry."},
-    {"host ADDR dev IF lladdr MAC port P [tag N] [attr N] [vr N] [vrf N]",
-     "host 10.2.0.1 dev 11 lladdr 00:11:22:33:44:02 port 4",
-     "A host that answers neighbour learning: after a miss its entry is learnt."},
-    {"aib [aib2 N] [aib1 N] [version-base V]", "aib aib2 1",
-     "AIB pool sizes and the next version handed out."},
-    {"dynres add res N mirror M ob I [ob I...] [bitmap B] [skipped | type T]   dynres clear",
-     "dynres add res 1 mirror 0x131 ob 31",
-     "A dynamic observe resource in the mirror database."},
-    {"queue capacity N", "queue capacity 0", "Capacity of the mirror queue."},
-    {"observe add|change OB dip ADDR [sip ADDR] [vr N] [vrf N] [out IF] [ecmp-mark N] "
-     "[ecmp-inhibit N] [tag N] [hdr N] [type T]",
-     "observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1",
-     "Configures an ERSPAN observe port through the mirror core (AddArp, AddAib, table-sync,\n"
-     "programming on every board). The address family of dip sets the ip type unless type is\n"
-     "given; out is the required out interface. change removes the port first."},
-    {"observe del OB [vr N]", "observe del 7", "Removes the observe port (DelArp, DelAib)."},
-    {"route-info OB [vr N]", "route-info 7 on lpu1", "Asks the library for the route info."},
-    {"tick [N]", "tick 3 on lpu1",
-     "N refresh cycles (timer event, queue, timer message) on the board; main by default."},
-    {"fault SERVICE code C|null once|always|nth N [leave-list] [withhold-list]   fault clear",
-     "fault MIRR_DB_WriteMirrMirrorArp code 0x1001 once",
-     "Makes a service answer C (null: an allocation fails) once, always, or on its Nth call."},
-    {"load routes FILE [vr N] [vrf N]", "load routes fib.txt",
-     "Loads a route file: one route a line, as after route add (10.0.0.0/24 via 10.1.0.1 dev\n"
-     "10); relative paths are taken from the scenario's folder."},
-    {"say TEXT", "say \"a port goes down\"", "Prints a line of the story."},
-    {"show records|aibs|ports|boards|sync|reports|memory [all]", "show ports on lpu1",
-     "Prints stored records, AIBs, programmed ports and heads, board answers, table-sync\n"
-     "messages or reports (of the last step, or all), the mirror memory."},
-    {"expect record OB [vr N] absent | FIELD VALUE...", "expect record 7 out 3 mac 00:11:22:33:44:01",
-     "The stored mirror-ARP record. Fields: resolved out nh nh-if mac vsi tag attr direct ecmp\n"
-     "cfg-out cfg-tag type dip."},
-    {"expect port OB [programmed | not-programmed] [FIELD VALUE...]", "expect port 7 out 4 ecmp 1",
-     "The programmed observe port. Fields: out vsi ecmp tag attr mac (the head's, else the\n"
-     "record's) aib2 aib1 removals programs origin."},
-    {"expect [no] sync [ID] count N [all]", "expect sync 4 count 1",
-     "Table-sync messages sent in the last step (all: since the start); with on B: sent by B."},
-    {"expect [no] report \"TEXT\" [count N] [all]", "expect report \"not up\"",
-     "Reports whose text contains TEXT: at least one, exactly N, or none."},
-    {"expect aibs [allocated N] [held N] [bound N]", "expect aibs allocated 0",
-     "AIBs of the board (main by default)."},
-    {"expect aib OB bound|unbound [aib2 ID] [aib1 ID] [aib2-ver V] [aib1-ver V]",
-     "expect aib 7 bound aib2 2001 on lpu1", "The AIB pair bound to an observe index."},
-    {"expect memory [outstanding N] [errors N]", "expect memory outstanding 0",
-     "Mirror memory blocks still allocated, and bad frees."},
-    {"expect leaks none", "expect leaks none",
-     "No AIB held or allocated that no stored AIB pair refers to (main by default)."},
-    {"expect result ENTRY CODE", "expect result ERSPAN_AddAib 2",
-     "What the last call of an entry point in the last step returned."},
-};
+// The terms the output uses.
+const char* const kGlossary =
+    "board roles      main: allocates AIBs and stores every record first; smb/cmb: hold\n"
+    "                 the main board's AIBs; lpu: line card, binds the announced pairs.\n"
+    "table-sync       messages between boards: 2 record added, 3 record deleted, 4 record\n"
+    "                 refreshed, 5 AIB pair added, 6 AIB pair deleted, 21 encapsulation head.\n"
+    "phase            of a head (table-sync 21): sent twice, 1 in the first send, 0 in the\n"
+    "                 second.\n"
+    "hdr              the configuration's header parameter, carried in the head.\n"
+    "aib2, aib1       the pair of AIB resources an observe port uses; each has an id and a\n"
+    "                 64-bit version (aib2-ver, aib1-ver); route info carries the low 32 bits.\n"
+    "AIB pair record  the stored aib2/aib1 pair of an observe index (the database's AibRes);\n"
+    "                 a binding is the pair a board's forwarding interface bound.\n"
+    "origin           what last programmed a port: add (configuration), non-dyn re-add\n"
+    "                 (the refresh re-added a port without dynamic resources), dyn re-add\n"
+    "                 (re-added through its dynamic resources).\n"
+    "refresh          every tick each board resolves every stored record again: unchanged,\n"
+    "                 head only (the MAC changed: only the encapsulation head follows), or\n"
+    "                 re-programmed (the out info changed: table-sync 4, port removed and\n"
+    "                 added again).\n"
+    "learning         a neighbour missing for a next hop is handed to the L3 service (ARP-miss\n"
+    "                 data saved, ND miss triggered), which learns it for a later refresh.\n"
+    "codes            results are written in hex with their name: 0x0 ok, 0x1 failed, 0x2 AIB\n"
+    "                 resources short, 0x1001 no record, 0x1101 no neighbour, 0x1102 no VSI,\n"
+    "                 0xffffffff unexpected failure.\n";
 
 }  // namespace
 
 std::string statementHelp() {
     std::string text =
-        "Scenario statements: one a line; # starts a comment; \"double quotes\" keep words\n"
-        "together. Numbers are decimal or 0x hex. Add `on BOARD[,BOARD...]` (or `on all`) at the\n"
-        "end of a line to choose the boards: L3 statements (interface, port, route, neigh, host,\n"
-        "load), aib, dynres, queue, fault, show and expect record/port/aib apply to every board\n"
-        "by default; tick and route-info to the main board; expect aibs/leaks look at the main\n"
-        "board. The whole file is parsed before anything runs.\n\n";
-    for (const Entry& e : kEntries) {
-        text += std::string(e.form) + "\n    " + e.example + "\n";
-        std::string meaning = e.meaning;
-        size_t at = 0;
-        while (at != std::string::npos) {
-            const size_t nl = meaning.find('\n', at);
-            text += "  " + meaning.substr(at, nl == std::string::npos ? nl : nl - at) + "\n";
-            at = nl == std::string::npos ? nl : nl + 1;
+        "SCENARIOS\n"
+        "A scenario is a text file, one statement a line; # starts a comment; \"double quotes\"\n"
+        "keep words together. Numbers are decimal or 0x hex. `on BOARD[,BOARD...]` or `on all`\n"
+        "at the end of a line chooses the boards, as each statement says. The whole file is\n"
+        "parsed before anything runs. Exit status: 0 every expectation met, 1 an expectation\n"
+        "not met or a statement that could not be applied, 2 a usage, parse or input error.\n\n"
+        "STATEMENTS\n";
+    for (const StatementDecl& d : statementTable()) {
+        text += std::string(d.verb) + (d.form.empty() ? "" : " " + std::string(d.form)) + "\n";
+        text += "    " + std::string(d.example) + "\n";
+        indented(text, d.meaning, "  ");
+        text += "  Boards: " + std::string(boardRuleText(d.boards)) + ".\n\n";
+    }
+    text += "FIELDS\nshow prints them as name=value, expect takes them as name value, --json as keys.\n\n";
+    for (const ThingSpec& t : things()) {
+        text += std::string(t.name) + ": " + std::string(t.meaning) + "\n";
+        for (const FieldSpec& f : t.fields) {
+            text += "  " + std::string(f.name);
+            text.append(f.name.size() < 14 ? 14 - f.name.size() : 1, ' ');
+            text += std::string(f.meaning) + "\n";
         }
         text += "\n";
     }
+    text += "hand-off to neighbour learning (expect learning):\n";
+    for (const FieldSpec& f : grammar::learningFields()) {
+        text += "  " + std::string(f.name);
+        text.append(f.name.size() < 14 ? 14 - f.name.size() : 1, ' ');
+        text += std::string(f.meaning) + "\n";
+    }
+    text += "\nTERMS\n";
+    text += kGlossary;
     return text;
 }
 

@@ -1,4 +1,5 @@
-// The statement reference printed by `erspan-sim --statements`.
+// The reference printed by `erspan-sim --help` after the options: every
+// statement of the table, every field table, and the terms.
 #ifndef ERSPAN_SIM_TOOL_HELP_H
 #define ERSPAN_SIM_TOOL_HELP_H
 

@@ -2,44 +2,51 @@
 // scenario) on a simulated chassis driving the ERSPAN library.
 //
 // Exit status: 0 every expectation met; 1 an expectation not met or a
-// statement that could not be applied; 2 a scenario that does not parse
-// (nothing of any file is run then).
+// statement that could not be applied; 2 a usage error, a file that cannot
+// be read or is not a scenario, or a scenario that does not parse (nothing
+// of any file is run then).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "help.h"
 #include "interpreter.h"
 #include "parser.h"
 #include "route_gen.h"
+#include "source.h"
+#include "text.h"
 
 namespace {
+
+constexpr int kUsageOrInput = 2;
 
 struct Loaded {
     erspan_sim::Scenario scenario;
     std::string dir;
 };
 
-// Parses every file first; false (after printing every error) when one fails.
-bool loadAll(const std::vector<std::string>& files, std::vector<Loaded>& out) {
+bool report(const erspan_sim::ParseResult& parsed, erspan_sim::Printer& printer) {
+    for (const erspan_sim::ParseError& e : parsed.errors) {
+        printer.inputError(e.origin.file, e.origin.line, e.origin.text, "expected " + e.expected);
+    }
+    return parsed.ok();
+}
+
+// Reads and parses every file first; false (after telling every error) when one fails.
+bool loadAll(const std::vector<std::string>& files, erspan_sim::Printer& printer,
+             std::vector<Loaded>& out) {
     bool ok = true;
     for (const std::string& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            std::cerr << file << ": cannot read\n";
+        std::string text;
+        std::string error;
+        if (!erspan_sim::readScenarioFile(file, text, error)) {
+            printer.inputError(erspan_sim::escapeText(file), 0, "", error);
             ok = false;
             continue;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        erspan_sim::ParseResult parsed = erspan_sim::parseScenario(file, text.str());
-        for (const erspan_sim::ParseError& e : parsed.errors) {
-            std::cerr << e.message() << "\n";
-        }
-        ok = ok && parsed.ok();
+        erspan_sim::ParseResult parsed = erspan_sim::parseScenario(file, text);
+        ok = report(parsed, printer) && ok;
         const std::filesystem::path parent = std::filesystem::path(file).parent_path();
         out.push_back({std::move(parsed.scenario), parent.empty() ? "." : parent.string()});
     }
@@ -52,7 +59,7 @@ int main(int argc, char** argv) {
     CLI::App app{
         "erspan-sim: a simulated multi-board switch running the ERSPAN library.\n"
         "Runs scenario files (the built-in scenario without any) and tells what happens.\n"
-        "Every statement of a scenario, with an example, follows the options\n"
+        "The statements, the fields and the terms follow the options\n"
         "(also alone: erspan-sim --statements)."};
     app.footer("\n" + erspan_sim::statementHelp());
     std::vector<std::string> files;
@@ -61,14 +68,23 @@ int main(int argc, char** argv) {
     bool printBuiltin = false;
     uint32_t genRoutes = 0;
     app.add_option("FILE", files, "scenario files, run one after the other, each on a fresh chassis");
-    app.add_flag("--trace", print.trace, "also print every service call the library makes");
-    app.add_flag("--json", print.json, "one JSON object per event (JSON lines)");
-    app.add_flag("-q,--quiet", print.quiet, "print only failed expectations and the summary");
-    app.add_flag("--statements", statements, "print every statement with an example, then exit");
+    app.add_flag("-v,--verbose", print.verbose,
+                 "also every entry point, mirror-core action, table-sync message and met expectation");
+    app.add_flag("--trace", print.trace,
+                 "also every service call the library makes, with its answer (implies -v)");
+    app.add_flag("--json", print.json, "one JSON object per event (JSON lines), schema version 1");
+    app.add_flag("-q,--quiet", print.quiet, "print only failed expectations, errors and the summary");
+    app.add_flag("--statements", statements, "print the statements, fields and terms, then exit");
     app.add_flag("--print-builtin", printBuiltin, "print the built-in scenario, then exit");
     app.add_option("--gen-routes", genRoutes,
                    "print N IPv4 routes as a route file for `load routes`, then exit");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help is a ParseError that succeeds; every other one is a usage error.
+        return app.exit(e) == 0 ? 0 : kUsageOrInput;
+    }
+    print.verbose = print.verbose || print.trace;
 
     if (statements) {
         std::cout << erspan_sim::statementHelp();
@@ -83,27 +99,29 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    erspan_sim::Printer printer(print, stdout, stderr);
     std::vector<Loaded> scenarios;
     if (files.empty()) {
         erspan_sim::ParseResult parsed =
             erspan_sim::parseScenario("builtin", erspan_sim::builtinScenario());
-        for (const erspan_sim::ParseError& e : parsed.errors) {
-            std::cerr << e.message() << "\n";
-        }
-        if (!parsed.ok()) {
-            return 2;
+        if (!report(parsed, printer)) {
+            return kUsageOrInput;
         }
         scenarios.push_back({std::move(parsed.scenario), "."});
-    } else if (!loadAll(files, scenarios)) {
-        return 2;
+    } else if (!loadAll(files, printer, scenarios)) {
+        return kUsageOrInput;
     }
 
-    erspan_sim::Printer printer(print, stdout);
     size_t failures = 0;
+    size_t inputErrors = 0;
     for (const Loaded& l : scenarios) {
         const erspan_sim::RunResult r = erspan_sim::runScenario(l.scenario, l.dir, printer);
         printer.summary(l.scenario.name, l.scenario.statements.size(), r.expectations, r.failures);
         failures += r.failures;
+        inputErrors += r.inputErrors;
+    }
+    if (inputErrors != 0) {
+        return kUsageOrInput;
     }
     return failures == 0 ? 0 : 1;
 }

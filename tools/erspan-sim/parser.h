@@ -1,6 +1,7 @@
 // The scenario parser: text in, statements out, or the lines it could not
 // read with what it expected there. A scenario is parsed whole before any of
-// it runs.
+// it runs. Each line's verb picks its row of the statement table, which says
+// how the rest parses and what `on BOARD` means.
 #ifndef ERSPAN_SIM_TOOL_PARSER_H
 #define ERSPAN_SIM_TOOL_PARSER_H
 
@@ -11,6 +12,9 @@
 #include "statement.h"
 
 namespace erspan_sim {
+
+// The most errors one file reports; parsing stops after them.
+inline constexpr size_t kMaxParseErrors = 20;
 
 struct ParseError {
     Origin origin{};
@@ -25,11 +29,17 @@ struct ParseResult {
     bool ok() const { return errors.empty(); }
 };
 
+// A file without a single statement is an error: a run of it would check nothing.
 ParseResult parseScenario(const std::string& name, std::string_view text);
 
 // One line of a route file, "10.0.0.0/24 via 10.1.0.1 dev 10" (the words of
 // `route add` after the verb, without vr/vrf). False with what was expected.
 bool parseRouteLine(std::string_view line, RouteStmt& route, std::string& expected);
+
+// One `observe add OB dip ADDR ...` line into the configuration it stands for,
+// for any program that configures observe ports in these words. False with
+// what was expected.
+bool parseObserveAdd(std::string_view line, PortObserveCfg& cfg, std::string& expected);
 
 }  // namespace erspan_sim
 

@@ -1,12 +1,24 @@
 // Text and JSON-lines output.
 #include "printer.h"
 
-
 namespace erspan_sim {
+
+nlohmann::ordered_json toJson(const Values& values) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const auto& [name, value] : values) {
+        object[name] = value;
+    }
+    return object;
+}
 
 void Printer::line(const std::string& text) {
     std::fputs(text.c_str(), out_);
     std::fputc('\n', out_);
+}
+
+void Printer::emit(nlohmann::ordered_json& object) {
+    // Text reaches here escaped; a byte that slipped through is replaced, never fatal.
+    line(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 void Printer::json(const char* event, Fields fields) {
@@ -15,12 +27,12 @@ void Printer::json(const char* event, Fields fields) {
     for (const auto& [name, value] : fields) {
         object[name] = value;
     }
-    line(object.dump());
+    emit(object);
 }
 
 void Printer::scenario(const std::string& name) {
     if (options_.json) {
-        json("scenario", {{"name", name}});
+        json("scenario", {{"schema", kJsonSchemaVersion}, {"name", name}});
     } else if (!options_.quiet) {
         line("=== " + name);
     }
@@ -37,54 +49,70 @@ void Printer::statement(const Origin& origin, bool step) {
                            {"step", step}});
         return;
     }
-    line((step ? "\n" : "") + std::to_string(origin.line) + "> " + origin.text);
+    (void)step;
+    line(std::to_string(origin.line) + "> " + origin.text);
 }
 
-void Printer::call(const sim::Call& c) {
-    if (options_.quiet || (c.kind == sim::CallKind::Service && !options_.trace && !c.faulted)) {
+void Printer::call(const sim::Call& c, const std::string& args, const std::string& answer) {
+    const bool service = c.kind == sim::CallKind::Service;
+    const bool shown = c.faulted || options_.trace || (options_.verbose && !service);
+    if (options_.quiet || !shown) {
         return;
     }
     if (options_.json) {
-        json("call", {{"kind", sim::kindName(c.kind)},
-                      {"board", c.board},
-                      {"name", c.name},
-                      {"args", c.args},
-                      {"result", c.result},
-                      {"fault", c.faulted}});
+        nlohmann::ordered_json object;
+        object["event"] = "call";
+        object["kind"] = sim::kindName(c.kind);
+        object["board"] = c.board;
+        object["name"] = c.name;
+        object["args"] = args;
+        if (c.kind != sim::CallKind::Core) {
+            object["result"] = c.result;
+            object["code"] = codeText(c.result);
+        }
+        if (!answer.empty()) {
+            object["answer"] = answer;
+        }
+        object["fault"] = c.faulted;
+        emit(object);
         return;
     }
-    std::string text = "    [" + c.board + "] " + c.name + "(" + c.args + ")";
+    std::string text = "    [" + c.board + "] " + c.name + "(" + args + ")";
     if (c.kind != sim::CallKind::Core) {
-        text += " -> " + std::to_string(c.result);
+        text += " -> " + codeText(c.result);
+    }
+    if (!answer.empty()) {
+        text += ": " + answer;
     }
     line(c.faulted ? text + "   <- injected fault" : text);
 }
 
-void Printer::sync(const sim::SyncMessage& m) {
-    if (options_.quiet) {
+void Printer::sync(const sim::SyncMessage& m, const Values& fields) {
+    if (options_.quiet || !(options_.verbose || options_.trace)) {
         return;
     }
-    const std::string text = sim::describeSync(m.tableId, m.data);
     if (options_.json) {
-        json("sync", {{"from", m.from}, {"id", m.tableId}, {"record", text}});
+        json("sync", {{"from", m.from}, {"id", m.tableId}, {"fields", toJson(fields)}});
         return;
     }
-    line("    sync " + std::to_string(m.tableId) + " from " + m.from + ": " + text);
+    line("    sync " + joined(fields));
 }
 
 void Printer::report(const sim::Report& r) {
     if (options_.quiet || (r.kind == sim::ReportKind::PrintDbg && !options_.trace)) {
         return;
     }
+    const bool diag = r.kind == sim::ReportKind::DiagLog;
     if (options_.json) {
         json("report", {{"board", r.board},
                         {"kind", sim::reportKindName(r.kind)},
-                        {"code", r.codeOrLevel},
+                        {diag ? "code" : "level", r.codeOrLevel},
                         {"text", r.text}});
         return;
     }
     line("    report [" + r.board + "] " + sim::reportKindName(r.kind) + " " +
-         std::to_string(r.codeOrLevel) + ": " + r.text);
+         (diag ? codeText(r.codeOrLevel) : "level " + std::to_string(r.codeOrLevel)) + ": " +
+         r.text);
 }
 
 void Printer::holds(const std::string& board, uint32_t obIndex, const std::string& text) {
@@ -110,16 +138,34 @@ void Printer::note(const std::string& text) {
     line("  " + text);
 }
 
+void Printer::say(const std::string& text) {
+    if (options_.quiet) {
+        return;
+    }
+    if (options_.json) {
+        json("say", {{"text", text}});
+        return;
+    }
+    line("  " + text);
+}
+
+void Printer::values(const std::string& what, const Values& fields) {
+    if (options_.quiet) {
+        return;
+    }
+    if (options_.json) {
+        json("values", {{"what", what}, {"fields", toJson(fields)}});
+        return;
+    }
+    line("  " + what + ": " + joined(fields));
+}
+
 void Printer::show(const std::string& title, const std::vector<std::string>& lines) {
     if (options_.quiet) {
         return;
     }
     if (options_.json) {
-        nlohmann::ordered_json object;
-        object["event"] = "show";
-        object["what"] = title;
-        object["lines"] = lines;
-        line(object.dump());
+        json("show", {{"what", title}, {"lines", lines}});
         return;
     }
     line("  " + title + ":");
@@ -128,6 +174,20 @@ void Printer::show(const std::string& title, const std::vector<std::string>& lin
     }
     if (lines.empty()) {
         line("    (none)");
+    }
+}
+
+void Printer::explain(const std::string& title, const std::vector<std::string>& lines) {
+    if (options_.quiet) {
+        return;
+    }
+    if (options_.json) {
+        json("explain", {{"what", title}, {"lines", lines}});
+        return;
+    }
+    line("  " + title + ":");
+    for (const std::string& l : lines) {
+        line("    " + l);
     }
 }
 
@@ -144,7 +204,7 @@ void Printer::expectation(const Origin& origin, bool ok, const std::string& expe
         return;
     }
     if (ok) {
-        if (!options_.quiet) {
+        if (!options_.quiet && options_.verbose) {
             line("  ok: " + expected);
         }
         return;
@@ -162,6 +222,18 @@ void Printer::error(const Origin& origin, const std::string& message) {
         return;
     }
     line(origin.file + ":" + std::to_string(origin.line) + ": " + origin.text + "\n  " + message);
+}
+
+void Printer::inputError(const std::string& file, uint32_t lineNo, const std::string& text,
+                         const std::string& message) {
+    if (options_.json) {
+        json("error", {{"file", file}, {"line", lineNo}, {"text", text}, {"message", message}});
+        return;
+    }
+    const std::string where = file + (lineNo == 0 ? "" : ":" + std::to_string(lineNo)) + ": ";
+    const std::string all = where + (text.empty() ? message : text + "\n  " + message);
+    std::fputs(all.c_str(), err_);
+    std::fputc('\n', err_);
 }
 
 void Printer::summary(const std::string& name, size_t statements, size_t expectations,

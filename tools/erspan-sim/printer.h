@@ -1,6 +1,11 @@
 // Everything erspan-sim says, as readable text or as one JSON object per
-// event (JSON lines). The interpreter decides what happened; the printer
-// only decides how it reads.
+// event (JSON lines, the schema in docs/erspan-sim.schema.json). The
+// interpreter decides what happened; the printer only decides how it reads.
+//
+// Text has three levels: the default tells each statement, what changed on
+// each board, reports, errors and failed expectations; -v adds every entry
+// point and mirror-core action, table-sync message and met expectation;
+// --trace adds every service call with its answer.
 #ifndef ERSPAN_SIM_TOOL_PRINTER_H
 #define ERSPAN_SIM_TOOL_PRINTER_H
 
@@ -10,34 +15,48 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fields.h"
 #include "statement.h"
 
 namespace erspan_sim {
 
+// The version of the JSON lines' schema; a change that breaks a reader bumps it.
+inline constexpr int kJsonSchemaVersion = 1;
+
 struct PrintOptions {
     bool json = false;
-    bool trace = false;  // every service call, not only entry points and mirror-core actions
-    bool quiet = false;  // only failures and the summary
+    bool verbose = false;  // every entry point, mirror-core action and met expectation
+    bool trace = false;    // also every service call, with its answer
+    bool quiet = false;    // only failures and the summary
 };
 
 class Printer {
 public:
-    Printer(PrintOptions options, std::FILE* out) : options_(options), out_(out) {}
+    // out: everything; err: the text of errors about input files (JSON: out).
+    Printer(PrintOptions options, std::FILE* out, std::FILE* err)
+        : options_(options), out_(out), err_(err) {}
 
     const PrintOptions& options() const { return options_; }
 
     void scenario(const std::string& name);
     void statement(const Origin& origin, bool step);
-    void call(const sim::Call& call);
-    void sync(const sim::SyncMessage& message);
+    // args: the call's arguments as they should read (no heap addresses).
+    void call(const sim::Call& call, const std::string& args, const std::string& answer);
+    void sync(const sim::SyncMessage& message, const Values& fields);
     void report(const sim::Report& report);
     // What a board holds for one observe index after a step; empty text: nothing any more.
     void holds(const std::string& board, uint32_t obIndex, const std::string& text);
     void note(const std::string& text);
+    void say(const std::string& text);
+    void values(const std::string& what, const Values& fields);
     void show(const std::string& title, const std::vector<std::string>& lines);
+    void explain(const std::string& title, const std::vector<std::string>& lines);
     void expectation(const Origin& origin, bool ok, const std::string& expected,
                      const std::string& found);
     void error(const Origin& origin, const std::string& message);
+    // An error about a file as a whole (it cannot be read, it is empty).
+    void inputError(const std::string& file, uint32_t line, const std::string& text,
+                    const std::string& message);
     void summary(const std::string& name, size_t statements, size_t expectations,
                  size_t failures);
 
@@ -45,10 +64,14 @@ private:
     void line(const std::string& text);
     using Fields = std::initializer_list<std::pair<const char*, nlohmann::ordered_json>>;
     void json(const char* event, Fields fields);
+    void emit(nlohmann::ordered_json& object);
 
     PrintOptions options_;
     std::FILE* out_;
+    std::FILE* err_;
 };
+
+nlohmann::ordered_json toJson(const Values& values);
 
 }  // namespace erspan_sim
 

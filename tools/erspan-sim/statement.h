@@ -121,14 +121,32 @@ struct SayStmt {
     std::string text{};
 };
 
-enum class ShowWhat { Records, Aibs, Ports, Sync, Reports, Memory, Boards };
+enum class ShowWhat {
+    Records, Aibs, Ports, Sync, Reports, Memory, Boards,
+    Routes, Neigh, Links, Interfaces, Observe, Diff
+};
 
 struct ShowStmt {
     ShowWhat what = ShowWhat::Records;
-    bool all = false;  // sync, reports: since the start instead of since the last step
+    bool all = false;      // sync: since the start instead of since the last step
+    uint32_t obIndex = 0;  // observe
 };
 
-enum class Subject { Record, Port, Sync, Report, Aibs, Aib, Memory, Leaks, Result };
+struct ExplainStmt {
+    uint32_t obIndex = 0;
+};
+
+struct RouteGetStmt {
+    bool v6 = false;
+    uint32_t ip4 = 0;
+    sim::Ipv6Key ip6{};
+    sim::Vrf vrf{};
+};
+
+enum class Subject {
+    Record, Port, Sync, Report, Aibs, Aib, AibPair, Memory, Leaks, Result, RouteInfo,
+    Learning, Consistent
+};
 
 // One field of an expectation: found values are written as text the same
 // way as wanted ones (decimal numbers, addresses and MACs in their usual
@@ -139,23 +157,41 @@ struct FieldCheck {
     bool atLeast = false;  // counts: at least want
 };
 
+// A condition on the messages counted: the field of each message has the value.
+struct Match {
+    std::string field{};
+    std::string want{};
+};
+
 struct ExpectStmt {
     Subject subject = Subject::Record;
     MirrorKey key{};   // record (vrId, obIndex); port and aib: obIndex
     uint32_t id = 0;   // sync: the table-sync id, 0 = any
     std::string text{};  // report: contained text; result: the entry point
-    bool all = false;    // sync, report: since the start
+    bool all = false;    // sync: since the start
+    std::vector<Match> matches{};  // sync, learning: what the counted ones carry
     std::vector<FieldCheck> checks{};
 };
 
 using Action = std::variant<BoardStmt, InterfaceStmt, PortStmt, RouteStmt, NeighStmt, AibStmt,
                             DynResStmt, QueueStmt, ObserveStmt, RouteInfoStmt, TickStmt,
-                            FaultStmt, LoadRoutesStmt, SayStmt, ShowStmt, ExpectStmt>;
+                            FaultStmt, LoadRoutesStmt, SayStmt, ShowStmt, ExpectStmt,
+                            ExplainStmt, RouteGetStmt>;
+
+// What `on ...` named.
+struct BoardChoice {
+    bool named = false;  // false: the statement's default
+    bool all = false;    // on all
+    std::vector<std::string> names{};
+};
+
+struct StatementDecl;
 
 struct Statement {
     Origin origin{};
-    std::vector<std::string> boards{};  // `on ...`; empty: the statement's default
+    BoardChoice on{};
     Action action{};
+    const StatementDecl* decl = nullptr;  // its row of the statement table
 };
 
 struct Scenario {

@@ -39,6 +39,10 @@ public:
     bool empty() const { return pending_.empty(); }
     size_t pendingCount() const { return pending_.size(); }
     const std::vector<SyncMessage>& posted() const { return posted_; }
+    // The place the next message will take; posted messages carry theirs in seq.
+    uint64_t nextSeq() const { return nextSeq_; }
+    // Forgets the messages posted so far (a long run keeps only its current step's).
+    void discardPosted() { posted_.clear(); }
     void setHistory(bool on) { history_ = on; }
 
 private:

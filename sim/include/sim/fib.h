@@ -56,6 +56,15 @@ public:
     const Route4* lookup(uint32_t addr) const;  // longest prefix holding addr
     size_t size() const { return size_; }
     void reserve(uint8_t length, size_t routes) { byLength_.at(length).reserve(routes); }
+    // Every route, for a reader that lists them (in no particular order).
+    template <class F>
+    void forEach(F f) const {
+        for (const auto& length : byLength_) {
+            for (const auto& [addr, route] : length) {
+                f(route);
+            }
+        }
+    }
 
 private:
     void countUnder16(uint32_t addr, uint8_t length, bool added);
@@ -74,6 +83,14 @@ public:
     Route6* find(const Prefix6& prefix);
     const Route6* lookup(const Ipv6Key& addr) const;
     size_t size() const { return size_; }
+    template <class F>
+    void forEach(F f) const {
+        for (const auto& length : byLength_) {
+            for (const auto& [addr, route] : length) {
+                f(route);
+            }
+        }
+    }
 
 private:
     struct KeyHash {

@@ -9,6 +9,7 @@
 #ifndef ERSPAN_SIM_JOURNAL_H
 #define ERSPAN_SIM_JOURNAL_H
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -76,11 +77,16 @@ struct JournalQuery {
     size_t from = 0;  // a mark: entries recorded after it
 };
 
+// Indexes and marks count every entry ever added, so that they stay valid
+// after older entries are discarded: a long run keeps only what its current
+// step needs, and a mark taken before stays a mark.
 class Journal {
 public:
     size_t add(Call call);  // returns the index of the entry
     Call& at(size_t index);
-    const std::vector<Call>& all() const { return calls_; }
+    bool holds(size_t index) const { return index >= base_ && index - base_ < calls_.size(); }
+    const std::vector<Call>& all() const { return calls_; }  // the entries kept
+    size_t first() const { return base_; }                   // the index of all()[0]
 
     std::vector<Call> select(const JournalQuery& query) const;
     std::vector<Call> calls(std::string_view name, size_t from = 0) const;
@@ -90,9 +96,11 @@ public:
     std::vector<std::string> namesOn(std::string_view board, size_t from = 0) const;
     size_t count(std::string_view name, size_t from = 0) const;
 
-    size_t mark() const { return calls_.size(); }
+    size_t mark() const { return base_ + calls_.size(); }
     std::vector<Call> since(size_t mark) const;
-    void clear() { calls_.clear(); }
+    void clear() { discardBefore(mark()); }
+    // Drops the entries before the mark.
+    void discardBefore(size_t mark);
     std::string trace(size_t from = 0) const;
 
     // Benchmarks and long soaks switch recording off; nothing is kept then.
@@ -100,7 +108,10 @@ public:
     bool recording() const { return recording_; }
 
 private:
+    size_t offset(size_t from) const { return from < base_ ? 0 : std::min(from - base_, calls_.size()); }
+
     std::vector<Call> calls_;
+    size_t base_ = 0;
     uint64_t nextSeq_ = 1;
     bool recording_ = true;
 };

@@ -7,12 +7,15 @@
 // request for an address that a declared host answers, the entry is learnt
 // when the mirror core pumps, after the library call that asked returns. One
 // ARP miss is pending per observe index (a stop cancels it, a hand-off
-// replaces it); every ND-miss request is pending until learnt.
+// replaces it); every ND-miss request is pending until learnt. The lists of
+// stops, hand-offs and requests keep the latest kMissHistory of each, so that
+// a refresh stopping every record's miss on every tick runs in constant memory.
 #ifndef ERSPAN_SIM_L3_H
 #define ERSPAN_SIM_L3_H
 
 #include <compare>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -131,21 +134,32 @@ public:
     void stopArpMiss(uint32_t obIndex);
     void saveArpMiss(uint32_t obIndex, const ArpEntry& entry);
     void triggerNdMiss(const NdMissData& data, uint32_t op);
-    const std::vector<uint32_t>& arpMissStops() const { return stops_; }
-    const std::vector<ArpMissHandOff>& arpMisses() const { return arpMisses_; }
-    const std::vector<NdMissRequest>& ndMisses() const { return ndMisses_; }
+    static constexpr size_t kMissHistory = 256;
+    const std::deque<uint32_t>& arpMissStops() const { return stops_; }
+    const std::deque<ArpMissHandOff>& arpMisses() const { return arpMisses_; }
+    const std::deque<NdMissRequest>& ndMisses() const { return ndMisses_; }
 
     bool learningPending() const { return !pendingArp_.empty() || !pendingNd_.empty(); }
     // Learns what the hosts answer to the pending misses; returns what was learnt.
     std::vector<Learnt> learnPending();
 
-private:
     struct NeighbourKey {
         Vrf vrf{};
         uint32_t ifIndex = 0;
-        Ipv6Key ip{};
+        Ipv6Key ip{};  // ARP: word 0
         auto operator<=>(const NeighbourKey&) const = default;
     };
+    // The tables as they stand, for readers that list them.
+    const std::map<Vrf, Fib4>& fib4s() const { return fib4_; }
+    const std::map<Vrf, Fib6>& fib6s() const { return fib6_; }
+    const std::map<NeighbourKey, ArpNeighbour>& arpTable() const { return arp_; }
+    const std::map<NeighbourKey, NdNeighbour>& ndTable() const { return nd_; }
+    const std::map<NeighbourKey, ArpNeighbour>& hosts4() const { return hosts4_; }
+    const std::map<NeighbourKey, NdNeighbour>& hosts6() const { return hosts6_; }
+    const std::map<uint32_t, L3Interface>& interfaces() const { return interfaces_; }
+    const std::map<uint32_t, bool>& ports() const { return ports_; }
+
+private:
     static NeighbourKey arpKey(Vrf vrf, uint32_t ifIndex, uint32_t ip);
     static NeighbourKey keyOfEntry(const ArpEntry& entry, bool nd);
     std::optional<Learnt> learnArp(const ArpEntry& entry);
@@ -159,9 +173,9 @@ private:
     std::map<uint32_t, bool> ports_;
     std::map<NeighbourKey, ArpNeighbour> hosts4_;
     std::map<NeighbourKey, NdNeighbour> hosts6_;
-    std::vector<uint32_t> stops_;
-    std::vector<ArpMissHandOff> arpMisses_;
-    std::vector<NdMissRequest> ndMisses_;
+    std::deque<uint32_t> stops_;
+    std::deque<ArpMissHandOff> arpMisses_;
+    std::deque<NdMissRequest> ndMisses_;
     std::map<uint32_t, ArpEntry> pendingArp_;  // by observe index
     std::vector<NdMissData> pendingNd_;
 };

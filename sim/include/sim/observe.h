@@ -79,7 +79,7 @@ public:
     bool programmingPending() const { return !pending_.empty(); }
     void recordProgrammed(uint32_t obIndex, uint32_t result, const RouteInfo& info,
                           const std::string& origin);
-    void unprogram(uint32_t obIndex);
+    void unprogram(uint32_t obIndex);  // the configuration is gone: port and head
 
     const ProgrammedPort* port(uint32_t obIndex) const;
     bool isProgrammed(uint32_t obIndex) const;

@@ -23,12 +23,17 @@ public:
     std::optional<Bytes> pop();
     size_t size() const { return queued_.size(); }
     bool empty() const { return queued_.empty(); }
-    const std::vector<Bytes>& accepted() const { return accepted_; }  // every message queued
+    // The latest kAcceptedHistory messages queued, and how many ever were: a
+    // queue fed on every tick keeps a bounded history.
+    static constexpr size_t kAcceptedHistory = 64;
+    const std::deque<Bytes>& accepted() const { return accepted_; }
+    uint64_t acceptedCount() const { return acceptedCount_; }
 
 private:
     uint32_t capacity_ = kDefaultCapacity;
     std::deque<Bytes> queued_;
-    std::vector<Bytes> accepted_;
+    std::deque<Bytes> accepted_;
+    uint64_t acceptedCount_ = 0;
 };
 
 }  // namespace sim

@@ -58,15 +58,19 @@ public:
     std::vector<Report> ofKind(ReportKind kind) const;
     std::vector<std::string> texts() const;
     size_t count(ReportKind kind) const;
-    size_t mark() const { return reports_.size(); }
+    // Marks count every report ever recorded, so that they stay valid after
+    // older reports are discarded.
+    size_t mark() const { return base_ + reports_.size(); }
     std::vector<Report> since(size_t mark) const;
-    void clear() { reports_.clear(); }
+    void clear() { discardBefore(mark()); }
+    void discardBefore(size_t mark);
 
     void setRecording(bool on) { recording_ = on; }
     bool recording() const { return recording_; }
 
 private:
     std::vector<Report> reports_;
+    size_t base_ = 0;
     bool recording_ = true;
 };
 

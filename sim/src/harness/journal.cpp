@@ -45,19 +45,28 @@ std::string Call::line() const {
 size_t Journal::add(Call call) {
     call.seq = nextSeq_++;
     if (!recording_) {
-        return calls_.size();
+        return mark();
     }
     calls_.push_back(std::move(call));
-    return calls_.size() - 1;
+    return mark() - 1;
 }
 
 Call& Journal::at(size_t index) {
-    return calls_.at(index);
+    if (!holds(index)) {
+        throw std::out_of_range("journal entry not kept");
+    }
+    return calls_[index - base_];
+}
+
+void Journal::discardBefore(size_t mark) {
+    const size_t drop = offset(mark);
+    calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(drop));
+    base_ += drop;
 }
 
 std::vector<Call> Journal::select(const JournalQuery& query) const {
     std::vector<Call> out;
-    for (size_t i = query.from; i < calls_.size(); ++i) {
+    for (size_t i = offset(query.from); i < calls_.size(); ++i) {
         if (matches(calls_[i], query)) {
             out.push_back(calls_[i]);
         }
@@ -71,7 +80,7 @@ std::vector<Call> Journal::calls(std::string_view name, size_t from) const {
 
 std::vector<std::string> Journal::names(const JournalQuery& query) const {
     std::vector<std::string> out;
-    for (size_t i = query.from; i < calls_.size(); ++i) {
+    for (size_t i = offset(query.from); i < calls_.size(); ++i) {
         if (matches(calls_[i], query)) {
             out.push_back(calls_[i].name);
         }
@@ -98,7 +107,7 @@ std::vector<std::string> Journal::namesOn(std::string_view board, size_t from) c
 
 size_t Journal::count(std::string_view name, size_t from) const {
     return static_cast<size_t>(
-        std::count_if(calls_.begin() + static_cast<std::ptrdiff_t>(std::min(from, calls_.size())),
+        std::count_if(calls_.begin() + static_cast<std::ptrdiff_t>(offset(from)),
                       calls_.end(), [name](const Call& call) { return call.name == name; }));
 }
 
@@ -108,7 +117,7 @@ std::vector<Call> Journal::since(size_t mark) const {
 
 std::string Journal::trace(size_t from) const {
     std::string text;
-    for (size_t i = from; i < calls_.size(); ++i) {
+    for (size_t i = offset(from); i < calls_.size(); ++i) {
         text += calls_[i].line() + "\n";
     }
     return text;

@@ -77,7 +77,7 @@ size_t MirrorCore::beginEntry(std::string_view name, std::string args) {
 
 void MirrorCore::endEntry(size_t index, uint32_t result) {
     Journal& journal = chassis_.journal();
-    if (journal.recording() && index < journal.all().size()) {
+    if (journal.recording() && journal.holds(index)) {
         journal.at(index).result = result;
     }
 }

@@ -95,18 +95,30 @@ void L3Service::addHost6(Host6 host) {
     hosts6_[NeighbourKey{host.vrf, host.ifIndex, host.ip}] = host.neighbour;
 }
 
+namespace {
+
+template <class T>
+void keepLatest(std::deque<T>& list, T item) {
+    list.push_back(std::move(item));
+    if (list.size() > L3Service::kMissHistory) {
+        list.pop_front();
+    }
+}
+
+}  // namespace
+
 void L3Service::stopArpMiss(uint32_t obIndex) {
-    stops_.push_back(obIndex);
+    keepLatest(stops_, obIndex);
     pendingArp_.erase(obIndex);
 }
 
 void L3Service::saveArpMiss(uint32_t obIndex, const ArpEntry& entry) {
-    arpMisses_.push_back(ArpMissHandOff{obIndex, entry});
+    keepLatest(arpMisses_, ArpMissHandOff{obIndex, entry});
     pendingArp_[obIndex] = entry;
 }
 
 void L3Service::triggerNdMiss(const NdMissData& data, uint32_t op) {
-    ndMisses_.push_back(NdMissRequest{data, op});
+    keepLatest(ndMisses_, NdMissRequest{data, op});
     pendingNd_.push_back(data);
 }
 

@@ -91,6 +91,8 @@ void ObservePorts::unprogram(uint32_t obIndex) {
     if (found != ports_.end()) {
         found->second.programmed = false;
     }
+    // The port is gone from the hardware, and with it its encapsulation.
+    heads_.erase(obIndex);
 }
 
 const ProgrammedPort* ObservePorts::port(uint32_t obIndex) const {

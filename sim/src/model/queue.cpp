@@ -15,6 +15,10 @@ uint32_t MsgQueue::send(const void* msg, uint32_t length) {
     const auto* bytes = static_cast<const uint8_t*>(msg);
     queued_.emplace_back(bytes, bytes + length);
     accepted_.push_back(queued_.back());
+    if (accepted_.size() > kAcceptedHistory) {
+        accepted_.pop_front();
+    }
+    ++acceptedCount_;
     return code::kOk;
 }
 

@@ -178,9 +178,15 @@ std::vector<Report> Reports::ofKind(ReportKind kind) const {
 }
 
 std::vector<Report> Reports::since(size_t mark) const {
-    return std::vector<Report>(
-        reports_.begin() + static_cast<std::ptrdiff_t>(std::min(mark, reports_.size())),
-        reports_.end());
+    const size_t from = mark < base_ ? 0 : std::min(mark - base_, reports_.size());
+    return std::vector<Report>(reports_.begin() + static_cast<std::ptrdiff_t>(from),
+                               reports_.end());
+}
+
+void Reports::discardBefore(size_t mark) {
+    const size_t drop = mark < base_ ? 0 : std::min(mark - base_, reports_.size());
+    reports_.erase(reports_.begin(), reports_.begin() + static_cast<std::ptrdiff_t>(drop));
+    base_ += drop;
 }
 
 std::vector<std::string> Reports::texts() const {

@@ -1,0 +1,63 @@
+// The grammar of each statement: the words after its verb to its struct.
+// The statement table (statements.cpp) names one of these per statement.
+#ifndef ERSPAN_SIM_TOOL_GRAMMAR_H
+#define ERSPAN_SIM_TOOL_GRAMMAR_H
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "cursor.h"
+#include "fields.h"
+#include "statement.h"
+
+namespace erspan_sim {
+
+// What the parser knows while it reads a file: the boards declared so far.
+struct ParseContext {
+    std::set<std::string> boards{};
+};
+
+namespace grammar {
+
+BoardStmt board(Cursor& c, ParseContext& ctx);
+InterfaceStmt interface(Cursor& c);
+PortStmt port(Cursor& c);
+RouteStmt route(Cursor& c, bool add);
+NeighStmt neigh(Cursor& c, NeighOp op);
+AibStmt aib(Cursor& c);
+DynResStmt dynres(Cursor& c, bool clear);
+QueueStmt queue(Cursor& c);
+ObserveStmt observe(Cursor& c, ObserveOp op);
+RouteInfoStmt routeInfo(Cursor& c);
+TickStmt tick(Cursor& c);
+FaultStmt fault(Cursor& c, bool clear);
+LoadRoutesStmt loadRoutes(Cursor& c);
+SayStmt say(Cursor& c);
+ShowStmt show(Cursor& c, ShowWhat what);
+ExplainStmt explain(Cursor& c);
+RouteGetStmt routeGet(Cursor& c);
+
+ExpectStmt expectRecord(Cursor& c);
+ExpectStmt expectPort(Cursor& c);
+ExpectStmt expectSync(Cursor& c, bool none);
+ExpectStmt expectReport(Cursor& c, bool none);
+ExpectStmt expectAibs(Cursor& c);
+ExpectStmt expectAib(Cursor& c);
+ExpectStmt expectAibPair(Cursor& c);
+ExpectStmt expectMemory(Cursor& c);
+ExpectStmt expectLeaks(Cursor& c);
+ExpectStmt expectResult(Cursor& c);
+ExpectStmt expectRouteInfo(Cursor& c);
+ExpectStmt expectLearning(Cursor& c, bool none);
+ExpectStmt expectConsistent(Cursor& c);
+
+// The entry points the mirror core calls, the names `expect result` takes.
+const std::vector<std::string_view>& calledEntryPoints();
+// The fields of a hand-off to neighbour learning, as `expect learning` names them.
+const std::vector<FieldSpec>& learningFields();
+
+}  // namespace grammar
+}  // namespace erspan_sim
+
+#endif

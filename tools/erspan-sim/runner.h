@@ -1,0 +1,97 @@
+// Runs statements on the simulated chassis: one run per statement type,
+// called through the statement table. Switch behaviour is the simulated
+// switch's; this only turns statements into its calls and its state into
+// what the printer tells.
+#ifndef ERSPAN_SIM_TOOL_RUNNER_H
+#define ERSPAN_SIM_TOOL_RUNNER_H
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fields.h"
+#include "interpreter.h"
+#include "printer.h"
+#include "statement.h"
+
+namespace erspan_sim {
+
+class Runner {
+public:
+    Runner(const std::string& dir, Printer& printer) : dir_(dir), printer_(printer) {}
+
+    RunResult run(const Scenario& scenario);
+
+    void exec(const Statement& s, const BoardStmt& b);
+    void exec(const Statement& s, const InterfaceStmt& i);
+    void exec(const Statement& s, const PortStmt& p);
+    void exec(const Statement& s, const RouteStmt& r);
+    void exec(const Statement& s, const NeighStmt& n);
+    void exec(const Statement& s, const AibStmt& a);
+    void exec(const Statement& s, const DynResStmt& d);
+    void exec(const Statement& s, const QueueStmt& q);
+    void exec(const Statement& s, const LoadRoutesStmt& l);
+    void exec(const Statement& s, const ObserveStmt& o);
+    void exec(const Statement& s, const RouteInfoStmt& r);
+    void exec(const Statement& s, const TickStmt& t);
+    void exec(const Statement& s, const FaultStmt& f);
+    void exec(const Statement& s, const SayStmt& say);
+    void exec(const Statement& s, const ShowStmt& show);
+    void exec(const Statement& s, const ExplainStmt& e);
+    void exec(const Statement& s, const RouteGetStmt& r);
+    void exec(const Statement& s, const ExpectStmt& e);
+
+private:
+    // Per board in the chassis' order: a line per observe index.
+    using Holdings = std::vector<std::pair<std::string, std::map<uint32_t, std::string>>>;
+
+    struct Marks {
+        size_t journal = 0;   // the step's first call
+        uint64_t bus = 0;     // the step's first table-sync message (its seq)
+        size_t reports = 0;   // the step's first report
+        size_t toldJournal = 0;  // what has been printed of the step
+        uint64_t toldBus = 0;
+        size_t toldReports = 0;
+    };
+
+    sim::Chassis& chassis();
+    void beginStep();
+    void flush();  // prints what happened since the last flush
+    void tell(const Holdings& before);
+    Holdings holdings();
+    void fail(const Origin& origin, const std::string& message);
+    void inputFail(const Origin& origin, const std::string& message);  // exit status 2
+    std::vector<sim::Board*> targets(const Statement& s);
+    std::vector<std::string> fromBoards(const Statement& s);  // empty: any board
+    void applyRoute(sim::Board& b, const RouteStmt& r, const Origin& origin);
+    void neighbourV4(sim::Board& b, const NeighStmt& n, const Origin& origin);
+    void neighbourV6(sim::Board& b, const NeighStmt& n, const Origin& origin);
+    void showBoard(sim::Board& b, ShowWhat what);
+    void showSync(const Statement& s, bool all);
+    void showReports(const Statement& s);
+    void showMemory();
+    void showDiff(const Statement& s);
+    void compare(const Origin& origin, const std::string& subject,
+                 const std::vector<FieldCheck>& checks, const Values& found);
+    std::string callText(const sim::Call& call);
+    std::string answerText(const sim::Call& call);
+    std::vector<std::string> differences(const std::vector<sim::Board*>& boards);
+
+    std::string dir_;
+    Printer& printer_;
+    Marks marks_;
+    RunResult result_;
+    // Table-sync messages of the steps before the last, counted by (id, sender).
+    std::map<std::pair<uint32_t, std::string>, uint64_t> syncTotals_;
+    // The last route-info answer per (board, key).
+    std::map<std::pair<std::string, std::pair<uint32_t, uint32_t>>, RouteInfoView> routeInfos_;
+    // Mirror memory blocks by address, numbered in the order they were handed out,
+    // so that a trace names blocks the same way on every run.
+    std::map<std::string, uint64_t> blocks_;
+    uint64_t nextBlock_ = 1;
+};
+
+}  // namespace erspan_sim
+
+#endif

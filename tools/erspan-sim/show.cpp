@@ -1,0 +1,389 @@
+// show and route get: the switch's tables as they stand, in the field names
+// that expect uses.
+#include <algorithm>
+
+#include "runner.h"
+#include "statements.h"
+
+namespace erspan_sim {
+namespace {
+
+std::string num(uint64_t value) {
+    return std::to_string(value);
+}
+
+// The most lines one table shows: a loaded FIB holds a million routes.
+constexpr size_t kMaxShownLines = 200;
+
+void capLines(std::vector<std::string>& lines) {
+    if (lines.size() > kMaxShownLines) {
+        const size_t more = lines.size() - kMaxShownLines;
+        lines.resize(kMaxShownLines);
+        lines.push_back("... and " + num(more) + " more");
+    }
+}
+
+std::string vrfText(const sim::Vrf& vrf) {
+    return vrf.vrId == 0 && vrf.vrfIndex == 0
+               ? ""
+               : " vr " + num(vrf.vrId) + " vrf " + num(vrf.vrfIndex);
+}
+
+std::string hopText(const sim::NextHop4& h) {
+    return (h.ip == 0 ? std::string("") : "via " + sim::formatIpv4(h.ip) + " ") + "dev " +
+           num(h.ifIndex) + (h.valid == 0 ? " invalid" : "");
+}
+
+std::string hopText(const sim::NextHop6& h) {
+    const bool none = std::all_of(h.ip.begin(), h.ip.end(), [](uint32_t w) { return w == 0; });
+    return (none ? std::string("") : "via " + sim::formatIpv6Key(h.ip.data()) + " ") + "dev " +
+           num(h.ifIndex) + (h.valid == 0 ? " invalid" : "") +
+           (h.nhKind != 0 ? " kind " + num(h.nhKind) : "");
+}
+
+std::string macText(const sim::Mac& m) {
+    return sim::formatMac(m.data());
+}
+
+std::string linkText(const sim::L3Service& l3, uint32_t port) {
+    return "port " + num(port) + (l3.linkUp(port) ? " up" : " down");
+}
+
+std::string interfaceText(const sim::L3Service& l3, uint32_t ifIndex) {
+    uint32_t vsi = 0;
+    const bool hasVsi = l3.vsiOf(ifIndex, &vsi) == 0;
+    return "if " + num(ifIndex) + (hasVsi ? " vsi " + num(vsi) : " no VSI") +
+           (l3.supportsErspan(ifIndex) ? "" : " not ERSPAN-capable");
+}
+
+std::string arpText(const sim::L3Service::NeighbourKey& k, const sim::ArpNeighbour& n) {
+    return sim::formatIpv4(k.ip[0]) + " dev " + num(k.ifIndex) + vrfText(k.vrf) + " lladdr " +
+           macText(n.mac) + " port " + num(n.outIfIndex) + " tag " + num(n.tag) + " attr " +
+           num(n.attr) + (n.arpType == sim::kArpTypeFake ? " fake" : "");
+}
+
+std::string ndText(const sim::L3Service::NeighbourKey& k, const sim::NdNeighbour& n) {
+    return sim::formatIpv6Key(k.ip.data()) + " dev " + num(k.ifIndex) + vrfText(k.vrf) +
+           " lladdr " + macText(n.mac) + " port " + num(n.outIfIndex) + " tag " + num(n.tag) +
+           " attr " + num(n.attr) + ((n.ndFlags & sim::kNdUsable) == 0 ? " unusable" : "");
+}
+
+}  // namespace
+
+void Runner::exec(const Statement& s, const ShowStmt& show) {
+    switch (show.what) {
+    case ShowWhat::Sync:
+        return showSync(s, show.all);
+    case ShowWhat::Reports:
+        return showReports(s);
+    case ShowWhat::Memory:
+        return showMemory();
+    case ShowWhat::Diff:
+        return showDiff(s);
+    case ShowWhat::Observe: {
+        std::vector<std::string> lines;
+        for (sim::Board* b : targets(s)) {
+            std::string line = b->name() + ":";
+            bool any = false;
+            for (const MirrorArp& rec : b->db().mirrorArps().rows()) {
+                if (rec.obIndex == show.obIndex) {
+                    line += " record " + joined(valuesOf(rec)) + ";";
+                    any = true;
+                }
+            }
+            for (const AibRes& res : b->db().aibRes().rows()) {
+                if (res.obIndex == show.obIndex) {
+                    line += " aib-pair " + joined(valuesOf(res)) + ";";
+                    any = true;
+                }
+            }
+            if (const std::optional<AibPair> pair = b->aib().binding(show.obIndex)) {
+                line += " binding " + joined(valuesOf(*pair)) + ";";
+                any = true;
+            }
+            const sim::ProgrammedPort* port = b->observe().port(show.obIndex);
+            if (port != nullptr) {
+                std::optional<MirrorArp> rec;
+                uint32_t ipType = 0;
+                for (const MirrorArp& r : b->db().mirrorArps().rows()) {
+                    if (r.obIndex == show.obIndex) {
+                        rec = r;
+                        ipType = r.ipType;
+                    }
+                }
+                for (const PortObserveCfg& cfg : b->db().configs().rows()) {
+                    if (cfg.obIndex == show.obIndex) {
+                        ipType = cfg.ipType;
+                    }
+                }
+                line += " port " +
+                        joined(valuesOf(PortView{port, b->observe().head(show.obIndex),
+                                                 rec ? &*rec : nullptr, ipType})) +
+                        ";";
+                any = true;
+            }
+            if (const ArpHeadMsg* head = b->observe().head(show.obIndex)) {
+                line += " head " + joined(valuesOf(*head)) + ";";
+                any = true;
+            }
+            if (!any) {
+                line += " nothing";
+            } else {
+                line.pop_back();
+            }
+            lines.push_back(line);
+        }
+        return printer_.show("observe index " + num(show.obIndex), lines);
+    }
+    default:
+        break;
+    }
+    for (sim::Board* b : targets(s)) {
+        showBoard(*b, show.what);
+    }
+}
+
+void Runner::showBoard(sim::Board& b, ShowWhat what) {
+    std::vector<std::string> lines;
+    const std::string title = std::string(sim::roleName(b.role())) + " board " + b.name();
+    const sim::L3Service& l3 = b.l3();
+    switch (what) {
+    case ShowWhat::Boards: {
+        const sim::RoleAnswers& a = b.answers();
+        lines.push_back("mmb=" + num(a.isMmb) + " smb-or-cmb=" + num(a.isSmbOrCmb) +
+                        " lpu=" + num(a.lpuCapability) + " dyn-alloc=" + num(a.needDynAllocRes) +
+                        " capacity=" + num(a.capacityValue) + " capacity-code=" +
+                        num(a.capacityCode) + " aib1-flag=" + num(a.aib1Flag));
+        break;
+    }
+    case ShowWhat::Records:
+        for (const PortObserveCfg& cfg : b.db().configs().rows()) {
+            lines.push_back("configuration " + joined(valuesOf(cfg)));
+        }
+        for (const MirrorArp& rec : b.db().mirrorArps().rows()) {
+            lines.push_back("mirror-arp " + joined(valuesOf(rec)));
+        }
+        for (const AibRes& res : b.db().aibRes().rows()) {
+            lines.push_back("aib-pair " + joined(valuesOf(res)));
+        }
+        for (const DynResource& res : b.db().dynResources()) {
+            lines.push_back("dyn-res type=" + num(res.resType) + " res=" + num(res.resIndex) +
+                            " bitmap=" + num(res.obBitmap) + " mirror=" + num(res.mirrorId));
+        }
+        break;
+    case ShowWhat::Aibs:
+        lines.push_back("free: aib2 " + num(b.aib().poolFree(sim::kAib2)) + ", aib1 " +
+                        num(b.aib().poolFree(sim::kAib1)));
+        for (const sim::AibRecord& a : b.aib().allocated()) {
+            lines.push_back("allocated " + sim::describe(a));
+        }
+        for (const sim::AibRecord& a : b.aib().held()) {
+            lines.push_back("held      " + sim::describe(a));
+        }
+        for (const auto& [obIndex, pair] : b.aib().bindings()) {
+            lines.push_back("bound     ob=" + num(obIndex) + " " + joined(valuesOf(pair)));
+        }
+        break;
+    case ShowWhat::Ports:
+        for (const auto& [obIndex, port] : b.observe().ports()) {
+            uint32_t ipType = 0;
+            for (const PortObserveCfg& cfg : b.db().configs().rows()) {
+                ipType = cfg.obIndex == obIndex ? cfg.ipType : ipType;
+            }
+            lines.push_back("port ob=" + num(obIndex) + " " +
+                            joined(valuesOf(PortView{&port, b.observe().head(obIndex), nullptr,
+                                                     ipType})));
+        }
+        for (const auto& [obIndex, head] : b.observe().heads()) {
+            lines.push_back("head " + joined(valuesOf(head)));
+        }
+        break;
+    case ShowWhat::Routes: {
+        std::vector<std::string> routes;
+        for (const auto& [vrf, fib] : l3.fib4s()) {
+            fib.forEach([&](const sim::Route4& r) {
+                std::string line = sim::formatIpv4(r.prefix.addr) + "/" + num(r.prefix.length) +
+                                   vrfText(vrf);
+                for (const sim::NextHop4& h : r.nextHops) {
+                    line += " " + hopText(h);
+                }
+                routes.push_back(line + ((r.flags & sim::kRouteDirect) != 0 ? " direct" : ""));
+            });
+        }
+        for (const auto& [vrf, fib] : l3.fib6s()) {
+            fib.forEach([&](const sim::Route6& r) {
+                std::string line = sim::formatIpv6Key(r.prefix.addr.data()) + "/" +
+                                   num(r.prefix.length) + vrfText(vrf);
+                for (const sim::NextHop6& h : r.nextHops) {
+                    line += " " + hopText(h);
+                }
+                routes.push_back(line + ((r.flags & sim::kRouteDirect) != 0 ? " direct" : ""));
+            });
+        }
+        std::sort(routes.begin(), routes.end());  // the tables hash: sorted, every run alike
+        lines = std::move(routes);
+        break;
+    }
+    case ShowWhat::Neigh:
+        for (const auto& [k, n] : l3.arpTable()) {
+            lines.push_back("arp " + arpText(k, n));
+        }
+        for (const auto& [k, n] : l3.ndTable()) {
+            lines.push_back("nd " + ndText(k, n));
+        }
+        for (const auto& [k, n] : l3.hosts4()) {
+            lines.push_back("host " + arpText(k, n));
+        }
+        for (const auto& [k, n] : l3.hosts6()) {
+            lines.push_back("host " + ndText(k, n));
+        }
+        break;
+    case ShowWhat::Links:
+        for (const auto& [port, up] : l3.ports()) {
+            lines.push_back("port " + num(port) + (up ? " up" : " down"));
+        }
+        break;
+    case ShowWhat::Interfaces:
+        for (const auto& [ifIndex, intf] : l3.interfaces()) {
+            lines.push_back(interfaceText(l3, ifIndex));
+        }
+        break;
+    default:
+        break;
+    }
+    capLines(lines);
+    printer_.show(title, lines);
+}
+
+void Runner::showSync(const Statement& s, bool all) {
+    std::vector<std::string> lines;
+    const std::vector<std::string> from = fromBoards(s);
+    const auto named = [&](const std::string& board) {
+        return from.empty() || std::find(from.begin(), from.end(), board) != from.end();
+    };
+    if (all) {
+        std::map<std::pair<uint32_t, std::string>, uint64_t> counts = syncTotals_;
+        for (const sim::SyncMessage& m : chassis().bus().posted()) {
+            ++counts[{m.tableId, m.from}];
+        }
+        for (const auto& [key, count] : counts) {
+            if (named(key.second)) {
+                lines.push_back("id=" + num(key.first) + " from=" + key.second +
+                                " count=" + num(count));
+            }
+        }
+        capLines(lines);
+        return printer_.show("table-sync messages since the start", lines);
+    }
+    for (const sim::SyncMessage& m : chassis().bus().posted()) {
+        if (named(m.from)) {
+            lines.push_back(joined(valuesOf(SyncView{&m})));
+        }
+    }
+    capLines(lines);
+    printer_.show("table-sync messages of the last step", lines);
+}
+
+void Runner::showReports(const Statement& s) {
+    std::vector<std::string> lines;
+    const std::vector<std::string> from = fromBoards(s);
+    for (const sim::Report& r : chassis().reports().since(marks_.reports)) {
+        if (from.empty() || std::find(from.begin(), from.end(), r.board) != from.end()) {
+            lines.push_back("[" + r.board + "] " + sim::reportKindName(r.kind) + " " +
+                            (r.kind == sim::ReportKind::DiagLog ? codeText(r.codeOrLevel)
+                                                                : "level " + num(r.codeOrLevel)) +
+                            ": " + r.text);
+        }
+    }
+    capLines(lines);
+    printer_.show("reports of the last step", lines);
+}
+
+void Runner::showMemory() {
+    const sim::MirrorMemory& m = chassis().memory();
+    std::vector<std::string> lines = {
+        "outstanding " + num(m.outstanding().size()) + " blocks, " + num(m.currentBytes()) +
+            " bytes; peak " + num(m.peakCount()) + " blocks, " + num(m.peakBytes()) + " bytes",
+        num(m.allocCount()) + " allocations, " + num(m.freeCount()) + " frees, " +
+            num(m.errors().size()) + " errors"};
+    for (const sim::Allocation& a : m.outstanding()) {
+        lines.push_back("outstanding " + num(a.size) + " bytes from " + a.file + ":" +
+                        num(a.line) + " on " + a.board);
+    }
+    for (const sim::MemoryError& e : m.errors()) {
+        lines.push_back("error: " + e.what + " at " + e.file + ":" + num(e.line));
+    }
+    capLines(lines);
+    printer_.show("mirror memory", lines);
+}
+
+void Runner::showDiff(const Statement& s) {
+    std::vector<std::string> lines = differences(targets(s));
+    capLines(lines);
+    printer_.show("differences between boards (first board's value/other's)", lines);
+}
+
+void Runner::exec(const Statement& s, const RouteGetStmt& r) {
+    for (sim::Board* b : targets(s)) {
+        const sim::L3Service& l3 = b->l3();
+        std::vector<std::string> lines;
+        const std::string dest = r.v6 ? sim::formatIpv6Key(r.ip6.data()) : sim::formatIpv4(r.ip4);
+        if (!r.v6) {
+            const auto fib = l3.fib4s().find(r.vrf);
+            const sim::Route4* route = fib == l3.fib4s().end() ? nullptr : fib->second.lookup(r.ip4);
+            if (route == nullptr) {
+                lines.push_back("no route");
+            } else {
+                const bool direct = (route->flags & sim::kRouteDirect) != 0;
+                lines.push_back("route " + sim::formatIpv4(route->prefix.addr) + "/" +
+                                num(route->prefix.length) + (direct ? " direct" : "") + ", " +
+                                num(route->nextHops.size()) + " next hops");
+                for (const sim::NextHop4& h : route->nextHops) {
+                    const uint32_t neighbour = direct || h.ip == 0 ? r.ip4 : h.ip;
+                    auto& arps = l3.arpTable();
+                    const auto found =
+                        arps.find(sim::L3Service::NeighbourKey{r.vrf, h.ifIndex, {neighbour, 0, 0, 0}});
+                    std::string line = hopText(h) + ": " + interfaceText(l3, h.ifIndex) + "; ";
+                    if (found == arps.end()) {
+                        line += "no ARP entry for " + sim::formatIpv4(neighbour);
+                    } else {
+                        line += "arp " + macText(found->second.mac) + " " +
+                                linkText(l3, found->second.outIfIndex) +
+                                (found->second.arpType == sim::kArpTypeFake ? " fake" : "");
+                    }
+                    lines.push_back(line);
+                }
+            }
+        } else {
+            const auto fib = l3.fib6s().find(r.vrf);
+            const sim::Route6* route = fib == l3.fib6s().end() ? nullptr : fib->second.lookup(r.ip6);
+            if (route == nullptr) {
+                lines.push_back("no route");
+            } else {
+                const bool direct = (route->flags & sim::kRouteDirect) != 0;
+                lines.push_back("route " + sim::formatIpv6Key(route->prefix.addr.data()) + "/" +
+                                num(route->prefix.length) + (direct ? " direct" : "") + ", " +
+                                num(route->nextHops.size()) + " next hops");
+                for (const sim::NextHop6& h : route->nextHops) {
+                    const bool none =
+                        std::all_of(h.ip.begin(), h.ip.end(), [](uint32_t w) { return w == 0; });
+                    const sim::Ipv6Key neighbour = direct || none ? r.ip6 : h.ip;
+                    auto& nds = l3.ndTable();
+                    const auto found = nds.find(sim::L3Service::NeighbourKey{r.vrf, h.ifIndex, neighbour});
+                    std::string line = hopText(h) + ": " + interfaceText(l3, h.ifIndex) + "; ";
+                    if (found == nds.end()) {
+                        line += "no ND entry for " + sim::formatIpv6Key(neighbour.data());
+                    } else {
+                        line += "nd " + macText(found->second.mac) + " " +
+                                linkText(l3, found->second.outIfIndex) +
+                                ((found->second.ndFlags & sim::kNdUsable) == 0 ? " unusable" : "");
+                    }
+                    lines.push_back(line);
+                }
+            }
+        }
+        printer_.show("route get " + dest + vrfText(r.vrf) + " on " + b->name(), lines);
+    }
+}
+
+}  // namespace erspan_sim

@@ -1,0 +1,273 @@
+// The statement table.
+#include "statements.h"
+
+#include "runner.h"
+
+namespace erspan_sim {
+namespace {
+
+template <class T>
+void run(Runner& runner, const Statement& s) {
+    runner.exec(s, std::get<T>(s.action));
+}
+
+using G = ParseContext;
+
+}  // namespace
+
+std::string_view boardRuleText(BoardRule rule) {
+    switch (rule) {
+    case BoardRule::None:
+        return "takes no `on`";
+    case BoardRule::Every:
+        return "on every board unless `on` names some";
+    case BoardRule::Main:
+        return "on the main board unless `on` names some";
+    case BoardRule::From:
+        return "from any board unless `on` names some";
+    }
+    return "";
+}
+
+const std::vector<StatementDecl>& statementTable() {
+    static const std::vector<StatementDecl> kTable = {
+        // ---- The chassis and its L3 tables ----
+        {"board", "NAME role main|smb|cmb|lpu|other [dyn-alloc N] [capacity N] [capacity-code C] "
+                  "[aib1-flag N]",
+         "board lpu1 role lpu",
+         "Declares a board (\"main\" exists from the start) or changes its answers: dyn-alloc is\n"
+         "the dynamic-allocation answer, capacity the value of capacity item 0 (1 by default: aib1\n"
+         "takes part), capacity-code its result code, aib1-flag the aib1 allocation flag.",
+         BoardRule::None, true, [](Cursor& c, G& g) -> Action { return grammar::board(c, g); },
+         run<BoardStmt>},
+        {"interface", "IF [vsi N | no-vsi] [erspan yes|no]", "interface 10 vsi 500",
+         "An L3 interface; ERSPAN support is on unless erspan no.", BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::interface(c); }, run<InterfaceStmt>},
+        {"port", "P up|down", "port 3 up", "Link state of an out port.", BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::port(c); }, run<PortStmt>},
+        {"link", "P up|down", "link 3 down", "The same as port P up|down.", BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::port(c); }, run<PortStmt>},
+        {"route add",
+         "PREFIX [vr N] [vrf N] [nexthop] via ADDR dev IF [invalid] [kind K] ... | dev IF",
+         "route add 10.9.0.0/16 via 10.1.0.1 dev 10 via 10.2.0.1 dev 11",
+         "A route with its next hops in order. A next hop without via (dev IF alone) makes the\n"
+         "route direct: the destination itself is the neighbour. invalid marks a next hop\n"
+         "unusable; kind sets an IPv6 next hop's kind (11: never ask for ND learning).",
+         BoardRule::Every, true, [](Cursor& c, G&) -> Action { return grammar::route(c, true); },
+         run<RouteStmt>},
+        {"route replace", "PREFIX ... (as route add)", "route replace 10.9.0.0/16 via 10.2.0.1 dev 11",
+         "Replaces the route of the prefix.", BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::route(c, true); }, run<RouteStmt>},
+        {"route del", "PREFIX [vr N] [vrf N]", "route del 10.9.0.0/16", "Removes a route.",
+         BoardRule::Every, true, [](Cursor& c, G&) -> Action { return grammar::route(c, false); },
+         run<RouteStmt>},
+        {"route get", "ADDR [vr N] [vrf N]", "route get 10.9.0.9 on lpu1",
+         "The route a board's table matches for the address, with its next hops and what each\n"
+         "has: neighbour, port state, VSI, ERSPAN support (as ip route get).",
+         BoardRule::Main, false, [](Cursor& c, G&) -> Action { return grammar::routeGet(c); },
+         run<RouteGetStmt>},
+        {"neigh add",
+         "ADDR dev IF lladdr MAC port P [tag N] [attr N] [fake] [unusable] [vr N] [vrf N]",
+         "neigh add 10.1.0.1 dev 10 lladdr 00:11:22:33:44:01 port 3",
+         "An ARP (IPv4) or ND (IPv6) entry behind an L3 interface. fake marks a fake ARP entry;\n"
+         "unusable an ND entry not usable.",
+         BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::neigh(c, NeighOp::Add); }, run<NeighStmt>},
+        {"neigh replace", "ADDR dev IF ... (as neigh add)",
+         "neigh replace 10.1.0.1 dev 10 lladdr 00:11:22:33:44:09 port 3", "The same as neigh add.",
+         BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::neigh(c, NeighOp::Add); }, run<NeighStmt>},
+        {"neigh change",
+         "ADDR dev IF [lladdr MAC] [port P] [tag N] [attr N] [fake|real] [usable|unusable]",
+         "neigh change 10.1.0.1 dev 10 lladdr 00:11:22:33:44:99", "Changes only the fields named.",
+         BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::neigh(c, NeighOp::Change); },
+         run<NeighStmt>},
+        {"neigh del", "ADDR dev IF [vr N] [vrf N]", "neigh del 10.1.0.1 dev 10",
+         "Removes a neighbour entry.", BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::neigh(c, NeighOp::Del); }, run<NeighStmt>},
+        {"host", "ADDR dev IF lladdr MAC port P [tag N] [attr N] [vr N] [vrf N]",
+         "host 10.2.0.1 dev 11 lladdr 00:11:22:33:44:02 port 4",
+         "A host that answers neighbour learning: after a miss its entry is learnt.",
+         BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::neigh(c, NeighOp::Host); }, run<NeighStmt>},
+        {"load routes", "FILE [vr N] [vrf N]", "load routes fib.txt",
+         "Loads a route file: one route a line, as after route add (10.0.0.0/24 via 10.1.0.1 dev\n"
+         "10); relative paths are taken from the scenario's folder. A file without routes is an\n"
+         "error.",
+         BoardRule::Every, true, [](Cursor& c, G&) -> Action { return grammar::loadRoutes(c); },
+         run<LoadRoutesStmt>},
+        {"aib", "[aib2 N] [aib1 N] [version-base V]", "aib aib2 1",
+         "AIB pool sizes and the next version handed out.", BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::aib(c); }, run<AibStmt>},
+        {"dynres add", "res N mirror M ob I [ob I...] [bitmap B] [skipped | type T]",
+         "dynres add res 1 mirror 0x131 ob 31", "A dynamic observe resource in the mirror database.",
+         BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::dynres(c, false); }, run<DynResStmt>},
+        {"dynres clear", "", "dynres clear", "Removes every dynamic observe resource.",
+         BoardRule::Every, true,
+         [](Cursor& c, G&) -> Action { return grammar::dynres(c, true); }, run<DynResStmt>},
+        {"queue capacity", "N", "queue capacity 0", "Capacity of the mirror queue.",
+         BoardRule::Every, true, [](Cursor& c, G&) -> Action { return grammar::queue(c); },
+         run<QueueStmt>},
+        {"fault", "SERVICE code C|null once|always|nth N [leave-list] [withhold-list]",
+         "fault MIRR_DB_WriteMirrMirrorArp code 0x1001 once",
+         "Makes a service answer C (null: an allocation fails) once, always, or on its Nth call\n"
+         "(counted from 1) on the boards.",
+         BoardRule::Every, true, [](Cursor& c, G&) -> Action { return grammar::fault(c, false); },
+         run<FaultStmt>},
+        {"fault clear", "", "fault clear", "Removes every fault rule.", BoardRule::None, true,
+         [](Cursor& c, G&) -> Action { return grammar::fault(c, true); }, run<FaultStmt>},
+
+        // ---- The mirror core ----
+        {"observe add",
+         "OB dip ADDR [sip ADDR] [vr N] [vrf N] [out IF] [ecmp-mark N] [ecmp-inhibit N] [tag N] "
+         "[hdr N] [type T]",
+         "observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1",
+         "Configures an ERSPAN observe port through the mirror core: AddArp and AddAib on the\n"
+         "main board, table-sync, programming on every board. The family of the addresses sets\n"
+         "the ip type unless type is given (a type of the other family is refused); out is the\n"
+         "required out interface.",
+         BoardRule::None, true,
+         [](Cursor& c, G&) -> Action { return grammar::observe(c, ObserveOp::Add); },
+         run<ObserveStmt>},
+        {"observe change", "OB ... (as observe add)", "observe change 7 dip 10.9.0.10",
+         "Removes the port first, then adds it with the new configuration.", BoardRule::None, true,
+         [](Cursor& c, G&) -> Action { return grammar::observe(c, ObserveOp::Change); },
+         run<ObserveStmt>},
+        {"observe del", "OB [vr N]", "observe del 7", "Removes the observe port (DelArp, DelAib).",
+         BoardRule::None, true,
+         [](Cursor& c, G&) -> Action { return grammar::observe(c, ObserveOp::Del); },
+         run<ObserveStmt>},
+        {"route-info", "OB [vr N]", "route-info 7 on lpu1",
+         "Asks the library for the route info (ERSPAN_GetRouteInfo) and prints the answer.",
+         BoardRule::Main, true, [](Cursor& c, G&) -> Action { return grammar::routeInfo(c); },
+         run<RouteInfoStmt>},
+        {"tick", "[N]", "tick 3",
+         "N refresh cycles: the boards' timers fire together (timer event, queue, timer\n"
+         "message), then the table-sync messages are delivered. What the step did, for show,\n"
+         "expect and explain, is what its last cycle did (expect sync ... all counts them all).",
+         BoardRule::Every, true, [](Cursor& c, G&) -> Action { return grammar::tick(c); },
+         run<TickStmt>},
+
+        // ---- Telling ----
+        {"say", "TEXT", "say \"a port goes down\"", "Prints a line of the story.", BoardRule::None,
+         false, [](Cursor& c, G&) -> Action { return grammar::say(c); }, run<SayStmt>, true},
+        {"show records", "", "show records on lpu1",
+         "Configurations, mirror-ARP records, AIB pair records and dynamic resources.",
+         BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Records); },
+         run<ShowStmt>},
+        {"show aibs", "", "show aibs", "Free, allocated, held and bound AIBs.", BoardRule::Every,
+         false, [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Aibs); },
+         run<ShowStmt>},
+        {"show ports", "", "show ports", "Programmed observe ports and encapsulation heads.",
+         BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Ports); }, run<ShowStmt>},
+        {"show boards", "", "show boards", "Each board's role and answers.", BoardRule::Every,
+         false, [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Boards); },
+         run<ShowStmt>},
+        {"show routes", "", "show routes on main", "The route tables.", BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Routes); },
+         run<ShowStmt>},
+        {"show neigh", "", "show neigh", "ARP and ND entries, and the hosts that answer learning.",
+         BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Neigh); }, run<ShowStmt>},
+        {"show links", "", "show links", "Out ports and their link state.", BoardRule::Every,
+         false, [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Links); },
+         run<ShowStmt>},
+        {"show interfaces", "", "show interfaces", "L3 interfaces: VSI and ERSPAN support.",
+         BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Interfaces); },
+         run<ShowStmt>},
+        {"show observe", "OB", "show observe 7",
+         "One line per board: the record, the AIB pair record, the binding, the programmed\n"
+         "port and the encapsulation head of the observe index.",
+         BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Observe); },
+         run<ShowStmt>},
+        {"show diff", "", "show diff",
+         "What differs between the boards: records, AIB pair records, bindings, programmed ports.",
+         BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Diff); }, run<ShowStmt>},
+        {"show sync", "[all]", "show sync",
+         "Table-sync messages of the last step (all: the count of every id since the start).",
+         BoardRule::From, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Sync); }, run<ShowStmt>},
+        {"show reports", "", "show reports", "Reports of the last step.", BoardRule::From, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Reports); },
+         run<ShowStmt>},
+        {"show memory", "", "show memory", "The mirror memory: outstanding blocks, peaks, errors.",
+         BoardRule::None, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Memory); },
+         run<ShowStmt>},
+
+        // ---- Expectations ----
+        {"expect record", "OB [vr N] absent | FIELD VALUE...",
+         "expect record 7 out 3 mac 00:11:22:33:44:01",
+         "The stored mirror-ARP record (fields: see mirror-ARP record).", BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectRecord(c); }, run<ExpectStmt>},
+        {"expect port", "OB [programmed | not-programmed] [FIELD VALUE...]",
+         "expect port 7 out 4 ecmp 1",
+         "The programmed observe port (fields: see programmed port).", BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectPort(c); }, run<ExpectStmt>},
+        {"expect aib", "OB bound|unbound [FIELD VALUE...]", "expect aib 7 bound aib2 2001 on lpu1",
+         "The AIB pair bound to an observe index (fields: see binding).", BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectAib(c); }, run<ExpectStmt>},
+        {"expect aib-pair", "OB absent | FIELD VALUE...", "expect aib-pair 7 aib2 2001 aib1 1001",
+         "The stored AIB pair record of an observe index (fields: see AIB pair record).",
+         BoardRule::Every, false, [](Cursor& c, G&) -> Action { return grammar::expectAibPair(c); },
+         run<ExpectStmt>},
+        {"expect route-info", "OB [vr N] FIELD VALUE...", "expect route-info 7 out 3 aib2 2001",
+         "The answer of the last route-info statement for the observe index (fields: see route\n"
+         "info).",
+         BoardRule::Main, false, [](Cursor& c, G&) -> Action { return grammar::expectRouteInfo(c); },
+         run<ExpectStmt>},
+        {"expect sync", "[ID|any] [FIELD VALUE...] [count N] [all]", "expect sync 4 ob 7 out 4 count 1",
+         "Table-sync messages sent in the last step (all: since the start), those carrying the\n"
+         "fields named (see table-sync message): at least one, or exactly N.",
+         BoardRule::From, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectSync(c, false); }, run<ExpectStmt>},
+        {"expect no sync", "[ID|any] [FIELD VALUE...] [all]", "expect no sync 4",
+         "No such table-sync message.", BoardRule::From, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectSync(c, true); }, run<ExpectStmt>},
+        {"expect report", "\"TEXT\" [count N]", "expect report \"not up\"",
+         "Reports of the last step whose text contains TEXT: at least one, or exactly N.",
+         BoardRule::From, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectReport(c, false); }, run<ExpectStmt>},
+        {"expect no report", "\"TEXT\"", "expect no report \"failed\"", "No such report.",
+         BoardRule::From, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectReport(c, true); }, run<ExpectStmt>},
+        {"expect learning", "[family arp|nd] [ob N] [if N] [ip ADDR] [vr N] [vrf N] [count N]",
+         "expect learning ip 10.2.0.1 count 1",
+         "Hand-offs to neighbour learning in the last step (ARP-miss data saved, ND miss\n"
+         "triggered) carrying the fields named: at least one, or exactly N.",
+         BoardRule::From, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectLearning(c, false); },
+         run<ExpectStmt>},
+        {"expect no learning", "[FIELD VALUE...]", "expect no learning",
+         "No such hand-off to neighbour learning.", BoardRule::From, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectLearning(c, true); },
+         run<ExpectStmt>},
+        {"expect aibs", "[allocated N] [held N] [bound N]", "expect aibs allocated 0",
+         "How many AIBs the board has allocated, held and bound.", BoardRule::Main, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectAibs(c); }, run<ExpectStmt>},
+        {"expect leaks", "none", "expect leaks none",
+         "No AIB held or allocated that no stored AIB pair record refers to.", BoardRule::Main,
+         false, [](Cursor& c, G&) -> Action { return grammar::expectLeaks(c); }, run<ExpectStmt>},
+        {"expect memory", "[outstanding N] [errors N]", "expect memory outstanding 0",
+         "Mirror memory blocks still allocated, and bad frees (the chassis shares one).",
+         BoardRule::None, false, [](Cursor& c, G&) -> Action { return grammar::expectMemory(c); },
+         run<ExpectStmt>},
+        {"expect result", "ENTRY CODE", "expect result ERSPAN_AddAib 2",
+         "What the last call of an entry point in the last step returned.", BoardRule::From, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectResult(c); }, run<ExpectStmt>},
+        {"expect consistent", "", "expect consistent",
+         "Every board's records, AIB pair records, bindings and programmed ports agree.",
+         BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectConsistent(c); }, run<ExpectStmt>},
+    };
+    return kTable;
+}
+
+}  // namespace erspan_sim
