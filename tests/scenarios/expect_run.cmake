@@ -1,7 +1,12 @@
 # Runs TOOL with ARGS (a ;-list) and checks its exit status EXIT, that its
 # output matches PATTERN and PATTERN2 (regular expressions), does not
-# contain ABSENT, is at most MAX_BYTES long, or equals the file SAME_AS.
-execute_process(COMMAND ${TOOL} ${ARGS} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# contain ABSENT, is at most MAX_BYTES long, or equals the file SAME_AS; run
+# in CWD when given (relative file names print the same on every machine).
+if(NOT DEFINED CWD)
+  set(CWD .)
+endif()
+execute_process(COMMAND ${TOOL} ${ARGS} WORKING_DIRECTORY ${CWD} RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(all "${out}${err}")
 if(NOT rc EQUAL EXIT)
   message(FATAL_ERROR "exit status ${rc}, wanted ${EXIT}:\n${all}")

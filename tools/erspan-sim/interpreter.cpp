@@ -270,6 +270,7 @@ void Runner::beginStep() {
 void Runner::flush() {
     sim::Chassis& c = chassis();
     for (const sim::Call& call : c.journal().since(marks_.toldJournal)) {
+        capture(call);
         printer_.call(call, callText(call), answerText(call));
     }
     marks_.toldJournal = c.journal().mark();
@@ -839,9 +840,20 @@ std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boa
     };
     for (uint32_t ob : obs) {
         for (const auto& [name, read] : parts) {
-            const Values first = read(*boards[0], ob);
-            for (size_t i = 1; i < boards.size(); ++i) {
-                const Values other = read(*boards[i], ob);
+            // The main board allocates the pairs the others hold and bind: only
+            // the boards that bind have bindings to compare.
+            std::vector<sim::Board*> compared;
+            for (sim::Board* b : boards) {
+                if (std::string_view(name) != "binding" || b->answers().isMmb == 0) {
+                    compared.push_back(b);
+                }
+            }
+            if (compared.size() < 2) {
+                continue;
+            }
+            const Values first = read(*compared[0], ob);
+            for (size_t i = 1; i < compared.size(); ++i) {
+                const Values other = read(*compared[i], ob);
                 if (other == first) {
                     continue;
                 }
@@ -857,8 +869,8 @@ std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boa
                         fields += " " + field + " -/" + value;
                     }
                 }
-                out.push_back("ob " + num(ob) + " " + name + " " + boards[0]->name() + "/" +
-                              boards[i]->name() + ":" + fields);
+                out.push_back("ob " + num(ob) + " " + name + " " + compared[0]->name() + "/" +
+                              compared[i]->name() + ":" + fields);
             }
         }
     }

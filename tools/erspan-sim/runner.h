@@ -6,6 +6,7 @@
 #define ERSPAN_SIM_TOOL_RUNNER_H
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,23 @@ private:
                  const std::vector<FieldCheck>& checks, const Values& found);
     std::string callText(const sim::Call& call);
     std::string answerText(const sim::Call& call);
+
+    // The calls of an observe index's last resolution on a board: the route
+    // lookup first, then what followed until the library turned to another record.
+    struct Resolution {
+        std::string entry{};   // the entry point it ran in
+        std::string prefix{};  // the route the board's table matched then
+        std::vector<sim::Call> calls{};
+    };
+    // Per board, which record the library is at.
+    struct Capture {
+        std::optional<uint32_t> ob{};
+        std::string entry{};
+        bool open = false;
+    };
+    void capture(const sim::Call& call);
+    std::vector<std::string> explainLines(const sim::Board& board, uint32_t obIndex,
+                                          const Resolution& resolution);
     std::vector<std::string> differences(const std::vector<sim::Board*>& boards);
 
     std::string dir_;
@@ -90,6 +108,8 @@ private:
     // so that a trace names blocks the same way on every run.
     std::map<std::string, uint64_t> blocks_;
     uint64_t nextBlock_ = 1;
+    std::map<std::string, Capture> captures_;
+    std::map<std::pair<std::string, uint32_t>, Resolution> resolutions_;
 };
 
 }  // namespace erspan_sim

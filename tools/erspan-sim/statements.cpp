@@ -153,6 +153,11 @@ const std::vector<StatementDecl>& statementTable() {
         // ---- Telling ----
         {"say", "TEXT", "say \"a port goes down\"", "Prints a line of the story.", BoardRule::None,
          false, [](Cursor& c, G&) -> Action { return grammar::say(c); }, run<SayStmt>, true},
+        {"explain", "OB", "explain 7 on lpu1",
+         "Why the last resolution of the observe index on the board went where it went: the\n"
+         "matched route, each next hop with its verdict, the decision, what the refresh did.",
+         BoardRule::Main, false, [](Cursor& c, G&) -> Action { return grammar::explain(c); },
+         run<ExplainStmt>},
         {"show records", "", "show records on lpu1",
          "Configurations, mirror-ARP records, AIB pair records and dynamic resources.",
          BoardRule::Every, false,
