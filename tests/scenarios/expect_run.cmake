@@ -1,6 +1,7 @@
 # Runs TOOL with ARGS (a ;-list) and checks its exit status EXIT, that its
 # output matches PATTERN and PATTERN2 (regular expressions), does not
-# contain ABSENT, is at most MAX_BYTES long, or equals the file SAME_AS; run
+# contain ABSENT, is at most MAX_BYTES long, or equals the file SAME_AS (the
+# library's report lines left out); run
 # in CWD when given (relative file names print the same on every machine).
 if(NOT DEFINED CWD)
   set(CWD .)
@@ -26,6 +27,9 @@ if(DEFINED MAX_BYTES)
   endif()
 endif()
 if(DEFINED SAME_AS)
+  # The library's reports name its source lines: they are left out of a
+  # pinned output, which is about what the tool says.
+  string(REGEX REPLACE "    report \\[[^\n]*\n" "" out "${out}")
   file(READ ${SAME_AS} want)
   if(NOT out STREQUAL want)
     message(FATAL_ERROR "output differs from ${SAME_AS}")
