@@ -28,7 +28,7 @@ ObserveFile parseObserveFile(const std::string& name, std::string_view text)
     std::set<uint32_t> seen;
     for (const erspan_sim::Statement& s : parsed.scenario.statements) {
         const auto* observe = std::get_if<erspan_sim::ObserveStmt>(&s.action);
-        if (observe == nullptr || observe->op != erspan_sim::ObserveOp::Add || !s.boards.empty()) {
+        if (observe == nullptr || observe->op != erspan_sim::ObserveOp::Add || s.on.named) {
             file.errors.push_back(where(s.origin) +
                                   "\n  expected observe add (the agent's file holds observe "
                                   "ports only, on its one board)");
