@@ -6,10 +6,12 @@
  * route, neighbours on both next hops and two AIB pools. The input is a
  * sequence of steps: a fault rule (any faultable service of
  * imported_services.def, a code, once, on the Nth call or always, on one
- * board or all, a list withheld or left), a mirror-core action (add, change
- * or remove an observe port, a tick of every board, a route-info query) or a
- * change of the network (a link, a route, a neighbour). Fault rules pile up,
- * so one run meets several failures in the same sequence, which the fault
+ * board or all, a list withheld or left), a run of service calls answered
+ * from the input (the next N calls of faultable services each take a byte:
+ * the model's answer, or a code in its place), a mirror-core action (add or
+ * remove an observe port, a tick of every board, a route-info query) or a
+ * change of the network (a link, a route, a neighbour). Faults pile up, so
+ * one run meets several failures in the same sequence, which the fault
  * sweep, one failure a run, does not.
  *
  * Checked after every step: no sanitizer report, no mirror memory
@@ -24,6 +26,7 @@
 #include <string.h>
 
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -193,6 +196,37 @@ void AddFault(fuzz::Input &in, Results &results)
     sim::chassis().faults().add(rule);
 }
 
+// The next calls of faultable services answer from the input: one byte
+// each, the model's own answer below 0xC0, else a code in its place (for a
+// list reader, with the list left or withheld as the byte says).
+void AnswerFromInput(fuzz::Input &in, Results &results)
+{
+    uint32_t remaining = 1u + in.U8() % 64u;
+    if (g_trace) {
+        fprintf(stderr, "fuzz_chassis: the next %u calls answer from the input\n", remaining);
+    }
+    sim::chassis().faults().setSource(
+        [&in, &results, remaining](std::string_view service,
+                                   std::string_view board) mutable -> std::optional<sim::FaultHit> {
+            if (remaining == 0u) {
+                return std::nullopt;
+            }
+            --remaining;
+            const uint8_t b = in.U8();
+            if (b < 0xC0u) {
+                return std::nullopt;
+            }
+            const sim::FaultHit hit{FaultCode(in), (b & 1u) != 0u, (b & 2u) != 0u};
+            results.Inject(hit.code);
+            if (g_trace) {
+                fprintf(stderr, "fuzz_chassis: %.*s on %.*s answers %#x\n",
+                        static_cast<int>(service.size()), service.data(),
+                        static_cast<int>(board.size()), board.data(), hit.code);
+            }
+            return hit;
+        });
+}
+
 void ChangeNetwork(fuzz::Input &in)
 {
     const sim::Vrf vrf{0, 0};
@@ -245,7 +279,7 @@ void CheckMemory()
 void Step(fuzz::Input &in, Results &results)
 {
     sim::MirrorCore &core = sim::chassis().core();
-    switch (in.U8() % 6u) {
+    switch (in.U8() % 7u) {
         case 0:
             AddFault(in, results);
             break;
@@ -276,9 +310,12 @@ void Step(fuzz::Input &in, Results &results)
             results.Check(result);
             break;
         }
-        default:
+        case 5:
             ChangeNetwork(in);
             Trace("network change");
+            break;
+        default:
+            AnswerFromInput(in, results);
             break;
     }
     CheckMemory();
@@ -295,5 +332,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t step = 0; step < kMaxSteps && !in.Exhausted(); ++step) {
         Step(in, results);
     }
+    sim::chassis().faults().clear();  // the source refers to this call's input
     return 0;
 }

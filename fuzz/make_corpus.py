@@ -152,6 +152,10 @@ def network(action, board=0, port_bit=0):
     return u8(5) + u8((board << 4) | (port_bit << 3) | action)
 
 
+def answer_from_input(calls):
+    return u8(6) + u8(calls - 1)
+
+
 def fault(service, code_index=0, mode=0, nth=1, leave=False, withhold=False, board=None):
     index = faultable_services().index(service)
     shape = mode | ((nth - 1) << 2) | (0x20 if leave else 0) | (0x40 if withhold else 0)
@@ -229,6 +233,8 @@ def seeds():
         fault("MIRR_DB_MirrMirrorArpReadAll", leave=True) + TICK + remove_port(),
         "sync_refused_on_tick": add_port() + network(5) +
         fault("MIRR_DBTblMsgSync", mode=2) + TICK + network(7) + TICK + remove_port(),
+        "tick_answers_from_input": add_port() + answer_from_input(20) + TICK + OK * 6 +
+        u8(0xC1) + u8(2) + OK * 13 + remove_port(),
         "smb_hold_fails": fault("MIRR_L3_HoldAib", code_index=0, mode=2, board=1) +
         add_port(**v6) + TICK + remove_port(**v6),
     }

@@ -1,10 +1,17 @@
 // Fault rules: once, on the Nth call, always, limited to a board; a null
-// allocation; list readers that fail with or without a list.
+// allocation; list readers that fail with or without a list; a source that
+// answers where no rule fires.
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "mirr_core.h"
 #include "mirr_db.h"
 #include "mirr_l3.h"
+#include "mirr_report.h"
 #include "sim/sim.h"
 #include "zald_mem.h"
 
@@ -117,6 +124,33 @@ TEST_F(SimFaultTest, ListReaderFailsWithOrWithoutAList) {
     EXPECT_TRUE(sim::chassis().memory().isOutstanding(list));
     ZALD_MemFree_F(g_mirrMemHandle, list, "t", 1);
     EXPECT_TRUE(sim::chassis().memory().outstanding().empty());
+}
+
+TEST_F(SimFaultTest, SourceAnswersTheCallsNoRuleFiresOn) {
+    sim::chassis().board(sim::kMainBoard).l3().addInterface(10, 500);
+    sim::Faults& faults = sim::chassis().faults();
+    faults.add({"MIRR_L3_GetVsiIndex", kCode, sim::FaultMode::Once});
+    std::vector<std::string> asked;
+    faults.setSource([&](std::string_view service, std::string_view board) {
+        asked.push_back(std::string(service) + "@" + std::string(board));
+        return asked.size() == 2 ? std::optional<sim::FaultHit>(sim::FaultHit{0x99})
+                                 : std::nullopt;
+    });
+
+    EXPECT_EQ(fourVsiLookups(), (std::vector<uint32_t>{kCode, 0, 0x99, 0}));
+    EXPECT_EQ(asked, std::vector<std::string>(3, "MIRR_L3_GetVsiIndex@main"));
+    EXPECT_EQ(faults.injected(), 2u);
+
+    // Services no fault reaches never ask it.
+    MIRR_PrintDbg(4, "note");
+    void* block = ZALD_MemAlloc_F(g_mirrMemHandle, g_mirrMemPtNo, 8, "t", 1);
+    ASSERT_NE(block, nullptr);
+    ZALD_MemFree_F(g_mirrMemHandle, block, "t", 2);
+    EXPECT_EQ(asked.size(), 4u);  // the allocation alone
+
+    faults.clear();
+    EXPECT_EQ(fourVsiLookups(), (std::vector<uint32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(asked.size(), 4u);
 }
 
 }  // namespace

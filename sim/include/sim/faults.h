@@ -14,10 +14,14 @@
 // A refused table-sync is not put on the bus; a refused write stores nothing.
 // A rule may be limited to one board. The Nth call counts the calls of that
 // service (on that board) made after the rule was added, from 1.
+// Beside the rules, a source may answer: it is asked on every call of a
+// faultable service that no rule fires on, and its answer counts as a fired
+// rule's (the fuzz driver answers from its input this way).
 #ifndef ERSPAN_SIM_FAULTS_H
 #define ERSPAN_SIM_FAULTS_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,14 +71,17 @@ public:
 
     size_t add(FaultRule rule);  // returns the rule's index
     // Counts the call against every matching rule; the first rule (in the
-    // order added) that fires on it decides the answer.
+    // order added) that fires on it decides the answer, else the source.
     std::optional<FaultHit> consult(std::string_view service, std::string_view board);
-    void clear();
+    using Source = std::function<std::optional<FaultHit>(std::string_view service,
+                                                         std::string_view board)>;
+    void setSource(Source source) { source_ = std::move(source); }
+    void clear();  // the rules and the source
 
-    uint64_t injected() const { return injected_; }
+    uint64_t injected() const { return injected_; }  // the source's answers included
     uint64_t injected(std::string_view service) const;
     uint64_t firedCount(size_t rule) const { return rules_.at(rule).fired; }
-    bool empty() const { return rules_.empty(); }
+    bool empty() const { return rules_.empty() && !source_; }
 
 private:
     struct Active {
@@ -86,6 +93,7 @@ private:
     static bool fires(Active& active);
 
     std::vector<Active> rules_;
+    Source source_;
     uint64_t injected_ = 0;
 };
 

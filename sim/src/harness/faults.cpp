@@ -1,5 +1,5 @@
 // Fault rules. A spent Once/Nth rule stays in the list so that its count can
-// still be asked for; only clear() forgets rules.
+// still be asked for; only clear() forgets rules (and the source).
 #include "sim/faults.h"
 
 namespace sim {
@@ -49,6 +49,9 @@ std::optional<FaultHit> Faults::consult(std::string_view service, std::string_vi
         ++active.fired;
         active.spent = active.rule.mode != FaultMode::Always;
     }
+    if (!hit && source_) {
+        hit = source_(service, board);
+    }
     if (hit) {
         ++injected_;
     }
@@ -57,6 +60,7 @@ std::optional<FaultHit> Faults::consult(std::string_view service, std::string_vi
 
 void Faults::clear() {
     rules_.clear();
+    source_ = nullptr;
     injected_ = 0;
 }
 
