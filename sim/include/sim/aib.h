@@ -50,6 +50,12 @@ public:
                   const AibHandle& handle);
     uint32_t bind(uint32_t obIndex, uint32_t op, const AibPair& pair);
 
+    // A board that becomes the main board owns the AIBs it held: they become
+    // its allocations, and its pools hand out no id or version they use.
+    void adoptHeld();
+    // A board that restarts has no allocation, hold or binding left.
+    void forgetAll();
+
     std::vector<AibRecord> allocated() const;
     std::vector<AibRecord> held() const;
     const std::map<uint32_t, AibPair>& bindings() const { return bindings_; }

@@ -46,6 +46,10 @@ public:
     // answers are left as they are.
     void setRole(Role role);
 
+    // Power lost and back: tables, AIB holds and bindings, queue and
+    // programming are gone; role answers, L3 tables and pool sizes stay.
+    void powerCycle();
+
     RoleAnswers& answers() { return answers_; }
     const RoleAnswers& answers() const { return answers_; }
     MirrorDb& db() { return db_; }

@@ -20,11 +20,13 @@
 
 #include "sim/aib.h"
 #include "sim/board.h"
+#include "sim/bus_faults.h"
 #include "sim/faults.h"
 #include "sim/journal.h"
 #include "sim/memory.h"
 #include "sim/mirror_core.h"
 #include "sim/mirror_db.h"
+#include "sim/outage.h"
 #include "sim/reports.h"
 
 namespace sim {
@@ -70,13 +72,32 @@ public:
     // The first board that answers MIRR_IsMmb non-zero; else the first board.
     Board& mainBoard();
 
+    // Main-board switchover: the main board fails and leaves the chassis (it
+    // receives nothing more; references to it stay valid), and `to` (empty:
+    // the first SMB board, else the first CMB board) becomes the main board:
+    // its role answers change and it carries on with its records, and the
+    // AIBs it held become its own. Throws std::invalid_argument when there is
+    // no such board or it is the failed one.
+    Board& switchover(std::string_view to = {});
+    const std::vector<std::unique_ptr<Board>>& failedBoards() const { return failed_; }
+
     SyncBus& bus() { return bus_; }
     Journal& journal() { return journal_; }
     Faults& faults() { return faults_; }
+    BusFaults& busFaults() { return busFaults_; }
     MirrorMemory& memory() { return memory_; }
     Reports& reports() { return reports_; }
     MirrorCore& core() { return core_; }
     void pump() { core_.pump(); }
+
+    // Chassis ticks: each MirrorCore::tick and tickTogether is one; delays
+    // and outages count them.
+    uint64_t ticks() const { return ticks_; }
+    // Starts an outage now; it ends with the end of tick ticks() + ticks.
+    void addOutage(const Outage& outage);
+    size_t outagesInProgress() const { return outages_.size(); }
+    // The end of a tick: outages that are over end. Returns the new count.
+    uint64_t advanceTick();
 
     // AIBs allocated or held on the board that no AibRes in its database refers
     // to (by kind, id and version).
@@ -88,11 +109,22 @@ public:
     void setRecording(bool on);
 
 private:
+    struct RunningOutage {
+        Outage outage;
+        uint64_t endTick = 0;
+        uint64_t faultClears = 0;
+        std::vector<size_t> rules;
+    };
+
     std::vector<std::unique_ptr<Board>> boards_;
+    std::vector<std::unique_ptr<Board>> failed_;
     Board* current_ = nullptr;
     SyncBus bus_;
     Journal journal_;
     Faults faults_;
+    BusFaults busFaults_;
+    std::vector<RunningOutage> outages_;
+    uint64_t ticks_ = 0;
     MirrorMemory memory_;
     Reports reports_;
     MirrorCore core_;

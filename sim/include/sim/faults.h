@@ -77,6 +77,10 @@ public:
                                                          std::string_view board)>;
     void setSource(Source source) { source_ = std::move(source); }
     void clear();  // the rules and the source
+    // Ends a rule before it is spent (an outage that is over); the rule keeps
+    // its count. An index from before the last clear() names nothing.
+    void retire(size_t rule, uint64_t clearsWhenAdded);
+    uint64_t clears() const { return clears_; }
 
     uint64_t injected() const { return injected_; }  // the source's answers included
     uint64_t injected(std::string_view service) const;
@@ -95,6 +99,7 @@ private:
     std::vector<Active> rules_;
     Source source_;
     uint64_t injected_ = 0;
+    uint64_t clears_ = 0;
 };
 
 }  // namespace sim

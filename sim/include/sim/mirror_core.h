@@ -10,7 +10,9 @@
 //            index, on the sending board too (every board's hardware uses it)
 // then neighbours answering a miss are learnt and the observe ports the
 // library (re-)added are programmed from ERSPAN_GetRouteInfo. Nothing of
-// this happens inside a library call.
+// this happens inside a library call. Bus faults (sim/bus_faults.h) decide
+// per receiving board whether a message is applied, twice, later or after
+// the next one.
 #ifndef ERSPAN_SIM_MIRROR_CORE_H
 #define ERSPAN_SIM_MIRROR_CORE_H
 
@@ -107,6 +109,15 @@ public:
     // Delivers the bus, learns, programs, until nothing is left to do.
     void pump();
 
+    // A line card restarts: its power cycles (sim::Board::powerCycle), then
+    // the chassis database replays the main board's tables to it (the
+    // configurations, each mirror-ARP record as a table-sync 2 applied with
+    // ERSPAN_WriteMirrorArp, each AibRes handed to ERSPAN_AddAibRes) and its
+    // mirror core re-adds its observe ports ("restart"). Encapsulation heads
+    // are messages, not tables: none is replayed. Messages held back for the
+    // board are lost. Throws std::invalid_argument for the main board.
+    void restart(std::string_view board);
+
 private:
     size_t beginEntry(std::string_view entry, std::string args);
     void endEntry(size_t index, uint32_t result);
@@ -115,7 +126,10 @@ private:
 
     bool deliverBus();
     void deliver(const SyncMessage& message);
+    void deliverTo(Board& to, const SyncMessage& message);
+    void receive(Board& to, const SyncMessage& message);
     void apply(Board& to, const SyncMessage& message);
+    void endTick();
     bool learnAll();
     bool programAll();
     void program(Board& board, const PendingProgram& request);

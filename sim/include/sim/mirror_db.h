@@ -69,6 +69,9 @@ public:
     // Stores a configuration under (vrId, obIndex) and under (0, obIndex): the
     // re-programming of a changed record reads it with word 0 = 0.
     void putConfig(const PortObserveCfg& cfg);
+    // A board that restarts: every table empty (the messages it sent stay in
+    // its history).
+    void clearTables();
     void eraseConfig(const MirrorKey& k);
 
     // An empty table is read as no list and count 0; with this set, as an

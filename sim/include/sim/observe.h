@@ -80,6 +80,9 @@ public:
     void recordProgrammed(uint32_t obIndex, uint32_t result, const RouteInfo& info,
                           const std::string& origin);
     void unprogram(uint32_t obIndex);  // the configuration is gone: port and head
+    // A board that restarts: nothing programmed, no head, nothing pending.
+    // Mirror ids and mcids (configuration) and the histories stay.
+    void powerOff();
 
     const ProgrammedPort* port(uint32_t obIndex) const;
     bool isProgrammed(uint32_t obIndex) const;

@@ -21,6 +21,7 @@ public:
 
     uint32_t send(const void* msg, uint32_t length);  // 0, or a refusal code
     std::optional<Bytes> pop();
+    void clear() { queued_.clear(); }
     size_t size() const { return queued_.size(); }
     bool empty() const { return queued_.empty(); }
     // The latest kAcceptedHistory messages queued, and how many ever were: a

@@ -5,6 +5,7 @@
 #include "sim/addr.h"
 #include "sim/aib.h"
 #include "sim/board.h"
+#include "sim/bus_faults.h"
 #include "sim/chassis.h"
 #include "sim/codes.h"
 #include "sim/describe.h"
@@ -16,6 +17,7 @@
 #include "sim/mirror_core.h"
 #include "sim/mirror_db.h"
 #include "sim/observe.h"
+#include "sim/outage.h"
 #include "sim/queue.h"
 #include "sim/reports.h"
 

@@ -87,6 +87,30 @@ Board& Chassis::mainBoard() {
     return *boards_.front();
 }
 
+void Chassis::addOutage(const Outage& outage) {
+    RunningOutage running{outage, ticks_ + outage.ticks, faults_.clears(), {}};
+    for (FaultRule& rule : outageRules(outage)) {
+        running.rules.push_back(faults_.add(std::move(rule)));
+    }
+    outages_.push_back(std::move(running));
+}
+
+uint64_t Chassis::advanceTick() {
+    ++ticks_;
+    std::vector<RunningOutage> still;
+    for (RunningOutage& running : outages_) {
+        if (running.endTick > ticks_) {
+            still.push_back(std::move(running));
+            continue;
+        }
+        for (size_t rule : running.rules) {
+            faults_.retire(rule, running.faultClears);
+        }
+    }
+    outages_ = std::move(still);
+    return ticks_;
+}
+
 std::vector<AibRecord> Chassis::unreferencedAibs(const Board& b) const {
     const std::vector<AibRes> stored = b.db().aibRes().rows();
     std::vector<AibRecord> out;

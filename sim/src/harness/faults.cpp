@@ -62,6 +62,13 @@ void Faults::clear() {
     rules_.clear();
     source_ = nullptr;
     injected_ = 0;
+    ++clears_;
+}
+
+void Faults::retire(size_t rule, uint64_t clearsWhenAdded) {
+    if (clearsWhenAdded == clears_ && rule < rules_.size()) {
+        rules_[rule].spent = true;
+    }
 }
 
 uint64_t Faults::injected(std::string_view service) const {

@@ -147,7 +147,19 @@ RemoveResult MirrorCore::removeObservePort(const MirrorKey& key) {
 
 uint32_t MirrorCore::tick(std::string_view board) {
     callAs(board, "ERSPAN_ProcTimerEvent", [] { ERSPAN_ProcTimerEvent(); });
-    return drainQueue(board);
+    const uint32_t handed = drainQueue(board);
+    endTick();
+    return handed;
+}
+
+void MirrorCore::endTick() {
+    const uint64_t now = chassis_.advanceTick();
+    for (const HeldSync& held : chassis_.busFaults().releaseDue(now)) {
+        if (Board* to = chassis_.findBoard(held.board)) {
+            receive(*to, held.message);
+        }
+    }
+    pump();
 }
 
 uint32_t MirrorCore::tickTogether(const std::vector<std::string>& boards) {
@@ -166,6 +178,7 @@ uint32_t MirrorCore::tickTogether(const std::vector<std::string>& boards) {
         }
     }
     pump();
+    endTick();
     return handed;
 }
 
@@ -221,8 +234,46 @@ void MirrorCore::deliver(const SyncMessage& message) {
     for (Board* b : chassis_.boards()) {
         const bool sender = b->name() == message.from;
         if (!sender || message.tableId == ERSPAN_SYNC_ARP_HEAD) {
-            apply(*b, message);
+            deliverTo(*b, message);
         }
+    }
+}
+
+void MirrorCore::deliverTo(Board& to, const SyncMessage& message) {
+    BusFaults& faults = chassis_.busFaults();
+    const std::optional<SyncFault> fault =
+        faults.empty() ? std::nullopt : faults.consult(message.tableId, to.name());
+    if (!fault) {
+        receive(to, message);
+        return;
+    }
+    const ScopedBoard selected(chassis_, to.name());
+    const std::string what = "id=" + std::to_string(message.tableId) + " from=" + message.from;
+    switch (fault->kind) {
+    case SyncFaultKind::Drop:
+        core("core.syncDropped", what);
+        return;
+    case SyncFaultKind::Duplicate:
+        core("core.syncDuplicated", what);
+        apply(to, message);
+        receive(to, message);
+        return;
+    case SyncFaultKind::Delay:
+        core("core.syncDelayed", what + " ticks=" + std::to_string(fault->ticks));
+        faults.hold(HeldSync{message, to.name(), false, chassis_.ticks() + fault->ticks});
+        return;
+    case SyncFaultKind::Reorder:
+        core("core.syncHeld", what);
+        faults.hold(HeldSync{message, to.name(), true, 0});
+        return;
+    }
+}
+
+// A message a board applies releases what was held back to follow it.
+void MirrorCore::receive(Board& to, const SyncMessage& message) {
+    apply(to, message);
+    for (const SyncMessage& held : chassis_.busFaults().releaseReordered(to.name())) {
+        apply(to, held);
     }
 }
 

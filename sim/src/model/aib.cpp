@@ -110,6 +110,22 @@ uint32_t AibService::bind(uint32_t obIndex, uint32_t op, const AibPair& pair) {
     return code::kAibBadRequest;
 }
 
+void AibService::adoptHeld() {
+    for (const auto& [slot, record] : held_) {
+        allocated_[slot] = record;
+        if (Pool* p = pool(record.kind); p != nullptr && p->nextVersion <= record.version) {
+            p->nextVersion = record.version + 1;
+        }
+    }
+    held_.clear();
+}
+
+void AibService::forgetAll() {
+    allocated_.clear();
+    held_.clear();
+    bindings_.clear();
+}
+
 std::vector<AibRecord> AibService::allocated() const {
     return valuesOf(allocated_);
 }

@@ -34,6 +34,13 @@ Board::Board(std::string name, Role role) : name_(std::move(name)), role_(role) 
     setRole(role);
 }
 
+void Board::powerCycle() {
+    db_.clearTables();
+    aib_.forgetAll();
+    queue_.clear();
+    observe_.powerOff();
+}
+
 void Board::setRole(Role role) {
     role_ = role;
     answers_.isMmb = role == Role::Main ? 1 : 0;

@@ -21,6 +21,13 @@ void MirrorDb::putConfig(const PortObserveCfg& cfg) {
     configs_.put(key(0, cfg.obIndex), cfg);
 }
 
+void MirrorDb::clearTables() {
+    configs_.clear();
+    mirrorArps_.clear();
+    aibRes_.clear();
+    dynResources_.clear();
+}
+
 void MirrorDb::eraseConfig(const MirrorKey& k) {
     configs_.erase(k);
     configs_.erase(key(0, k.obIndex));

@@ -95,6 +95,12 @@ void ObservePorts::unprogram(uint32_t obIndex) {
     heads_.erase(obIndex);
 }
 
+void ObservePorts::powerOff() {
+    ports_.clear();
+    pending_.clear();
+    heads_.clear();
+}
+
 const ProgrammedPort* ObservePorts::port(uint32_t obIndex) const {
     const auto found = ports_.find(obIndex);
     return found == ports_.end() ? nullptr : &found->second;

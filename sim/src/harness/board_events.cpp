@@ -1,0 +1,88 @@
+// Boards that come and go: a line card's restart and the main board's
+// switchover to its standby.
+#include <cstring>
+#include <stdexcept>
+
+#include "erspan_api.h"
+#include "sim/chassis.h"
+
+namespace sim {
+namespace {
+
+template <class Record>
+SyncMessage replayed(const Board& from, uint32_t tableId, const Record& record) {
+    SyncMessage message;
+    message.from = from.name();
+    message.tableId = tableId;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    message.data.assign(bytes, bytes + sizeof record);
+    return message;
+}
+
+Board* standbyOf(std::vector<Board*> boards, const Board& failed) {
+    for (Role role : {Role::Smb, Role::Cmb}) {
+        for (Board* b : boards) {
+            if (b != &failed && b->role() == role) {
+                return b;
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Board& Chassis::switchover(std::string_view to) {
+    Board& failed = mainBoard();
+    Board* next = to.empty() ? standbyOf(boards(), failed) : findBoard(to);
+    if (next == nullptr || next == &failed) {
+        throw std::invalid_argument("no board to take over from \"" + failed.name() + "\"");
+    }
+    for (auto it = boards_.begin(); it != boards_.end(); ++it) {
+        if (it->get() == &failed) {
+            failed_.push_back(std::move(*it));
+            boards_.erase(it);
+            break;
+        }
+    }
+    busFaults_.forget(failed.name());
+    next->setRole(Role::Main);
+    next->aib().adoptHeld();
+    if (current_ == &failed) {
+        current_ = next;
+    }
+    return *next;
+}
+
+void MirrorCore::restart(std::string_view name) {
+    Board& main = chassis_.mainBoard();
+    Board& b = chassis_.board(name);
+    if (&b == &main) {
+        throw std::invalid_argument("the main board does not restart: switch over instead");
+    }
+    {
+        const ScopedBoard selected(chassis_, name);
+        core("core.restart", b.name());
+    }
+    chassis_.busFaults().forget(b.name());
+    b.powerCycle();
+    b.db().dynResources() = main.db().dynResources();
+    for (const PortObserveCfg& cfg : main.db().configs().rows()) {
+        b.db().putConfig(cfg);
+        if (!b.observe().mirrorId(cfg.obIndex)) {
+            b.observe().setMirrorId(cfg.obIndex, kMirrorIdBase + cfg.obIndex);
+        }
+    }
+    for (const MirrorArp& rec : main.db().mirrorArps().rows()) {
+        apply(b, replayed(main, ERSPAN_SYNC_ARP_ADD, rec));
+    }
+    for (const AibRes& res : main.db().aibRes().rows()) {
+        apply(b, replayed(main, ERSPAN_SYNC_AIB_ADD, res));
+    }
+    for (const PortObserveCfg& cfg : main.db().configs().rows()) {
+        b.observe().requestProgramming(cfg, "restart");
+    }
+    pump();
+}
+
+}  // namespace sim

@@ -1,0 +1,38 @@
+// The fault rules behind an outage.
+#include "sim/outage.h"
+
+#include "sim/codes.h"
+
+namespace sim {
+
+const char* outageName(OutageKind kind) {
+    return kind == OutageKind::Memory ? "memory" : "l3";
+}
+
+std::optional<OutageKind> outageFromName(std::string_view name) {
+    for (OutageKind kind : {OutageKind::Memory, OutageKind::L3}) {
+        if (name == outageName(kind)) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<FaultRule> outageRules(const Outage& outage) {
+    std::vector<FaultRule> rules;
+    auto always = [&](const char* service, uint32_t code) {
+        rules.push_back(FaultRule{service, code, FaultMode::Always}.onBoard(outage.board));
+    };
+    if (outage.kind == OutageKind::Memory) {
+        always("ZALD_MemAlloc_F", 0);
+        return rules;
+    }
+    always("MIRR_L3_GetAllNhpItem", 0);
+    always("MIRR_L3_GetAllNhpItemV6", 0);
+    always("MIRR_L3_BindArp", code::kNoNeighbour);
+    always("MIRR_L3_GetNdByKey", code::kNoNeighbour);
+    always("MIRR_L3_GetVsiIndex", code::kNoVsi);
+    return rules;
+}
+
+}  // namespace sim
