@@ -343,6 +343,9 @@ struct OutageCase {
     sim::OutageKind kind;
 };
 
+// By name: the raw bytes would include the padding after the name.
+void PrintTo(const OutageCase& row, std::ostream* os) { *os << row.name; }
+
 class ChassisOutageTest : public ChassisFaultTest, public ::testing::WithParamInterface<OutageCase> {};
 
 const std::vector<std::string> kAll{sim::kMainBoard, "smb1", "lpu1"};

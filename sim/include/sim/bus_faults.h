@@ -68,6 +68,8 @@ public:
     bool empty() const { return rules_.empty(); }
     // True while some rule can still take a delivery or a message is held.
     bool active() const;
+    // The same for deliveries to one board.
+    bool activeFor(std::string_view board) const;
 
 private:
     template <class Pred>

@@ -109,6 +109,14 @@ public:
     // Delivers the bus, learns, programs, until nothing is left to do.
     void pump();
 
+    // Off by default: a board takes a refreshed record (table-sync 4) into its
+    // database only, and its observe port stays as programmed until its own
+    // refresh finds a difference. On: once the record is written the board
+    // programs its observe port again from it ("sync 4"), so a port follows
+    // every record a peer announces.
+    void setReprogramOnRefreshSync(bool on) { reprogramOnRefreshSync_ = on; }
+    bool reprogramOnRefreshSync() const { return reprogramOnRefreshSync_; }
+
     // A line card restarts: its power cycles (sim::Board::powerCycle), then
     // the chassis database replays the main board's tables to it (the
     // configurations, each mirror-ARP record as a table-sync 2 applied with
@@ -137,6 +145,7 @@ private:
 
     Chassis& chassis_;
     bool pumping_ = false;
+    bool reprogramOnRefreshSync_ = false;
 };
 
 template <class F>

@@ -96,4 +96,12 @@ bool BusFaults::active() const {
                        [](const Active& a) { return !spent(a.rule, a.fired); });
 }
 
+bool BusFaults::activeFor(std::string_view board) const {
+    const bool held = std::any_of(held_.begin(), held_.end(),
+                                  [&](const HeldSync& h) { return h.board == board; });
+    return held || std::any_of(rules_.begin(), rules_.end(), [&](const Active& a) {
+               return !spent(a.rule, a.fired) && (a.rule.board.empty() || a.rule.board == board);
+           });
+}
+
 }  // namespace sim

@@ -285,8 +285,12 @@ void MirrorCore::apply(Board& to, const SyncMessage& message) {
     ArpHeadMsg head{};
     const uint32_t id = message.tableId;
     if ((id == ERSPAN_SYNC_ARP_ADD || id == ERSPAN_SYNC_ARP_REFRESH) && recordOf(message, rec)) {
-        entry("ERSPAN_WriteMirrorArp", described(chassis_, rec),
-              [&] { return ERSPAN_WriteMirrorArp(&rec); });
+        const uint32_t written = entry("ERSPAN_WriteMirrorArp", described(chassis_, rec),
+                                       [&] { return ERSPAN_WriteMirrorArp(&rec); });
+        const std::optional<PortObserveCfg> cfg = to.db().configs().get(sim::key(0, rec.obIndex));
+        if (id == ERSPAN_SYNC_ARP_REFRESH && reprogramOnRefreshSync_ && written == 0 && cfg) {
+            to.observe().requestProgramming(*cfg, "sync 4");
+        }
     } else if (id == ERSPAN_SYNC_ARP_DEL && recordOf(message, key)) {
         to.db().mirrorArps().erase(key);
         core("core.deleteMirrorArp", "key=" + keyText(key));
