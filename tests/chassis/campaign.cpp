@@ -94,7 +94,7 @@ public:
     Step neigh() { return Step{StepKind::Neigh, 1 + below(kHops), below(2), below(4), kFirstPort + below(kPorts)}; }
     Step observe() { return Step{StepKind::ObserveSet, 1 + below(kObserves), below(4), chance(50) ? 1u : 0u}; }
 
-    Step any(const Scenario& sc, bool switched) {
+    Step any(const Scenario& sc, bool switched, bool busFaults) {
         const uint32_t roll = below(100);
         const auto boards = static_cast<uint32_t>(sc.boards.size());
         if (roll < 28) {
@@ -125,6 +125,9 @@ public:
             return Step{StepKind::Outage, below(boards), below(2), chance(70) ? 1u : 2u};
         }
         if (roll < 93) {
+            if (!busFaults) {
+                return Step{StepKind::Tick};
+            }
             return Step{StepKind::Bus, 1 + below(boards - 1), kTableIds[below(6)], below(4), 1 + below(2)};
         }
         if (roll < 98 || switched) {
@@ -283,6 +286,7 @@ private:
             if (alive(name)) {
                 ch.busFaults().add({s.b, name, static_cast<sim::SyncFaultKind>(s.c % 4), s.d, 1});
                 exempt_.insert(name);
+                busFaultAimed_ = true;
             }
             break;
         }
@@ -291,7 +295,7 @@ private:
             if (alive(name) && &ch.mainBoard() != ch.findBoard(name)) {
                 ch.core().restart(name);
                 ++figures.restarts;
-                if (!ch.busFaults().activeFor(name)) {
+                if (!ch.busFaults().activeFor(name) && !exempt(ch.mainBoard().name())) {
                     exempt_.erase(name);
                 }
             }
@@ -305,6 +309,12 @@ private:
             if (standby && switchedTo_.empty()) {
                 sim::Board& next = ch.switchover();
                 switchedTo_ = next.name();
+                if (exempt(next.name())) {
+                    // What a bus fault did to the standby's tables is now what the main board announces.
+                    for (const std::string& name : aliveNames()) {
+                        exempt_.insert(name);
+                    }
+                }
                 keptBindings_ = next.aib().bindings();
                 ++figures.switchovers;
             }
@@ -336,7 +346,7 @@ private:
         const bool clean = s.kind == StepKind::Tick &&
                            ch.faults().injected() + ch.busFaults().injected() == faultsBefore_ &&
                            ch.outagesInProgress() == 0 && ch.busFaults().held().empty();
-        if (!clean || !out.violations.empty()) {
+        if (!clean || busFaultAimed_ || !out.violations.empty()) {
             return;
         }
         for (sim::Board* b : ch.boards()) {
@@ -477,6 +487,7 @@ private:
     size_t step_ = 0;
     uint64_t faultsBefore_ = 0;
     std::set<std::string> exempt_;
+    bool busFaultAimed_ = false;
     std::string switchedTo_;
     std::map<uint32_t, AibPair> keptBindings_;
 };
@@ -652,8 +663,11 @@ Scenario generate(uint64_t seed) {
     sc.steps.push_back(g.observe());
     const uint32_t length = 40 + g.below(60);
     bool switched = false;
+    // A bus fault's damage reaches every board through the damaged board's
+    // refresh, so only a third of the scenarios carry them.
+    const bool busFaults = g.chance(33);
     while (sc.steps.size() < length) {
-        const Step s = g.any(sc, switched);
+        const Step s = g.any(sc, switched, busFaults);
         switched = switched || s.kind == StepKind::Switchover;
         sc.steps.push_back(s);
     }

@@ -20,11 +20,16 @@
 //                current MAC
 //   consistency  after such a tick, every board holds the main board's
 //                records and AIB pairs
-// A board is exempt from the last two (and from aibs) from the moment a bus
-// fault is aimed at it or a service outage of two ticks or more hits it,
-// until it restarts: those are the outcomes that never heal without a resync
-// (README, "What heals"). A head left stale because the MAC came back to the
-// stored one is counted apart, as the library's documented behaviour.
+// The mirror core re-programs a port on every refreshed record it takes in
+// (MirrorCore::setReprogramOnRefreshSync). Bus faults damage tables that no
+// refresh repairs, and the damaged board's own refresh announces what it
+// holds to every board, so once a bus fault has been aimed convergence and
+// consistency are no longer checked; the board it was aimed at is exempt from
+// aibs too until it restarts from an undamaged main board, and every board is
+// when such a board becomes the main board (README, "What heals"). A third of
+// the scenarios carry bus faults. A head left stale because the MAC came
+// back to the stored one is counted apart, as the library's documented
+// behaviour.
 #ifndef ERSPAN_TESTS_CHASSIS_CAMPAIGN_H
 #define ERSPAN_TESTS_CHASSIS_CAMPAIGN_H
 

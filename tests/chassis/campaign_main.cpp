@@ -2,6 +2,7 @@
 //
 //   chassis_campaign --minutes 30 [--first-seed S]
 //   chassis_campaign --seed S      one scenario, printed as a scenario file
+//   --list                         a line for every failing seed
 //
 // Runs generated scenarios from the first seed on until the time is up,
 // prints the figures, and for the first failing seed the shrunk scenario.
@@ -17,7 +18,7 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: chassis_campaign [--minutes M | --scenarios N] [--first-seed S] | --seed S\n", stderr);
+    std::fputs("usage: chassis_campaign [--minutes M | --scenarios N] [--first-seed S] [--list] | --seed S\n", stderr);
     return 2;
 }
 
@@ -41,8 +42,13 @@ int main(int argc, char** argv) {
     unsigned long long scenarios = 0;
     unsigned long long first = 1;
     bool single = false;
+    bool listAll = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--list") {
+            listAll = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             return usage();
         }
@@ -82,6 +88,10 @@ int main(int argc, char** argv) {
         const campaign::Scenario sc = campaign::generate(seed);
         const campaign::Outcome out = campaign::run(sc);
         total.add(out.figures);
+        if (out.failed() && listAll) {
+            std::printf("seed %llu: %s: %s\n", seed, out.violations.front().invariant.c_str(),
+                        out.violations.front().what.c_str());
+        }
         if (out.failed() && !reported) {
             reported = true;
             const campaign::Scenario small =
