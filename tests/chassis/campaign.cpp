@@ -88,7 +88,7 @@ public:
         const uint32_t count = 1 + below(chance(40) ? 3 : 1);
         std::vector<uint32_t> all{1, 2, 3, 4};
         std::shuffle(all.begin(), all.end(), rng_);
-        s.hops.assign(all.begin(), all.begin() + count);
+        s.hops.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
         return s;
     }
     Step neigh() { return Step{StepKind::Neigh, 1 + below(kHops), below(2), below(4), kFirstPort + below(kPorts)}; }
