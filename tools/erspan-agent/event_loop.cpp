@@ -19,16 +19,16 @@ using erspan_linux::errnoText;
 
 itimerspec spanOf(uint64_t ms, bool periodic)
 {
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(ms / 1000);
-    spec.it_value.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
-    if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0) {
-        spec.it_value.tv_nsec = 1;  // 0 would disarm: "at once" instead
+    itimerspec timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    timer.it_value.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
+    if (timer.it_value.tv_sec == 0 && timer.it_value.tv_nsec == 0) {
+        timer.it_value.tv_nsec = 1;  // 0 would disarm: "at once" instead
     }
     if (periodic) {
-        spec.it_interval = spec.it_value;
+        timer.it_interval = timer.it_value;
     }
-    return spec;
+    return timer;
 }
 
 // The file descriptors of the loop, closed on every way out.
