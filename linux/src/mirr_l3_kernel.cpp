@@ -18,18 +18,6 @@ using sim::detail::ServiceCall;
 
 namespace {
 
-template <class Item>
-void recordItems(ServiceCall& call, const Item* items, uint32_t count, const uint32_t* flags)
-{
-    call.arg("count", count);
-    if (count != 0) {
-        call.outBytes(items, sizeof(Item) * count);
-    }
-    if (flags != nullptr) {
-        call.arg("flags", *flags);
-    }
-}
-
 uint32_t neighbourLookup(const char* name, ArpEntry* entry, bool nd)
 {
     ServiceCall call(name);
@@ -72,7 +60,7 @@ uint32_t MIRR_L3_GetAllNhpItem(const RouteKey* key, NhpItem* items, uint32_t cap
     }
     KernelL3* l3 = KernelL3::current();
     const uint32_t count = l3 == nullptr ? 0 : l3->nextHops(*key, items, capacity, flags);
-    recordItems(call, items, count, flags);
+    call.items(items, count, flags);
     return call.done(count);
 }
 
@@ -93,7 +81,7 @@ uint32_t MIRR_L3_GetAllNhpItemV6(const RouteKeyV6* key, NhpItemV6* items, uint32
     }
     KernelL3* l3 = KernelL3::current();
     const uint32_t count = l3 == nullptr ? 0 : l3->nextHopsV6(*key, items, capacity, flags);
-    recordItems(call, items, count, flags);
+    call.items(items, count, flags);
     return call.done(count);
 }
 

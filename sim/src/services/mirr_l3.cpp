@@ -14,17 +14,6 @@ using sim::detail::ServiceCall;
 
 namespace {
 
-template <class Item>
-void recordItems(ServiceCall& call, const Item* items, uint32_t count, const uint32_t* flags) {
-    call.arg("count", count);
-    if (count != 0) {
-        call.outBytes(items, sizeof(Item) * count);
-    }
-    if (flags != nullptr) {
-        call.arg("flags", *flags);
-    }
-}
-
 uint32_t neighbourLookup(const char* name, ArpEntry* entry, bool nd) {
     ServiceCall call(name);
     if (entry == nullptr) {
@@ -61,7 +50,7 @@ uint32_t MIRR_L3_GetAllNhpItem(const RouteKey* key, NhpItem* items, uint32_t cap
         return call.faulted(*hit);
     }
     const uint32_t count = call.board().l3().nextHops(*key, items, capacity, flags);
-    recordItems(call, items, count, flags);
+    call.items(items, count, flags);
     return call.done(count);
 }
 
@@ -80,7 +69,7 @@ uint32_t MIRR_L3_GetAllNhpItemV6(const RouteKeyV6* key, NhpItemV6* items, uint32
         return call.faulted(*hit);
     }
     const uint32_t count = call.board().l3().nextHopsV6(*key, items, capacity, flags);
-    recordItems(call, items, count, flags);
+    call.items(items, count, flags);
     return call.done(count);
 }
 

@@ -49,6 +49,18 @@ public:
     ServiceCall& out(const T& record) {
         return outBytes(&record, sizeof record);
     }
+    // A route lookup's answer: the count, the items written and the flags.
+    template <class Item>
+    ServiceCall& items(const Item* written, uint32_t count, const uint32_t* flags) {
+        arg("count", count);
+        if (count != 0) {
+            outBytes(written, sizeof(Item) * count);
+        }
+        if (flags != nullptr) {
+            arg("flags", *flags);
+        }
+        return *this;
+    }
     ServiceCall& inBytes(const void* data, size_t size);
     ServiceCall& outBytes(const void* data, size_t size);
 
