@@ -1,7 +1,11 @@
 // The short chassis campaign (fixed seeds) and the campaign's own machinery.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "campaign.h"
+#include "interpreter.h"
+#include "parser.h"
 
 namespace {
 
@@ -26,6 +30,27 @@ TEST(ChassisCampaign, FixedSeedsKeepEveryInvariant) {
     std::printf("short campaign: %llu scenarios, %llu steps, %llu faults, %llu checks\n",
                 static_cast<unsigned long long>(total.scenarios), static_cast<unsigned long long>(total.steps),
                 static_cast<unsigned long long>(total.faults), static_cast<unsigned long long>(total.checks));
+}
+
+// A failing seed is handed over as an erspan-sim scenario: what the campaign
+// renders must parse as it stands and replay in erspan-sim, every statement
+// applied, with the mirror memory balanced at the end as the campaign saw it.
+TEST(ChassisCampaign, RenderedScenariosReplayInErspanSim) {
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        const campaign::Scenario sc = campaign::generate(seed);
+        ASSERT_FALSE(campaign::run(sc).failed()) << "seed " << seed;
+        const std::string text = campaign::render(sc, nullptr) +
+                                 "expect memory outstanding 0 errors 0\n";
+        const erspan_sim::ParseResult parsed = erspan_sim::parseScenario("seed.scn", text);
+        ASSERT_TRUE(parsed.ok()) << "seed " << seed << ": " << parsed.errors[0].message() << "\n" << text;
+        erspan_sim::Printer printer(erspan_sim::PrintOptions{false, false, false, true}, sink, sink);
+        const erspan_sim::RunResult result = erspan_sim::runScenario(parsed.scenario, ".", printer);
+        EXPECT_EQ(result.failures, 0u) << "seed " << seed << "\n" << text;
+        EXPECT_GE(result.expectations, 1u);
+    }
+    std::fclose(sink);
 }
 
 }  // namespace

@@ -125,7 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "an entry point the mirror core calls"},
         BadLine{"CamelCaseFieldName", "expect record 7 nhIf 10", "nh-if"},
         BadLine{"UnknownSubVerb", "expect colour 7", "record, port"},
-        BadLine{"ZeroTicks", "tick 0", "from 1"}),
+        BadLine{"ZeroTicks", "tick 0", "from 1"},
+        BadLine{"BusFaultOfNoKind", "bus lose 4", "drop, duplicate, delay or reorder"},
+        BadLine{"DelayWithoutTicks", "bus delay 4 on main", "\"ticks\""},
+        BadLine{"DelayOfNoTick", "bus delay 4 ticks 0", "from 1"},
+        BadLine{"RestartOfAnUndeclaredBoard", "restart lpu9", "a board declared earlier"},
+        BadLine{"RestartOfTheMainBoard", "restart main", "switches over instead"},
+        BadLine{"SwitchoverWithoutStandby", "switchover", "an SMB or CMB board"},
+        BadLine{"SwitchoverToItself", "switchover to main", "other than the main board"},
+        BadLine{"SwitchoverOnABoard", "switchover on main", "takes no `on`"},
+        BadLine{"OutageOfNoService", "outage disk ticks 2", "memory or l3"},
+        BadLine{"OutageOfNoTick", "outage l3 ticks 0", "from 1"},
+        BadLine{"ReprogrammingNeitherOnNorOff", "core reprogram-on-sync maybe", "on or off"},
+        BadLine{"HeadOfUnknownField", "expect head 7 colour 3", "absent, "}),
     [](const ::testing::TestParamInfo<BadLine>& row) { return row.param.name; });
 
 TEST(ScenarioParser, OnAllMeansEveryBoardAndAListNamesEachOfIt) {
@@ -150,6 +162,49 @@ TEST(ScenarioParser, EveryHelpExampleParsesAsItsOwnStatement) {
         ASSERT_EQ(r.scenario.statements.size(), 3u) << d.example;
         EXPECT_EQ(r.scenario.statements[2].decl, &d) << d.example;
     }
+}
+
+TEST(ScenarioParser, BusFaultTakesItsKindIdTicksAndTimes) {
+    const auto delay = only<erspan_sim::BusStmt>("bus delay 21 ticks 3 times 0");
+    EXPECT_EQ(delay.rule.kind, sim::SyncFaultKind::Delay);
+    EXPECT_EQ(delay.rule.tableId, 21u);
+    EXPECT_EQ(delay.rule.ticks, 3u);
+    EXPECT_EQ(delay.rule.times, 0u);
+    const auto reorder = only<erspan_sim::BusStmt>("bus reorder 6");
+    EXPECT_EQ(reorder.rule.kind, sim::SyncFaultKind::Reorder);
+    EXPECT_EQ(reorder.rule.times, 1u);
+    EXPECT_TRUE(only<erspan_sim::BusStmt>("bus clear").clear);
+}
+
+// The parser follows the roles as the chassis will: the main board fails, the
+// first SMB (else CMB) takes over, and the failed board is gone for good.
+TEST(ScenarioParser, SwitchoverFailsTheMainBoardAndPromotesTheStandby) {
+    const erspan_sim::ParseResult r = parseScenario(
+        "s.scn", "board cmb1 role cmb\nboard smb1 role smb\nswitchover\nswitchover\n"
+                 "tick on cmb1\n");
+    ASSERT_TRUE(r.ok()) << r.errors[0].message();
+    const auto& first = std::get<erspan_sim::SwitchoverStmt>(r.scenario.statements[2].action);
+    EXPECT_EQ(first.failed, "main");
+    EXPECT_EQ(first.to, "smb1");
+    const auto& second = std::get<erspan_sim::SwitchoverStmt>(r.scenario.statements[3].action);
+    EXPECT_EQ(second.failed, "smb1");
+    EXPECT_EQ(second.to, "cmb1");
+
+    const erspan_sim::ParseResult after = parseScenario(
+        "s.scn", "board smb1 role smb\nswitchover\ntick on main\nrestart smb1\n"
+                 "board main role lpu\n");
+    ASSERT_EQ(after.errors.size(), 3u);
+    EXPECT_NE(after.errors[0].expected.find("a board declared earlier"), std::string::npos);
+    EXPECT_NE(after.errors[1].expected.find("the main board \"smb1\""), std::string::npos);
+    EXPECT_NE(after.errors[2].expected.find("the main board that failed"), std::string::npos);
+}
+
+TEST(ScenarioParser, OutageAndReprogrammingTakeTheirWords) {
+    const auto o = only<erspan_sim::OutageStmt>("outage memory ticks 2");
+    EXPECT_EQ(o.kind, sim::OutageKind::Memory);
+    EXPECT_EQ(o.ticks, 2u);
+    EXPECT_TRUE(only<erspan_sim::CoreStmt>("core reprogram-on-sync on").reprogramOnRefreshSync);
+    EXPECT_FALSE(only<erspan_sim::CoreStmt>("core reprogram-on-sync off").reprogramOnRefreshSync);
 }
 
 TEST(ScenarioParser, AFileWithoutStatementsIsAnError) {
@@ -227,8 +282,8 @@ TEST(ScenarioParser, RouteFileLineIsARouteAddWithoutTheVerb) {
 
 namespace {
 
-bool named(const erspan_sim::ThingSpec& thing, const std::string& name) {
-    for (const erspan_sim::FieldSpec& f : thing.fields) {
+bool named(const erspan_sim::ThingDecl& thing, const std::string& name) {
+    for (const erspan_sim::FieldDecl& f : thing.fields) {
         if (f.name == name) {
             return true;
         }
@@ -260,8 +315,8 @@ TEST(FieldTables, ShowAndExpectUseOneNamePerField) {
     for (const auto& [thing, values] : cases) {
         ASSERT_FALSE(values.empty());
         for (const auto& [name, value] : values) {
-            EXPECT_TRUE(named(erspan_sim::thingSpec(thing), name))
-                << erspan_sim::thingSpec(thing).name << ": " << name;
+            EXPECT_TRUE(named(erspan_sim::thingDecl(thing), name))
+                << erspan_sim::thingDecl(thing).name << ": " << name;
         }
     }
 }

@@ -27,8 +27,8 @@ struct Field {
 };
 
 template <class T>
-std::vector<FieldSpec> specsOf(const std::vector<Field<T>>& table) {
-    std::vector<FieldSpec> out;
+std::vector<FieldDecl> declsOf(const std::vector<Field<T>>& table) {
+    std::vector<FieldDecl> out;
     for (const Field<T>& f : table) {
         out.push_back({f.name, f.kind, f.meaning});
     }
@@ -280,12 +280,12 @@ const std::vector<Field<SyncView>> kSyncOwn = {
      [](const SyncView& s) -> Text { return s.message->from; }},
 };
 
-std::vector<FieldSpec> syncSpecs() {
-    std::vector<FieldSpec> out = specsOf(kSyncOwn);
-    const auto add = [&](const std::vector<FieldSpec>& more) {
-        for (const FieldSpec& f : more) {
+std::vector<FieldDecl> syncDecls() {
+    std::vector<FieldDecl> out = declsOf(kSyncOwn);
+    const auto add = [&](const std::vector<FieldDecl>& more) {
+        for (const FieldDecl& f : more) {
             bool known = false;
-            for (const FieldSpec& had : out) {
+            for (const FieldDecl& had : out) {
                 known = known || had.name == f.name;
             }
             if (!known) {
@@ -293,19 +293,19 @@ std::vector<FieldSpec> syncSpecs() {
             }
         }
     };
-    add(specsOf(kRecord));
-    add(specsOf(kAibPair));
-    add(specsOf(kHead));
+    add(declsOf(kRecord));
+    add(declsOf(kAibPair));
+    add(declsOf(kHead));
     return out;
 }
 
 // Names of a table once each (a field of two families is one name).
 template <class T>
-std::vector<FieldSpec> uniqueSpecs(const std::vector<Field<T>>& table) {
-    std::vector<FieldSpec> out;
-    for (const FieldSpec& f : specsOf(table)) {
+std::vector<FieldDecl> uniqueDecls(const std::vector<Field<T>>& table) {
+    std::vector<FieldDecl> out;
+    for (const FieldDecl& f : declsOf(table)) {
         bool known = false;
-        for (const FieldSpec& had : out) {
+        for (const FieldDecl& had : out) {
             known = known || had.name == f.name;
         }
         if (!known) {
@@ -335,30 +335,30 @@ std::string joined(const Values& values) {
     return out;
 }
 
-const std::vector<ThingSpec>& things() {
-    static const std::vector<ThingSpec> kThings = {
+const std::vector<ThingDecl>& things() {
+    static const std::vector<ThingDecl> kThings = {
         {Thing::Config, "configuration", "an observe port's configuration, as observe add writes it",
-         uniqueSpecs(kConfig)},
+         uniqueDecls(kConfig)},
         {Thing::Record, "mirror-ARP record", "the stored resolution of an observe index",
-         uniqueSpecs(kRecord)},
+         uniqueDecls(kRecord)},
         {Thing::AibPair, "AIB pair record", "the stored aib2/aib1 pair of an observe index",
-         uniqueSpecs(kAibPair)},
+         uniqueDecls(kAibPair)},
         {Thing::Binding, "binding", "the AIB pair bound to an observe index on a board",
-         uniqueSpecs(kBinding)},
+         uniqueDecls(kBinding)},
         {Thing::Port, "programmed port", "what a board's hardware holds for an observe port",
-         uniqueSpecs(kPort)},
+         uniqueDecls(kPort)},
         {Thing::RouteInfo, "route info", "the library's answer to a route-info query",
-         uniqueSpecs(kRouteInfo)},
+         uniqueDecls(kRouteInfo)},
         {Thing::Head, "encapsulation head", "the head announced by table-sync 21",
-         uniqueSpecs(kHead)},
+         uniqueDecls(kHead)},
         {Thing::Sync, "table-sync message",
-         "a message between boards and the fields of the record it carries", syncSpecs()},
+         "a message between boards and the fields of the record it carries", syncDecls()},
     };
     return kThings;
 }
 
-const ThingSpec& thingSpec(Thing thing) {
-    for (const ThingSpec& t : things()) {
+const ThingDecl& thingDecl(Thing thing) {
+    for (const ThingDecl& t : things()) {
         if (t.thing == thing) {
             return t;
         }

@@ -29,7 +29,7 @@ enum class ValueKind {
 enum class Family { Any, V4, V6 };
 
 // A field as the parser and the help see it.
-struct FieldSpec {
+struct FieldDecl {
     std::string_view name;
     ValueKind kind;
     std::string_view meaning;
@@ -43,14 +43,14 @@ std::string joined(const Values& values);
 
 // The things, each with its table.
 enum class Thing { Config, Record, AibPair, Binding, Port, RouteInfo, Head, Sync };
-struct ThingSpec {
+struct ThingDecl {
     Thing thing;
     std::string_view name;     // as the help names it
     std::string_view meaning;  // what it is
-    std::vector<FieldSpec> fields;
+    std::vector<FieldDecl> fields;
 };
-const std::vector<ThingSpec>& things();
-const ThingSpec& thingSpec(Thing thing);
+const std::vector<ThingDecl>& things();
+const ThingDecl& thingDecl(Thing thing);
 
 // Views of the switch's state the port and route-info fields read from.
 struct PortView {

@@ -68,9 +68,9 @@ bool acceptVrf(Cursor& c, sim::Vrf& vrf) {
     return false;
 }
 
-std::string names(const std::vector<FieldSpec>& fields) {
+std::string names(const std::vector<FieldDecl>& fields) {
     std::string out;
-    for (const FieldSpec& f : fields) {
+    for (const FieldDecl& f : fields) {
         out += (out.empty() ? "" : ", ") + std::string(f.name);
     }
     return out;
@@ -168,7 +168,7 @@ void address(Cursor& c, PortObserveCfg& cfg, bool destination, std::optional<boo
 // ---- Expectations ----
 
 // The wanted value, written as the interpreter writes found ones.
-std::string value(Cursor& c, const FieldSpec& field) {
+std::string value(Cursor& c, const FieldDecl& field) {
     const std::string what = std::string(field.name) + " value";
     switch (field.kind) {
     case ValueKind::Number:
@@ -193,8 +193,8 @@ std::string value(Cursor& c, const FieldSpec& field) {
     return {};
 }
 
-const FieldSpec* fieldNamed(const std::vector<FieldSpec>& fields, std::string_view name) {
-    for (const FieldSpec& f : fields) {
+const FieldDecl* fieldNamed(const std::vector<FieldDecl>& fields, std::string_view name) {
+    for (const FieldDecl& f : fields) {
         if (f.name == name) {
             return &f;
         }
@@ -204,14 +204,14 @@ const FieldSpec* fieldNamed(const std::vector<FieldSpec>& fields, std::string_vi
 
 // FIELD VALUE pairs to the end; `stop` words end them early.
 template <class Add>
-void fieldPairs(Cursor& c, const std::vector<FieldSpec>& fields, const std::string& also,
+void fieldPairs(Cursor& c, const std::vector<FieldDecl>& fields, const std::string& also,
                 Add add, std::initializer_list<std::string_view> stop = {}) {
     while (!c.atEnd()) {
         const std::string_view name = c.peek();
         if (std::find(stop.begin(), stop.end(), name) != stop.end()) {
             return;
         }
-        const FieldSpec* rule = fieldNamed(fields, name);
+        const FieldDecl* rule = fieldNamed(fields, name);
         if (rule == nullptr) {
             c.unexpected(also + names(fields));
         }
@@ -221,9 +221,20 @@ void fieldPairs(Cursor& c, const std::vector<FieldSpec>& fields, const std::stri
 }
 
 void fieldChecks(Cursor& c, Thing thing, ExpectStmt& e, const std::string& also) {
-    fieldPairs(c, thingSpec(thing).fields, also, [&](std::string name, std::string want) {
+    fieldPairs(c, thingDecl(thing).fields, also, [&](std::string name, std::string want) {
         e.checks.push_back({std::move(name), std::move(want)});
     });
+}
+
+// `absent`, or fields of a thing a board may not store at all.
+void presentOrFields(Cursor& c, ExpectStmt& e, Thing thing) {
+    if (c.accept("absent")) {
+        e.checks.push_back({"present", "no"});
+        c.end();
+        return;
+    }
+    e.checks.push_back({"present", "yes"});
+    fieldChecks(c, thing, e, "absent, ");
 }
 
 void countTail(Cursor& c, ExpectStmt& e, bool none, bool allowAll) {
@@ -247,7 +258,7 @@ MirrorKey observeKey(Cursor& c) {
     return key;
 }
 
-const std::vector<FieldSpec> kLearningFields = {
+const std::vector<FieldDecl> kLearningFields = {
     {"family", ValueKind::Word, "arp or nd"},
     {"ob", ValueKind::Number, "observe index (ARP hand-offs)"},
     {"if", ValueKind::Number, "L3 interface"},
@@ -267,7 +278,7 @@ const std::vector<std::string_view>& calledEntryPoints() {
     return kNames;
 }
 
-const std::vector<FieldSpec>& learningFields() {
+const std::vector<FieldDecl>& learningFields() {
     return kLearningFields;
 }
 
@@ -296,10 +307,15 @@ BoardStmt board(Cursor& c, ParseContext& ctx) {
             c.unexpected("role, dyn-alloc, capacity, capacity-code or aib1-flag");
         }
     }
+    if (ctx.failed.count(b.name) != 0) {
+        c.unexpected("a board name other than \"" + b.name + "\", the main board that failed");
+    }
     if (!b.role && ctx.boards.count(b.name) == 0) {
         c.unexpected("role R for the new board \"" + b.name + "\"");
     }
-    ctx.boards.insert(b.name);
+    if (b.role) {
+        ctx.declare(b.name, *b.role);
+    }
     return b;
 }
 
@@ -604,13 +620,7 @@ ExpectStmt expectRecord(Cursor& c) {
     ExpectStmt e;
     e.subject = Subject::Record;
     e.key = observeKey(c);
-    if (c.accept("absent")) {
-        e.checks.push_back({"present", "no"});
-        c.end();
-        return e;
-    }
-    e.checks.push_back({"present", "yes"});
-    fieldChecks(c, Thing::Record, e, "absent, ");
+    presentOrFields(c, e, Thing::Record);
     return e;
 }
 
@@ -635,7 +645,7 @@ ExpectStmt expectSync(Cursor& c, bool none) {
         e.id = c.u32("table-sync id");
     }
     fieldPairs(
-        c, thingSpec(Thing::Sync).fields, "count N, all, ",
+        c, thingDecl(Thing::Sync).fields, "count N, all, ",
         [&](std::string name, std::string want) {
             e.matches.push_back({std::move(name), std::move(want)});
         },
@@ -688,13 +698,7 @@ ExpectStmt expectAibPair(Cursor& c) {
     ExpectStmt e;
     e.subject = Subject::AibPair;
     e.key.obIndex = c.u32("observe index");
-    if (c.accept("absent")) {
-        e.checks.push_back({"present", "no"});
-        c.end();
-        return e;
-    }
-    e.checks.push_back({"present", "yes"});
-    fieldChecks(c, Thing::AibPair, e, "absent, ");
+    presentOrFields(c, e, Thing::AibPair);
     return e;
 }
 
@@ -744,7 +748,7 @@ ExpectStmt expectRouteInfo(Cursor& c) {
     e.key = observeKey(c);
     fieldChecks(c, Thing::RouteInfo, e, "");
     if (e.checks.empty()) {
-        c.unexpected(names(thingSpec(Thing::RouteInfo).fields));
+        c.unexpected(names(thingDecl(Thing::RouteInfo).fields));
     }
     return e;
 }
@@ -759,6 +763,14 @@ ExpectStmt expectLearning(Cursor& c, bool none) {
         },
         {"count"});
     countTail(c, e, none, false);
+    return e;
+}
+
+ExpectStmt expectHead(Cursor& c) {
+    ExpectStmt e;
+    e.subject = Subject::Head;
+    e.key.obIndex = c.u32("observe index");
+    presentOrFields(c, e, Thing::Head);
     return e;
 }
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cursor.h"
 #include "fields.h"
@@ -13,9 +15,16 @@
 
 namespace erspan_sim {
 
-// What the parser knows while it reads a file: the boards declared so far.
+// What the parser knows while it reads a file: the boards declared so far,
+// with their roles in the order declared, so that it can tell which board a
+// switchover fails and which takes over, as the chassis will.
 struct ParseContext {
     std::set<std::string> boards{};
+    std::vector<std::pair<std::string, sim::Role>> roles{};
+    std::set<std::string> failed{};  // main boards that failed: no statement names them again
+    void declare(const std::string& name, sim::Role role);
+    std::string mainBoard() const;
+    void fail(const std::string& name);
 };
 
 namespace grammar {
@@ -37,6 +46,11 @@ SayStmt say(Cursor& c);
 ShowStmt show(Cursor& c, ShowWhat what);
 ExplainStmt explain(Cursor& c);
 RouteGetStmt routeGet(Cursor& c);
+BusStmt bus(Cursor& c, bool clear);
+RestartStmt restart(Cursor& c, const ParseContext& ctx);
+SwitchoverStmt switchover(Cursor& c, ParseContext& ctx);
+OutageStmt outage(Cursor& c);
+CoreStmt core(Cursor& c);
 
 ExpectStmt expectRecord(Cursor& c);
 ExpectStmt expectPort(Cursor& c);
@@ -51,11 +65,12 @@ ExpectStmt expectResult(Cursor& c);
 ExpectStmt expectRouteInfo(Cursor& c);
 ExpectStmt expectLearning(Cursor& c, bool none);
 ExpectStmt expectConsistent(Cursor& c);
+ExpectStmt expectHead(Cursor& c);
 
 // The entry points the mirror core calls, the names `expect result` takes.
 const std::vector<std::string_view>& calledEntryPoints();
 // The fields of a hand-off to neighbour learning, as `expect learning` names them.
-const std::vector<FieldSpec>& learningFields();
+const std::vector<FieldDecl>& learningFields();
 
 }  // namespace grammar
 }  // namespace erspan_sim

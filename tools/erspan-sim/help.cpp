@@ -63,9 +63,9 @@ std::string statementHelp() {
         text += "  Boards: " + std::string(boardRuleText(d.boards)) + ".\n\n";
     }
     text += "FIELDS\nshow prints them as name=value, expect takes them as name value, --json as keys.\n\n";
-    for (const ThingSpec& t : things()) {
+    for (const ThingDecl& t : things()) {
         text += std::string(t.name) + ": " + std::string(t.meaning) + "\n";
-        for (const FieldSpec& f : t.fields) {
+        for (const FieldDecl& f : t.fields) {
             text += "  " + std::string(f.name);
             text.append(f.name.size() < 14 ? 14 - f.name.size() : 1, ' ');
             text += std::string(f.meaning) + "\n";
@@ -73,7 +73,7 @@ std::string statementHelp() {
         text += "\n";
     }
     text += "hand-off to neighbour learning (expect learning):\n";
-    for (const FieldSpec& f : grammar::learningFields()) {
+    for (const FieldDecl& f : grammar::learningFields()) {
         text += "  " + std::string(f.name);
         text.append(f.name.size() < 14 ? 14 - f.name.size() : 1, ' ');
         text += std::string(f.meaning) + "\n";

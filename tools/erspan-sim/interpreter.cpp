@@ -72,22 +72,14 @@ Values portValues(const sim::Board& board, uint32_t obIndex) {
                              rec ? &*rec : nullptr, ipTypeOf(board, obIndex)});
 }
 
-Values recordValues(const std::optional<MirrorArp>& rec) {
-    if (!rec) {
+// What a board stores, or that it stores nothing: records, AIB pair records, heads.
+template <class T>
+Values presentValues(const std::optional<T>& stored) {
+    if (!stored) {
         return {{"present", "no"}};
     }
     Values v = {{"present", "yes"}};
-    const Values fields = valuesOf(*rec);
-    v.insert(v.end(), fields.begin(), fields.end());
-    return v;
-}
-
-Values aibPairValues(const std::optional<AibRes>& res) {
-    if (!res) {
-        return {{"present", "no"}};
-    }
-    Values v = {{"present", "yes"}};
-    const Values fields = valuesOf(*res);
+    const Values fields = valuesOf(*stored);
     v.insert(v.end(), fields.begin(), fields.end());
     return v;
 }
@@ -686,7 +678,7 @@ void Runner::exec(const Statement& s, const ExpectStmt& e) {
     switch (e.subject) {
     case Subject::Record:
         return perBoard("record " + sim::keyText(e.key), [&](sim::Board& b) {
-            return recordValues(b.db().mirrorArps().get(e.key));
+            return presentValues(b.db().mirrorArps().get(e.key));
         });
     case Subject::Port:
         return perBoard("port " + num(e.key.obIndex),
@@ -696,7 +688,7 @@ void Runner::exec(const Statement& s, const ExpectStmt& e) {
                         [&](sim::Board& b) { return bindingValues(b, e.key.obIndex); });
     case Subject::AibPair:
         return perBoard("aib-pair " + num(e.key.obIndex), [&](sim::Board& b) {
-            return aibPairValues(aibPairOfIndex(b, e.key.obIndex));
+            return presentValues(aibPairOfIndex(b, e.key.obIndex));
         });
     case Subject::Aibs:
         return perBoard("aibs", [](sim::Board& b) {
@@ -714,6 +706,11 @@ void Runner::exec(const Statement& s, const ExpectStmt& e) {
             return found == routeInfos_.end()
                        ? Values{{"result", "no route-info query"}}
                        : valuesOf(found->second);
+        });
+    case Subject::Head:
+        return perBoard("head " + num(e.key.obIndex), [&](sim::Board& b) {
+            const ArpHeadMsg* head = b.observe().head(e.key.obIndex);
+            return presentValues(head != nullptr ? std::optional<ArpHeadMsg>(*head) : std::nullopt);
         });
     case Subject::Consistent: {
         std::vector<sim::Board*> boards = targets(s);
@@ -821,13 +818,19 @@ std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boa
     }
     using Read = Values (*)(const sim::Board&, uint32_t);
     const std::vector<std::pair<const char*, Read>> parts = {
-        {"record", [](const sim::Board& b, uint32_t ob) { return recordValues(recordOfIndex(b, ob)); }},
+        {"record", [](const sim::Board& b, uint32_t ob) { return presentValues(recordOfIndex(b, ob)); }},
         {"aib-pair",
-         [](const sim::Board& b, uint32_t ob) { return aibPairValues(aibPairOfIndex(b, ob)); }},
+         [](const sim::Board& b, uint32_t ob) { return presentValues(aibPairOfIndex(b, ob)); }},
         {"binding", [](const sim::Board& b, uint32_t ob) { return bindingValues(b, ob); }},
         {"port",
          [](const sim::Board& b, uint32_t ob) {
              Values v = portValues(b, ob);
+             // A port not programmed is the same whether it was removed, failed or
+             // never programmed (a board that restarted has no entry at all).
+             if (const std::string* programmed = find(v, "programmed");
+                 programmed == nullptr || *programmed == "no") {
+                 return Values{{"programmed", "no"}};
+             }
              // How often a board programmed a port is its own history, not its state.
              v.erase(std::remove_if(v.begin(), v.end(),
                                     [](const auto& f) {

@@ -136,7 +136,7 @@ ParseResult parseScenario(const std::string& name, std::string_view text) {
     ParseResult result;
     result.scenario.name = escapeText(name);
     ParseContext context;
-    context.boards = {sim::kMainBoard};
+    context.declare(sim::kMainBoard, sim::Role::Main);
     Words words;
     uint32_t lineNo = 0;
     while (!text.empty()) {

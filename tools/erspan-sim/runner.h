@@ -42,6 +42,11 @@ public:
     void exec(const Statement& s, const ExplainStmt& e);
     void exec(const Statement& s, const RouteGetStmt& r);
     void exec(const Statement& s, const ExpectStmt& e);
+    void exec(const Statement& s, const BusStmt& b);
+    void exec(const Statement& s, const RestartStmt& r);
+    void exec(const Statement& s, const SwitchoverStmt& sw);
+    void exec(const Statement& s, const OutageStmt& o);
+    void exec(const Statement& s, const CoreStmt& c);
 
 private:
     // Per board in the chassis' order: a line per observe index.
@@ -73,6 +78,7 @@ private:
     void showReports(const Statement& s);
     void showMemory();
     void showDiff(const Statement& s);
+    void showBus();
     void compare(const Origin& origin, const std::string& subject,
                  const std::vector<FieldCheck>& checks, const Values& found);
     std::string callText(const sim::Call& call);

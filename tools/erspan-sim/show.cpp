@@ -80,6 +80,8 @@ void Runner::exec(const Statement& s, const ShowStmt& show) {
         return showMemory();
     case ShowWhat::Diff:
         return showDiff(s);
+    case ShowWhat::Bus:
+        return showBus();
     case ShowWhat::Observe: {
         std::vector<std::string> lines;
         for (sim::Board* b : targets(s)) {

@@ -123,7 +123,7 @@ struct SayStmt {
 
 enum class ShowWhat {
     Records, Aibs, Ports, Sync, Reports, Memory, Boards,
-    Routes, Neigh, Links, Interfaces, Observe, Diff
+    Routes, Neigh, Links, Interfaces, Observe, Diff, Bus
 };
 
 struct ShowStmt {
@@ -145,7 +145,7 @@ struct RouteGetStmt {
 
 enum class Subject {
     Record, Port, Sync, Report, Aibs, Aib, AibPair, Memory, Leaks, Result, RouteInfo,
-    Learning, Consistent
+    Learning, Consistent, Head
 };
 
 // One field of an expectation: found values are written as text the same
@@ -173,10 +173,38 @@ struct ExpectStmt {
     std::vector<FieldCheck> checks{};
 };
 
+// ---- Faults of the chassis ----
+
+// A table-sync fault; its receiving boards come from `on`.
+struct BusStmt {
+    bool clear = false;
+    sim::SyncFault rule{};
+};
+
+struct RestartStmt {
+    std::string board{};
+};
+
+struct SwitchoverStmt {
+    std::string failed{};  // the main board when the statement runs
+    std::string to{};      // the board that takes over
+};
+
+struct OutageStmt {
+    sim::OutageKind kind = sim::OutageKind::Memory;
+    uint32_t ticks = 1;
+};
+
+// How the mirror core takes a peer's refreshed record.
+struct CoreStmt {
+    bool reprogramOnRefreshSync = false;
+};
+
 using Action = std::variant<BoardStmt, InterfaceStmt, PortStmt, RouteStmt, NeighStmt, AibStmt,
                             DynResStmt, QueueStmt, ObserveStmt, RouteInfoStmt, TickStmt,
                             FaultStmt, LoadRoutesStmt, SayStmt, ShowStmt, ExpectStmt,
-                            ExplainStmt, RouteGetStmt>;
+                            ExplainStmt, RouteGetStmt, BusStmt, RestartStmt, SwitchoverStmt,
+                            OutageStmt, CoreStmt>;
 
 // What `on ...` named.
 struct BoardChoice {

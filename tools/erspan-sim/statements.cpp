@@ -119,6 +119,45 @@ const std::vector<StatementDecl>& statementTable() {
         {"fault clear", "", "fault clear", "Removes every fault rule.", BoardRule::None, true,
          [](Cursor& c, G&) -> Action { return grammar::fault(c, true); }, run<FaultStmt>},
 
+        // ---- Faults of the chassis ----
+        {"bus", "drop|duplicate|reorder ID [times N] | delay ID ticks N [times N]",
+         "bus drop 4 on lpu1",
+         "A table-sync fault on the way to each board: the next delivery of that id (times N:\n"
+         "the next N to each board, 0: every one) is dropped, applied twice, applied right\n"
+         "after the next message the board receives, or held to the end of the Nth tick after\n"
+         "it was sent and applied after the messages sent in between.",
+         BoardRule::Every, true, [](Cursor& c, G&) -> Action { return grammar::bus(c, false); },
+         run<BusStmt>},
+        {"bus clear", "", "bus clear",
+         "Removes every table-sync fault rule; messages already held back stay held.",
+         BoardRule::None, true, [](Cursor& c, G&) -> Action { return grammar::bus(c, true); },
+         run<BusStmt>},
+        {"restart", "BOARD", "restart lpu1",
+         "A line card restarts: its database, AIB holds and bindings, queue and programmed\n"
+         "ports are emptied; the main board's tables are replayed to it and the mirror core adds\n"
+         "its observe ports again. Encapsulation heads are not replayed: the next table-sync 21\n"
+         "brings them. The main board cannot restart (see switchover).",
+         BoardRule::None, true,
+         [](Cursor& c, G& g) -> Action { return grammar::restart(c, g); }, run<RestartStmt>},
+        {"switchover", "[to BOARD]", "switchover to smb1",
+         "The main board fails and leaves the chassis; the first SMB board (else the first CMB\n"
+         "board), or BOARD, becomes the main board with the records it has and the AIBs it held.\n"
+         "The failed board cannot be named afterwards.",
+         BoardRule::None, true,
+         [](Cursor& c, G& g) -> Action { return grammar::switchover(c, g); },
+         run<SwitchoverStmt>},
+        {"outage", "memory|l3 ticks N", "outage l3 ticks 2 on lpu1",
+         "A board's mirror memory (every allocation answers null) or its L3 resolution services\n"
+         "(route, neighbour and VSI look-ups) fail from now to the end of the Nth tick, then\n"
+         "recover.",
+         BoardRule::Main, true, [](Cursor& c, G&) -> Action { return grammar::outage(c); },
+         run<OutageStmt>},
+        {"core reprogram-on-sync", "on|off", "core reprogram-on-sync on",
+         "on: a board programs its observe port again from every refreshed record (table-sync 4)\n"
+         "a peer announces. off, the default: it only stores the record.",
+         BoardRule::None, true, [](Cursor& c, G&) -> Action { return grammar::core(c); },
+         run<CoreStmt>},
+
         // ---- The mirror core ----
         {"observe add",
          "OB dip ADDR [sip ADDR] [vr N] [vrf N] [out IF] [ecmp-mark N] [ecmp-inhibit N] [tag N] "
@@ -202,6 +241,11 @@ const std::vector<StatementDecl>& statementTable() {
         {"show reports", "", "show reports", "Reports of the last step.", BoardRule::From, false,
          [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Reports); },
          run<ShowStmt>},
+        {"show bus", "", "show bus",
+         "The table-sync bus: the chassis tick, outages in progress, faults injected and the\n"
+         "messages held back from each board.",
+         BoardRule::None, false,
+         [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Bus); }, run<ShowStmt>},
         {"show memory", "", "show memory", "The mirror memory: outstanding blocks, peaks, errors.",
          BoardRule::None, false,
          [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Memory); },
@@ -267,6 +311,11 @@ const std::vector<StatementDecl>& statementTable() {
         {"expect result", "ENTRY CODE", "expect result ERSPAN_AddAib 2",
          "What the last call of an entry point in the last step returned.", BoardRule::From, false,
          [](Cursor& c, G&) -> Action { return grammar::expectResult(c); }, run<ExpectStmt>},
+        {"expect head", "OB absent | FIELD VALUE...", "expect head 7 mac 00:11:22:33:44:02 on lpu1",
+         "The encapsulation head a board holds for the observe index, from the last table-sync\n"
+         "21 it took in (fields: see encapsulation head).",
+         BoardRule::Every, false, [](Cursor& c, G&) -> Action { return grammar::expectHead(c); },
+         run<ExpectStmt>},
         {"expect consistent", "", "expect consistent",
          "Every board's records, AIB pair records, bindings and programmed ports agree.",
          BoardRule::Every, false,

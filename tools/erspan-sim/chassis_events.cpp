@@ -1,0 +1,86 @@
+// The chassis' faults as statements run them, and `show bus`: what the
+// table-sync bus holds back and what it has done to deliveries.
+#include <stdexcept>
+
+#include "runner.h"
+
+namespace erspan_sim {
+namespace {
+
+std::string num(uint64_t value) {
+    return std::to_string(value);
+}
+
+}  // namespace
+
+void Runner::exec(const Statement& s, const BusStmt& b) {
+    sim::BusFaults& faults = chassis().busFaults();
+    if (b.clear) {
+        faults.clear();
+        return;
+    }
+    // One rule per receiving board, so that `times N` counts each board's
+    // deliveries and not the first N of the whole chassis.
+    for (sim::Board* board : targets(s)) {
+        sim::SyncFault rule = b.rule;
+        rule.board = board->name();
+        faults.add(std::move(rule));
+    }
+}
+
+void Runner::exec(const Statement& s, const RestartStmt& r) {
+    try {
+        chassis().core().restart(r.board);
+    } catch (const std::exception& e) {
+        inputFail(s.origin, e.what());
+    }
+}
+
+void Runner::exec(const Statement& s, const SwitchoverStmt& sw) {
+    const std::string failed = chassis().mainBoard().name();
+    if (failed != sw.failed) {
+        return inputFail(s.origin, "the main board is " + failed + ", not " + sw.failed);
+    }
+    try {
+        const sim::Board& now = chassis().switchover(sw.to);
+        printer_.note(failed + " fails and leaves the chassis; " + now.name() +
+                      " is the main board");
+    } catch (const std::exception& e) {
+        inputFail(s.origin, e.what());
+    }
+}
+
+void Runner::exec(const Statement& s, const OutageStmt& o) {
+    for (sim::Board* b : targets(s)) {
+        chassis().addOutage({b->name(), o.kind, o.ticks});
+    }
+}
+
+void Runner::exec(const Statement&, const CoreStmt& c) {
+    chassis().core().setReprogramOnRefreshSync(c.reprogramOnRefreshSync);
+}
+
+void Runner::showBus() {
+    sim::Chassis& c = chassis();
+    const sim::BusFaults& faults = c.busFaults();
+    std::vector<std::string> lines = {"chassis tick " + num(c.ticks()) + "; " +
+                                      num(c.outagesInProgress()) + " outages in progress"};
+    std::string injected = "faults injected: " + num(faults.injected());
+    for (sim::SyncFaultKind kind : {sim::SyncFaultKind::Drop, sim::SyncFaultKind::Duplicate,
+                                    sim::SyncFaultKind::Delay, sim::SyncFaultKind::Reorder}) {
+        injected += std::string(", ") + sim::syncFaultName(kind) + " " + num(faults.injected(kind));
+    }
+    lines.push_back(injected);
+    for (const sim::HeldSync& h : faults.held()) {
+        lines.push_back("held for " + h.board + ": table-sync " + num(h.message.tableId) +
+                        " from " + h.message.from +
+                        (h.untilNext ? " until the next message it receives"
+                                     : " until the end of tick " + num(h.dueTick)));
+    }
+    if (faults.held().empty()) {
+        lines.push_back("nothing held");
+    }
+    printer_.show("table-sync bus", lines);
+}
+
+}  // namespace erspan_sim
