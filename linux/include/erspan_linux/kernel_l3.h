@@ -88,6 +88,11 @@ public:
     uint32_t vsiOf(uint32_t ifIndex, uint32_t* vsi);
     bool supportsErspan(uint32_t ifIndex);
     bool linkUp(uint32_t port);
+    // Learning as the services ask for it: the kernel resolves on its own once
+    // asked, so there is nothing pending to stop.
+    void stopArpMiss(uint32_t) {}
+    void saveArpMiss(uint32_t, const ArpEntry& entry) { learnArp(entry); }
+    void triggerNdMiss(const NdMissData& data, uint32_t) { learnNd(data); }
 
     // Where a neighbour with this MAC behind the L3 interface leaves.
     bool outPortOf(uint32_t ifIndex, const MacAddr& mac, OutPort& out);
