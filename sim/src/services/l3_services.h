@@ -21,6 +21,7 @@
 #define ERSPAN_SIM_L3_SERVICES_H
 
 #include <cstdint>
+#include <string>
 #include <type_traits>
 
 #include "mirr_l3.h"
@@ -34,28 +35,12 @@ template <class Backend>
 struct L3Services {
     static uint32_t nextHops(const RouteKey* key, NhpItem* items, uint32_t capacity,
                              uint32_t* flags) {
-        ServiceCall call("MIRR_L3_GetAllNhpItem");
-        if (key == nullptr || items == nullptr) {
-            return call.done(0);
-        }
-        call.arg("vr", key->vrId).arg("vrf", key->vrfIndex);
-        if (call.recording()) {
-            call.text("dip=" + formatIpv4(key->dipV4));
-        }
-        return routeLookup(call, *key, items, capacity, flags);
+        return routeLookup("MIRR_L3_GetAllNhpItem", key, items, capacity, flags);
     }
 
     static uint32_t nextHopsV6(const RouteKeyV6* key, NhpItemV6* items, uint32_t capacity,
                                uint32_t* flags) {
-        ServiceCall call("MIRR_L3_GetAllNhpItemV6");
-        if (key == nullptr || items == nullptr) {
-            return call.done(0);
-        }
-        call.arg("vr", key->vrId).arg("vrf", key->vrfIndex);
-        if (call.recording()) {
-            call.text("dip=" + formatIpv6Key(key->dipV6));
-        }
-        return routeLookup(call, *key, items, capacity, flags);
+        return routeLookup("MIRR_L3_GetAllNhpItemV6", key, items, capacity, flags);
     }
 
     static uint32_t neighbour(const char* name, ArpEntry* entry, bool nd) {
@@ -159,10 +144,21 @@ struct L3Services {
     }
 
 private:
+    static std::string destination(const RouteKey& key) { return formatIpv4(key.dipV4); }
+    static std::string destination(const RouteKeyV6& key) { return formatIpv6Key(key.dipV6); }
+
     template <class Key, class Item>
-    static uint32_t routeLookup(ServiceCall& call, const Key& key, Item* items, uint32_t capacity,
+    static uint32_t routeLookup(const char* name, const Key* key, Item* items, uint32_t capacity,
                                 uint32_t* flags) {
-        call.arg("capacity", capacity).in(key);
+        ServiceCall call(name);
+        if (key == nullptr || items == nullptr) {
+            return call.done(0);
+        }
+        call.arg("vr", key->vrId).arg("vrf", key->vrfIndex);
+        if (call.recording()) {
+            call.text("dip=" + destination(*key));
+        }
+        call.arg("capacity", capacity).in(*key);
         if (const auto hit = call.fault()) {
             return call.faulted(*hit);
         }
@@ -170,9 +166,9 @@ private:
         uint32_t count = 0;
         if (l3 != nullptr) {
             if constexpr (std::is_same_v<Item, NhpItem>) {
-                count = l3->nextHops(key, items, capacity, flags);
+                count = l3->nextHops(*key, items, capacity, flags);
             } else {
-                count = l3->nextHopsV6(key, items, capacity, flags);
+                count = l3->nextHopsV6(*key, items, capacity, flags);
             }
         }
         call.items(items, count, flags);
