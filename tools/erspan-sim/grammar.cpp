@@ -694,11 +694,11 @@ ExpectStmt expectAib(Cursor& c) {
     return e;
 }
 
-ExpectStmt expectAibPair(Cursor& c) {
+ExpectStmt expectStored(Cursor& c, Subject subject, Thing thing) {
     ExpectStmt e;
-    e.subject = Subject::AibPair;
+    e.subject = subject;
     e.key.obIndex = c.u32("observe index");
-    presentOrFields(c, e, Thing::AibPair);
+    presentOrFields(c, e, thing);
     return e;
 }
 
@@ -763,14 +763,6 @@ ExpectStmt expectLearning(Cursor& c, bool none) {
         },
         {"count"});
     countTail(c, e, none, false);
-    return e;
-}
-
-ExpectStmt expectHead(Cursor& c) {
-    ExpectStmt e;
-    e.subject = Subject::Head;
-    e.key.obIndex = c.u32("observe index");
-    presentOrFields(c, e, Thing::Head);
     return e;
 }
 

@@ -58,14 +58,14 @@ ExpectStmt expectSync(Cursor& c, bool none);
 ExpectStmt expectReport(Cursor& c, bool none);
 ExpectStmt expectAibs(Cursor& c);
 ExpectStmt expectAib(Cursor& c);
-ExpectStmt expectAibPair(Cursor& c);
+// What a board stores per observe index, or that it stores none: AIB pair, head.
+ExpectStmt expectStored(Cursor& c, Subject subject, Thing thing);
 ExpectStmt expectMemory(Cursor& c);
 ExpectStmt expectLeaks(Cursor& c);
 ExpectStmt expectResult(Cursor& c);
 ExpectStmt expectRouteInfo(Cursor& c);
 ExpectStmt expectLearning(Cursor& c, bool none);
 ExpectStmt expectConsistent(Cursor& c);
-ExpectStmt expectHead(Cursor& c);
 
 // The entry points the mirror core calls, the names `expect result` takes.
 const std::vector<std::string_view>& calledEntryPoints();

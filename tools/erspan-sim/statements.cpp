@@ -265,7 +265,7 @@ const std::vector<StatementDecl>& statementTable() {
          [](Cursor& c, G&) -> Action { return grammar::expectAib(c); }, run<ExpectStmt>},
         {"expect aib-pair", "OB absent | FIELD VALUE...", "expect aib-pair 7 aib2 2001 aib1 1001",
          "The stored AIB pair record of an observe index (fields: see AIB pair record).",
-         BoardRule::Every, false, [](Cursor& c, G&) -> Action { return grammar::expectAibPair(c); },
+         BoardRule::Every, false, [](Cursor& c, G&) -> Action { return grammar::expectStored(c, Subject::AibPair, Thing::AibPair); },
          run<ExpectStmt>},
         {"expect route-info", "OB [vr N] FIELD VALUE...", "expect route-info 7 out 3 aib2 2001",
          "The answer of the last route-info statement for the observe index (fields: see route\n"
@@ -314,7 +314,7 @@ const std::vector<StatementDecl>& statementTable() {
         {"expect head", "OB absent | FIELD VALUE...", "expect head 7 mac 00:11:22:33:44:02 on lpu1",
          "The encapsulation head a board holds for the observe index, from the last table-sync\n"
          "21 it took in (fields: see encapsulation head).",
-         BoardRule::Every, false, [](Cursor& c, G&) -> Action { return grammar::expectHead(c); },
+         BoardRule::Every, false, [](Cursor& c, G&) -> Action { return grammar::expectStored(c, Subject::Head, Thing::Head); },
          run<ExpectStmt>},
         {"expect consistent", "", "expect consistent",
          "Every board's records, AIB pair records, bindings and programmed ports agree.",
