@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "interpreter.h"
 #include "parser.h"
@@ -38,6 +41,42 @@ TEST(ScenarioRun, ManyTicksHoldNoMoreThanAFew) {
     const erspan_sim::RunResult traced =
         runText(std::string(kOnePort) + "tick 2000\nport 4 up\n", trace);
     EXPECT_EQ(traced.peakHeld, few.peakHeld);
+}
+
+// --json tells what a board holds thing by thing, in the names expect uses,
+// so that a script reads fields instead of taking the state text apart.
+TEST(ScenarioRun, JsonHoldingsCarryEachThingInTheFieldTablesNames) {
+    const erspan_sim::ParseResult parsed = erspan_sim::parseScenario(
+        "t.scn", std::string("board lpu1 role lpu\n") + kOnePort + "observe del 7\n");
+    ASSERT_TRUE(parsed.ok());
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    erspan_sim::PrintOptions options;
+    options.json = true;
+    erspan_sim::Printer printer(options, out, out);
+    erspan_sim::runScenario(parsed.scenario, ".", printer);
+    std::rewind(out);
+    std::vector<nlohmann::json> holds;
+    char line[8192];
+    while (std::fgets(line, sizeof line, out) != nullptr) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        if (event["event"] == "holds" && event["board"] == "lpu1") {
+            holds.push_back(event);
+        }
+    }
+    std::fclose(out);
+    ASSERT_EQ(holds.size(), 2u);
+    const nlohmann::json& parts = holds[0]["parts"];
+    EXPECT_EQ(parts["record"]["out"], "3");
+    EXPECT_EQ(parts["record"]["mac"], "00:11:22:33:44:01");
+    EXPECT_EQ(parts["aib-pair"]["aib2"], "2001");
+    EXPECT_EQ(parts["binding"]["aib2"], "2001");
+    EXPECT_EQ(parts["port"]["programmed"], "yes");
+    EXPECT_FALSE(parts.contains("head"));
+    // Removed: only the port's entry is left, not programmed.
+    EXPECT_EQ(holds[1]["state"], "port not programmed");
+    EXPECT_EQ(holds[1]["parts"].size(), 1u);
+    EXPECT_EQ(holds[1]["parts"]["port"]["programmed"], "no");
 }
 
 }  // namespace

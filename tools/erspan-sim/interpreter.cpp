@@ -137,6 +137,27 @@ std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
     return out;
 }
 
+// The same holdings in the field tables' names, for scripts.
+Printer::Parts holdingParts(const sim::Board& board, uint32_t obIndex) {
+    Printer::Parts parts;
+    if (const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex)) {
+        parts.emplace_back("record", valuesOf(*rec));
+    }
+    if (const std::optional<AibRes> res = aibPairOfIndex(board, obIndex)) {
+        parts.emplace_back("aib-pair", valuesOf(*res));
+    }
+    if (const std::optional<AibPair> pair = board.aib().binding(obIndex)) {
+        parts.emplace_back("binding", valuesOf(*pair));
+    }
+    if (board.observe().port(obIndex) != nullptr) {
+        parts.emplace_back("port", portValues(board, obIndex));
+    }
+    if (const ArpHeadMsg* head = board.observe().head(obIndex)) {
+        parts.emplace_back("head", valuesOf(*head));
+    }
+    return parts;
+}
+
 // Why a wanted field has no value: the thing itself is not there.
 std::string missing(const Values& found) {
     const auto says = [&](const char* field) {
@@ -281,13 +302,17 @@ void Runner::flush() {
 void Runner::tell(const Holdings& before) {
     flush();
     const Holdings after = holdings();
+    const bool structured = printer_.options().json;
     for (const auto& [board, now] : after) {
         const auto was = std::find_if(before.begin(), before.end(),
                                       [&](const auto& entry) { return entry.first == board; });
+        const sim::Board* holder = chassis().findBoard(board);
         for (const auto& [obIndex, text] : now) {
             if (was == before.end() || was->second.count(obIndex) == 0 ||
                 was->second.at(obIndex) != text) {
-                printer_.holds(board, obIndex, text);
+                printer_.holds(board, obIndex, text,
+                               structured && holder != nullptr ? holdingParts(*holder, obIndex)
+                                                               : Printer::Parts());
             }
         }
         if (was == before.end()) {
@@ -295,7 +320,7 @@ void Runner::tell(const Holdings& before) {
         }
         for (const auto& [obIndex, text] : was->second) {
             if (now.count(obIndex) == 0) {
-                printer_.holds(board, obIndex, "");
+                printer_.holds(board, obIndex, "", {});
             }
         }
     }

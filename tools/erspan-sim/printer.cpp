@@ -126,12 +126,17 @@ void Printer::report(const sim::Report& r) {
          r.text);
 }
 
-void Printer::holds(const std::string& board, uint32_t obIndex, const std::string& text) {
+void Printer::holds(const std::string& board, uint32_t obIndex, const std::string& text,
+                    const Parts& parts) {
     if (options_.quiet) {
         return;
     }
     if (options_.json) {
-        json("holds", {{"board", board}, {"ob", obIndex}, {"state", text}});
+        nlohmann::ordered_json byThing = nlohmann::ordered_json::object();
+        for (const auto& [thing, fields] : parts) {
+            byThing[thing] = toJson(fields);
+        }
+        json("holds", {{"board", board}, {"ob", obIndex}, {"state", text}, {"parts", byThing}});
         return;
     }
     line("  " + board + " ob " + std::to_string(obIndex) + ": " +

@@ -45,7 +45,10 @@ public:
     void sync(const sim::SyncMessage& message, const Values& fields);
     void report(const sim::Report& report);
     // What a board holds for one observe index after a step; empty text: nothing any more.
-    void holds(const std::string& board, uint32_t obIndex, const std::string& text);
+    // parts: the same in the field tables' names, by thing ("record", "port"...), for --json.
+    using Parts = std::vector<std::pair<std::string, Values>>;
+    void holds(const std::string& board, uint32_t obIndex, const std::string& text,
+               const Parts& parts);
     void note(const std::string& text);
     void say(const std::string& text);
     void values(const std::string& what, const Values& fields);
