@@ -9,8 +9,9 @@
  * board or all, a list withheld or left), a run of service calls answered
  * from the input (the next N calls of faultable services each take a byte:
  * the model's answer, or a code in its place), a mirror-core action (add or
- * remove an observe port, a tick of every board, a route-info query) or a
- * change of the network (a link, a route, a neighbour). Faults pile up, so
+ * remove an observe port, a tick of every board, a route-info query), a
+ * change of the network (a link, a route, a neighbour) or of the chassis (a
+ * table-sync fault towards a peer, a peer's restart). Faults pile up, so
  * one run meets several failures in the same sequence, which the fault
  * sweep, one failure a run, does not.
  *
@@ -263,6 +264,28 @@ void ChangeNetwork(fuzz::Input &in)
     }
 }
 
+// What happens between boards: a table-sync fault on the way to the SMB or
+// the line card (drop, duplicate, delay by 1 to 4 ticks, reorder), or one of
+// them restarting with the main board's tables replayed to it.
+void ChassisEvent(fuzz::Input &in)
+{
+    static constexpr uint32_t kTableIds[] = {2u, 3u, 4u, 5u, 6u, 21u};
+    const uint8_t what = in.U8();
+    const char *board = kBoards[1u + (what & 1u)];
+    if ((what >> 1 & 7u) == 7u) {
+        sim::chassis().core().restart(board);
+        Trace("restart", 0);
+        return;
+    }
+    sim::SyncFault rule;
+    rule.board = board;
+    rule.kind = static_cast<sim::SyncFaultKind>(what >> 1 & 3u);
+    rule.tableId = kTableIds[(what >> 4) % std::size(kTableIds)];
+    rule.ticks = 1u + (in.U8() & 3u);
+    sim::chassis().busFaults().add(rule);
+    Trace("table-sync fault", rule.tableId);
+}
+
 void CheckMemory()
 {
     sim::MirrorMemory &memory = sim::chassis().memory();
@@ -279,7 +302,7 @@ void CheckMemory()
 void Step(fuzz::Input &in, Results &results)
 {
     sim::MirrorCore &core = sim::chassis().core();
-    switch (in.U8() % 7u) {
+    switch (in.U8() % 8u) {
         case 0:
             AddFault(in, results);
             break;
@@ -314,8 +337,11 @@ void Step(fuzz::Input &in, Results &results)
             ChangeNetwork(in);
             Trace("network change");
             break;
-        default:
+        case 6:
             AnswerFromInput(in, results);
+            break;
+        default:
+            ChassisEvent(in);
             break;
     }
     CheckMemory();

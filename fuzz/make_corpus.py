@@ -156,6 +156,11 @@ def answer_from_input(calls):
     return u8(6) + u8(calls - 1)
 
 
+def chassis_event(board=1, kind=0, table=0, ticks=1):
+    """A table-sync fault towards smb1 (board 1) or lpu1 (2); kind 7: a restart."""
+    return u8(7) + u8((table << 4) | (kind << 1) | (board - 1)) + (u8(ticks - 1) if kind != 7 else b"")
+
+
 def fault(service, code_index=0, mode=0, nth=1, leave=False, withhold=False, board=None):
     index = faultable_services().index(service)
     shape = mode | ((nth - 1) << 2) | (0x20 if leave else 0) | (0x40 if withhold else 0)
@@ -235,6 +240,10 @@ def seeds():
         fault("MIRR_DBTblMsgSync", mode=2) + TICK + network(7) + TICK + remove_port(),
         "tick_answers_from_input": add_port() + answer_from_input(20) + TICK + OK * 6 +
         u8(0xC1) + u8(2) + OK * 13 + remove_port(),
+        "lost_refresh_then_restart": add_port() + chassis_event(board=2, kind=0, table=2) +
+        network(0) + TICK + chassis_event(board=2, kind=7) + TICK + remove_port(),
+        "late_withdrawal_on_smb": add_port(**v6) + chassis_event(board=1, kind=2, table=4, ticks=2) +
+        remove_port(**v6) + add_port(**v6) + TICK + TICK + TICK + remove_port(**v6),
         "smb_hold_fails": fault("MIRR_L3_HoldAib", code_index=0, mode=2, board=1) +
         add_port(**v6) + TICK + remove_port(**v6),
     }
