@@ -137,7 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"OutageOfNoService", "outage disk ticks 2", "memory or l3"},
         BadLine{"OutageOfNoTick", "outage l3 ticks 0", "from 1"},
         BadLine{"ReprogrammingNeitherOnNorOff", "core reprogram-on-sync maybe", "on or off"},
-        BadLine{"HeadOfUnknownField", "expect head 7 colour 3", "absent, "}),
+        BadLine{"HeadOfUnknownField", "expect head 7 colour 3", "absent, "},
+        BadLine{"ExplainWithoutText", "expect explain 7", "the text a line of the explanation"},
+        BadLine{"NoExplainWithACount", "expect no explain 7 \"ECMP\" count 2", "end of statement"}),
     [](const ::testing::TestParamInfo<BadLine>& row) { return row.param.name; });
 
 TEST(ScenarioParser, OnAllMeansEveryBoardAndAListNamesEachOfIt) {

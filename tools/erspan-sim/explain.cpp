@@ -185,14 +185,16 @@ void Runner::capture(const sim::Call& call) {
 
 void Runner::exec(const Statement& s, const ExplainStmt& e) {
     for (sim::Board* b : targets(s)) {
-        const std::string title = "ob " + num(e.obIndex) + " on " + b->name();
-        const auto found = resolutions_.find({b->name(), e.obIndex});
-        if (found == resolutions_.end()) {
-            printer_.explain(title, {"no resolution of it on this board yet"});
-            continue;
-        }
-        printer_.explain(title, explainLines(*b, e.obIndex, found->second));
+        printer_.explain("ob " + num(e.obIndex) + " on " + b->name(), explanation(*b, e.obIndex));
     }
+}
+
+std::vector<std::string> Runner::explanation(const sim::Board& board, uint32_t obIndex) {
+    const auto found = resolutions_.find({board.name(), obIndex});
+    if (found == resolutions_.end()) {
+        return {"no resolution of it on this board yet"};
+    }
+    return explainLines(board, obIndex, found->second);
 }
 
 std::vector<std::string> Runner::explainLines(const sim::Board& board, uint32_t obIndex,

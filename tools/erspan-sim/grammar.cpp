@@ -766,6 +766,15 @@ ExpectStmt expectLearning(Cursor& c, bool none) {
     return e;
 }
 
+ExpectStmt expectExplain(Cursor& c, bool none) {
+    ExpectStmt e;
+    e.subject = Subject::Explain;
+    e.key.obIndex = c.u32("observe index");
+    e.text = std::string(c.word("the text a line of the explanation contains, in double quotes"));
+    countTail(c, e, none, false);
+    return e;
+}
+
 ExpectStmt expectConsistent(Cursor& c) {
     ExpectStmt e;
     e.subject = Subject::Consistent;

@@ -66,6 +66,7 @@ ExpectStmt expectResult(Cursor& c);
 ExpectStmt expectRouteInfo(Cursor& c);
 ExpectStmt expectLearning(Cursor& c, bool none);
 ExpectStmt expectConsistent(Cursor& c);
+ExpectStmt expectExplain(Cursor& c, bool none);
 
 // The entry points the mirror core calls, the names `expect result` takes.
 const std::vector<std::string_view>& calledEntryPoints();

@@ -737,6 +737,16 @@ void Runner::exec(const Statement& s, const ExpectStmt& e) {
             const ArpHeadMsg* head = b.observe().head(e.key.obIndex);
             return presentValues(head != nullptr ? std::optional<ArpHeadMsg>(*head) : std::nullopt);
         });
+    case Subject::Explain:
+        return perBoard("lines containing \"" + e.text + "\" of the explanation of ob " +
+                            num(e.key.obIndex),
+                        [&](sim::Board& b) {
+                            uint64_t n = 0;
+                            for (const std::string& line : explanation(b, e.key.obIndex)) {
+                                n += line.find(e.text) != std::string::npos ? 1u : 0u;
+                            }
+                            return Values{{"count", num(n)}};
+                        });
     case Subject::Consistent: {
         std::vector<sim::Board*> boards = targets(s);
         const std::vector<std::string> diffs = differences(boards);

@@ -100,6 +100,8 @@ private:
     void capture(const sim::Call& call);
     std::vector<std::string> explainLines(const sim::Board& board, uint32_t obIndex,
                                           const Resolution& resolution);
+    // What explain prints for the observe index on the board.
+    std::vector<std::string> explanation(const sim::Board& board, uint32_t obIndex);
     std::vector<std::string> differences(const std::vector<sim::Board*>& boards);
 
     std::string dir_;

@@ -145,7 +145,7 @@ struct RouteGetStmt {
 
 enum class Subject {
     Record, Port, Sync, Report, Aibs, Aib, AibPair, Memory, Leaks, Result, RouteInfo,
-    Learning, Consistent, Head
+    Learning, Consistent, Head, Explain
 };
 
 // One field of an expectation: found values are written as text the same
@@ -167,7 +167,7 @@ struct ExpectStmt {
     Subject subject = Subject::Record;
     MirrorKey key{};   // record (vrId, obIndex); port and aib: obIndex
     uint32_t id = 0;   // sync: the table-sync id, 0 = any
-    std::string text{};  // report: contained text; result: the entry point
+    std::string text{};  // report, explain: contained text; result: the entry point
     bool all = false;    // sync: since the start
     std::vector<Match> matches{};  // sync, learning: what the counted ones carry
     std::vector<FieldCheck> checks{};
