@@ -43,11 +43,12 @@ TEST(ScenarioRun, ManyTicksHoldNoMoreThanAFew) {
     EXPECT_EQ(traced.peakHeld, few.peakHeld);
 }
 
-// --json tells what a board holds thing by thing, in the names expect uses,
-// so that a script reads fields instead of taking the state text apart.
-TEST(ScenarioRun, JsonHoldingsCarryEachThingInTheFieldTablesNames) {
+// --json tells what a board holds, and what show shows, thing by thing in the
+// names expect uses, so that a script reads fields instead of taking text apart.
+TEST(ScenarioRun, JsonHoldingsAndShownTablesCarryEachThingInTheFieldTablesNames) {
     const erspan_sim::ParseResult parsed = erspan_sim::parseScenario(
-        "t.scn", std::string("board lpu1 role lpu\n") + kOnePort + "observe del 7\n");
+        "t.scn", std::string("board lpu1 role lpu\n") + kOnePort +
+                     "show records on lpu1\nobserve del 7\n");
     ASSERT_TRUE(parsed.ok());
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
@@ -57,11 +58,15 @@ TEST(ScenarioRun, JsonHoldingsCarryEachThingInTheFieldTablesNames) {
     erspan_sim::runScenario(parsed.scenario, ".", printer);
     std::rewind(out);
     std::vector<nlohmann::json> holds;
+    nlohmann::json shown;
     char line[8192];
     while (std::fgets(line, sizeof line, out) != nullptr) {
         const nlohmann::json event = nlohmann::json::parse(line);
         if (event["event"] == "holds" && event["board"] == "lpu1") {
             holds.push_back(event);
+        }
+        if (event["event"] == "show") {
+            shown = event;
         }
     }
     std::fclose(out);
@@ -77,6 +82,11 @@ TEST(ScenarioRun, JsonHoldingsCarryEachThingInTheFieldTablesNames) {
     EXPECT_EQ(holds[1]["state"], "port not programmed");
     EXPECT_EQ(holds[1]["parts"].size(), 1u);
     EXPECT_EQ(holds[1]["parts"]["port"]["programmed"], "no");
+    // show: the same things as rows, one per line shown.
+    ASSERT_EQ(shown["rows"].size(), shown["lines"].size());
+    EXPECT_EQ(shown["rows"][0]["thing"], "configuration");
+    EXPECT_EQ(shown["rows"][1]["thing"], "mirror-arp");
+    EXPECT_EQ(shown["rows"][1]["fields"]["nh"], "10.1.0.1");
 }
 
 }  // namespace

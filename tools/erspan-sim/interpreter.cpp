@@ -137,9 +137,10 @@ std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
     return out;
 }
 
-// The same holdings in the field tables' names, for scripts.
-Printer::Parts holdingParts(const sim::Board& board, uint32_t obIndex) {
-    Printer::Parts parts;
+}  // namespace
+
+Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex) {
+    Printer::Rows parts;
     if (const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex)) {
         parts.emplace_back("record", valuesOf(*rec));
     }
@@ -157,6 +158,8 @@ Printer::Parts holdingParts(const sim::Board& board, uint32_t obIndex) {
     }
     return parts;
 }
+
+namespace {
 
 // Why a wanted field has no value: the thing itself is not there.
 std::string missing(const Values& found) {
@@ -312,7 +315,7 @@ void Runner::tell(const Holdings& before) {
                 was->second.at(obIndex) != text) {
                 printer_.holds(board, obIndex, text,
                                structured && holder != nullptr ? holdingParts(*holder, obIndex)
-                                                               : Printer::Parts());
+                                                               : Printer::Rows());
             }
         }
         if (was == before.end()) {

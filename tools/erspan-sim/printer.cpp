@@ -127,7 +127,7 @@ void Printer::report(const sim::Report& r) {
 }
 
 void Printer::holds(const std::string& board, uint32_t obIndex, const std::string& text,
-                    const Parts& parts) {
+                    const Rows& parts) {
     if (options_.quiet) {
         return;
     }
@@ -176,12 +176,21 @@ void Printer::values(const std::string& what, const Values& fields) {
     line("  " + what + ": " + joined(fields));
 }
 
-void Printer::show(const std::string& title, const std::vector<std::string>& lines) {
+void Printer::show(const std::string& title, const std::vector<std::string>& lines,
+                   const Rows& rows) {
     if (options_.quiet) {
         return;
     }
     if (options_.json) {
-        json("show", {{"what", title}, {"lines", lines}});
+        if (rows.empty()) {
+            json("show", {{"what", title}, {"lines", lines}});
+            return;
+        }
+        nlohmann::ordered_json things = nlohmann::ordered_json::array();
+        for (const auto& [thing, fields] : rows) {
+            things.push_back({{"thing", thing}, {"fields", toJson(fields)}});
+        }
+        json("show", {{"what", title}, {"lines", lines}, {"rows", things}});
         return;
     }
     line("  " + title + ":");

@@ -44,15 +44,18 @@ public:
     void call(const sim::Call& call, const std::string& args, const std::string& answer);
     void sync(const sim::SyncMessage& message, const Values& fields);
     void report(const sim::Report& report);
+    // Things with their fields in the field tables' names ("record", "port"...), for --json.
+    using Rows = std::vector<std::pair<std::string, Values>>;
     // What a board holds for one observe index after a step; empty text: nothing any more.
-    // parts: the same in the field tables' names, by thing ("record", "port"...), for --json.
-    using Parts = std::vector<std::pair<std::string, Values>>;
+    // parts: the same, thing by thing.
     void holds(const std::string& board, uint32_t obIndex, const std::string& text,
-               const Parts& parts);
+               const Rows& parts);
     void note(const std::string& text);
     void say(const std::string& text);
     void values(const std::string& what, const Values& fields);
-    void show(const std::string& title, const std::vector<std::string>& lines);
+    // rows: what the lines show, thing by thing, where it has field tables (--json only).
+    void show(const std::string& title, const std::vector<std::string>& lines,
+              const Rows& rows = {});
     void explain(const std::string& title, const std::vector<std::string>& lines);
     void expectation(const Origin& origin, bool ok, const std::string& expected,
                      const std::string& found);

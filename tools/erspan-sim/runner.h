@@ -18,6 +18,10 @@
 
 namespace erspan_sim {
 
+// What a board holds for an observe index, thing by thing: its mirror-ARP
+// record, AIB pair record, binding, programmed port and encapsulation head.
+Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex);
+
 class Runner {
 public:
     Runner(const std::string& dir, Printer& printer) : dir_(dir), printer_(printer) {}

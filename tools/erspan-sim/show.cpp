@@ -84,58 +84,19 @@ void Runner::exec(const Statement& s, const ShowStmt& show) {
         return showBus();
     case ShowWhat::Observe: {
         std::vector<std::string> lines;
+        Printer::Rows rows;
         for (sim::Board* b : targets(s)) {
             std::string line = b->name() + ":";
-            bool any = false;
-            for (const MirrorArp& rec : b->db().mirrorArps().rows()) {
-                if (rec.obIndex == show.obIndex) {
-                    line += " record " + joined(valuesOf(rec)) + ";";
-                    any = true;
-                }
+            const Printer::Rows parts = holdingParts(*b, show.obIndex);
+            for (const auto& [thing, fields] : parts) {
+                line += (line.back() == ':' ? " " : "; ") + thing + " " + joined(fields);
+                Values withBoard = {{"board", b->name()}};
+                withBoard.insert(withBoard.end(), fields.begin(), fields.end());
+                rows.emplace_back(thing, std::move(withBoard));
             }
-            for (const AibRes& res : b->db().aibRes().rows()) {
-                if (res.obIndex == show.obIndex) {
-                    line += " aib-pair " + joined(valuesOf(res)) + ";";
-                    any = true;
-                }
-            }
-            if (const std::optional<AibPair> pair = b->aib().binding(show.obIndex)) {
-                line += " binding " + joined(valuesOf(*pair)) + ";";
-                any = true;
-            }
-            const sim::ProgrammedPort* port = b->observe().port(show.obIndex);
-            if (port != nullptr) {
-                std::optional<MirrorArp> rec;
-                uint32_t ipType = 0;
-                for (const MirrorArp& r : b->db().mirrorArps().rows()) {
-                    if (r.obIndex == show.obIndex) {
-                        rec = r;
-                        ipType = r.ipType;
-                    }
-                }
-                for (const PortObserveCfg& cfg : b->db().configs().rows()) {
-                    if (cfg.obIndex == show.obIndex) {
-                        ipType = cfg.ipType;
-                    }
-                }
-                line += " port " +
-                        joined(valuesOf(PortView{port, b->observe().head(show.obIndex),
-                                                 rec ? &*rec : nullptr, ipType})) +
-                        ";";
-                any = true;
-            }
-            if (const ArpHeadMsg* head = b->observe().head(show.obIndex)) {
-                line += " head " + joined(valuesOf(*head)) + ";";
-                any = true;
-            }
-            if (!any) {
-                line += " nothing";
-            } else {
-                line.pop_back();
-            }
-            lines.push_back(line);
+            lines.push_back(parts.empty() ? line + " nothing" : line);
         }
-        return printer_.show("observe index " + num(show.obIndex), lines);
+        return printer_.show("observe index " + num(show.obIndex), lines, rows);
     }
     default:
         break;
@@ -147,30 +108,43 @@ void Runner::exec(const Statement& s, const ShowStmt& show) {
 
 void Runner::showBoard(sim::Board& b, ShowWhat what) {
     std::vector<std::string> lines;
+    Printer::Rows rows;
+    // A line that is a thing's fields, and the same as a row for --json.
+    const auto thing = [&](std::string name, Values fields) {
+        lines.push_back(name + " " + joined(fields));
+        rows.emplace_back(std::move(name), std::move(fields));
+    };
     const std::string title = std::string(sim::roleName(b.role())) + " board " + b.name();
     const sim::L3Service& l3 = b.l3();
     switch (what) {
     case ShowWhat::Boards: {
         const sim::RoleAnswers& a = b.answers();
-        lines.push_back("mmb=" + num(a.isMmb) + " smb-or-cmb=" + num(a.isSmbOrCmb) +
-                        " lpu=" + num(a.lpuCapability) + " dyn-alloc=" + num(a.needDynAllocRes) +
-                        " capacity=" + num(a.capacityValue) + " capacity-code=" +
-                        num(a.capacityCode) + " aib1-flag=" + num(a.aib1Flag));
+        const Values answers = {{"mmb", num(a.isMmb)},
+                                {"smb-or-cmb", num(a.isSmbOrCmb)},
+                                {"lpu", num(a.lpuCapability)},
+                                {"dyn-alloc", num(a.needDynAllocRes)},
+                                {"capacity", num(a.capacityValue)},
+                                {"capacity-code", num(a.capacityCode)},
+                                {"aib1-flag", num(a.aib1Flag)}};
+        lines.push_back(joined(answers));
+        rows.emplace_back("answers", answers);
         break;
     }
     case ShowWhat::Records:
         for (const PortObserveCfg& cfg : b.db().configs().rows()) {
-            lines.push_back("configuration " + joined(valuesOf(cfg)));
+            thing("configuration", valuesOf(cfg));
         }
         for (const MirrorArp& rec : b.db().mirrorArps().rows()) {
-            lines.push_back("mirror-arp " + joined(valuesOf(rec)));
+            thing("mirror-arp", valuesOf(rec));
         }
         for (const AibRes& res : b.db().aibRes().rows()) {
-            lines.push_back("aib-pair " + joined(valuesOf(res)));
+            thing("aib-pair", valuesOf(res));
         }
         for (const DynResource& res : b.db().dynResources()) {
-            lines.push_back("dyn-res type=" + num(res.resType) + " res=" + num(res.resIndex) +
-                            " bitmap=" + num(res.obBitmap) + " mirror=" + num(res.mirrorId));
+            thing("dyn-res", {{"type", num(res.resType)},
+                              {"res", num(res.resIndex)},
+                              {"bitmap", num(res.obBitmap)},
+                              {"mirror", num(res.mirrorId)}});
         }
         break;
     case ShowWhat::Aibs:
@@ -192,12 +166,14 @@ void Runner::showBoard(sim::Board& b, ShowWhat what) {
             for (const PortObserveCfg& cfg : b.db().configs().rows()) {
                 ipType = cfg.obIndex == obIndex ? cfg.ipType : ipType;
             }
-            lines.push_back("port ob=" + num(obIndex) + " " +
-                            joined(valuesOf(PortView{&port, b.observe().head(obIndex), nullptr,
-                                                     ipType})));
+            Values fields = {{"ob", num(obIndex)}};
+            const Values portFields =
+                valuesOf(PortView{&port, b.observe().head(obIndex), nullptr, ipType});
+            fields.insert(fields.end(), portFields.begin(), portFields.end());
+            thing("port", std::move(fields));
         }
         for (const auto& [obIndex, head] : b.observe().heads()) {
-            lines.push_back("head " + joined(valuesOf(head)));
+            thing("head", valuesOf(head));
         }
         break;
     case ShowWhat::Routes: {
@@ -254,7 +230,10 @@ void Runner::showBoard(sim::Board& b, ShowWhat what) {
         break;
     }
     capLines(lines);
-    printer_.show(title, lines);
+    if (rows.size() > kMaxShownLines) {
+        rows.resize(kMaxShownLines);
+    }
+    printer_.show(title, lines, rows);
 }
 
 void Runner::showSync(const Statement& s, bool all) {
