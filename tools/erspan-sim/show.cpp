@@ -147,19 +147,34 @@ void Runner::showBoard(sim::Board& b, ShowWhat what) {
                               {"mirror", num(res.mirrorId)}});
         }
         break;
-    case ShowWhat::Aibs:
+    case ShowWhat::Aibs: {
         lines.push_back("free: aib2 " + num(b.aib().poolFree(sim::kAib2)) + ", aib1 " +
                         num(b.aib().poolFree(sim::kAib1)));
+        rows.emplace_back("free", Values{{"aib2", num(b.aib().poolFree(sim::kAib2))},
+                                         {"aib1", num(b.aib().poolFree(sim::kAib1))}});
+        const auto aib = [&](const char* state, const sim::AibRecord& a) {
+            lines.push_back(std::string(state) + sim::describe(a));
+            rows.emplace_back(std::string(state, std::string_view(state).find(' ')),
+                              Values{{"kind", a.kind == sim::kAib2 ? "aib2" : "aib1"},
+                                     {"id", num(a.id)},
+                                     {"ver", num(a.version)},
+                                     {"owner", num(a.owner)}});
+        };
         for (const sim::AibRecord& a : b.aib().allocated()) {
-            lines.push_back("allocated " + sim::describe(a));
+            aib("allocated ", a);
         }
         for (const sim::AibRecord& a : b.aib().held()) {
-            lines.push_back("held      " + sim::describe(a));
+            aib("held      ", a);
         }
         for (const auto& [obIndex, pair] : b.aib().bindings()) {
             lines.push_back("bound     ob=" + num(obIndex) + " " + joined(valuesOf(pair)));
+            Values fields = {{"ob", num(obIndex)}};
+            const Values pairFields = valuesOf(pair);
+            fields.insert(fields.end(), pairFields.begin(), pairFields.end());
+            rows.emplace_back("bound", std::move(fields));
         }
         break;
+    }
     case ShowWhat::Ports:
         for (const auto& [obIndex, port] : b.observe().ports()) {
             uint32_t ipType = 0;
