@@ -4,7 +4,11 @@
 #ifndef ERSPAN_TESTS_RESOLVE_SUPPORT_H
 #define ERSPAN_TESTS_RESOLVE_SUPPORT_H
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +61,40 @@ protected:
     PortObserveCfg cfg_{};
     size_t journalMark_ = 0;
     size_t reportMark_ = 0;
+};
+
+// A way for a family's checks to fail: what to arrange, then the services
+// called and the reports sent on the way to result 1.
+struct FailureCase {
+    const char* name;
+    void (*arrange)(PortObserveCfg& cfg);
+    std::vector<std::string> services;
+    std::vector<std::string> reports;
+};
+
+inline void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A failed resolution answers 1, leaves the record as it was and gives back
+// every block it took. Family is the family's fixture, with Resolve and
+// ServiceNames.
+template <class Family>
+class FailureTest : public Family, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    void ExpectTheCaseFails() {
+        const FailureCase& c = this->GetParam();
+        c.arrange(this->cfg_);
+        MirrorArp rec = PatternRecord();
+
+        EXPECT_EQ(this->Resolve(rec), 1u);
+
+        EXPECT_EQ(erspan_test::BytesOf(rec), erspan_test::BytesOf(PatternRecord()));
+        EXPECT_THAT(this->ServiceNames(), ::testing::ElementsAreArray(c.services));
+        EXPECT_THAT(this->ReportTexts(), ::testing::ElementsAreArray(c.reports));
+        EXPECT_EQ(sim::chassis().memory().frees().size(),
+                  sim::chassis().memory().allocations().size());
+    }
 };
 
 }  // namespace resolve_test

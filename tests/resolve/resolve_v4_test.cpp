@@ -15,6 +15,7 @@ using erspan_test::BytesOf;
 using erspan_test::ErspanTest;
 using erspan_test::V4Config;
 using resolve_test::l3;
+using resolve_test::FailureCase;
 using resolve_test::PatternRecord;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -74,29 +75,10 @@ TEST_F(ResolveV4Test, ACandidateStopsTheMissOfItsObserveIndexAndAsksTheLinkOfIts
 
 // ---- failures of the ARP checks: result 1, record untouched ----
 
-struct V4FailureCase {
-    const char* name;
-    void (*arrange)(PortObserveCfg& cfg);
-    std::vector<std::string> services;
-    std::vector<std::string> reports;
-};
-
-void PrintTo(const V4FailureCase& c, std::ostream* os) { *os << c.name; }
-
-class ResolveV4FailureTest : public ResolveV4Test,
-                             public ::testing::WithParamInterface<V4FailureCase> {};
+class ResolveV4FailureTest : public resolve_test::FailureTest<ResolveV4Test> {};
 
 TEST_P(ResolveV4FailureTest, ReturnsOneAndLeavesTheRecordAsItWas) {
-    const V4FailureCase& c = GetParam();
-    c.arrange(cfg_);
-    MirrorArp rec = PatternRecord();
-
-    EXPECT_EQ(Resolve(rec), 1u);
-
-    EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord()));
-    EXPECT_THAT(ServiceNames(), ElementsAreArray(c.services));
-    EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
-    EXPECT_EQ(chassis().memory().frees().size(), chassis().memory().allocations().size());
+    ExpectTheCaseFails();
 }
 
 const char* const kNotResolvedLog =
@@ -107,25 +89,25 @@ const char* const kNotResolvedPrint =
 INSTANTIATE_TEST_SUITE_P(
     Paths, ResolveV4FailureTest,
     ::testing::Values(
-        V4FailureCase{"OnlyAFakeEntry",
-                      [](PortObserveCfg&) {
-                          l3().arp(kVrf, 10, sim::ipv4("10.1.0.1"))->arpType =
-                              sim::kArpTypeFake;
-                      },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
-                       "MIRR_L3_BindArp", "ZALD_MemFree_F"},
-                      {"PrintDbg(4) [MIRR]Erspan mirror fake arp, vrid:3-vrf:4-ip:0xa090009!"
-                       "(ERSPAN,#)",
-                       kNotResolvedLog, kNotResolvedPrint}},
-        V4FailureCase{"PortDown", [](PortObserveCfg&) { l3().setLink(3, false); },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
-                       "MIRR_L3_BindArp", "MIRR_IFM_IsIfIndexLinkUp", "ZALD_MemFree_F"},
-                      {"PrintDbg(4) [MIRR]Erspan mirrorid:7, out if:3 not up, dip:0xa090009."
-                       "(ERSPAN,#)",
-                       kNotResolvedLog, kNotResolvedPrint}}),
-    [](const ::testing::TestParamInfo<V4FailureCase>& row) { return row.param.name; });
+        FailureCase{"OnlyAFakeEntry",
+                    [](PortObserveCfg&) {
+                        l3().arp(kVrf, 10, sim::ipv4("10.1.0.1"))->arpType =
+                            sim::kArpTypeFake;
+                    },
+                    {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
+                     "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
+                     "MIRR_L3_BindArp", "ZALD_MemFree_F"},
+                    {"PrintDbg(4) [MIRR]Erspan mirror fake arp, vrid:3-vrf:4-ip:0xa090009!"
+                     "(ERSPAN,#)",
+                     kNotResolvedLog, kNotResolvedPrint}},
+        FailureCase{"PortDown", [](PortObserveCfg&) { l3().setLink(3, false); },
+                    {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
+                     "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
+                     "MIRR_L3_BindArp", "MIRR_IFM_IsIfIndexLinkUp", "ZALD_MemFree_F"},
+                    {"PrintDbg(4) [MIRR]Erspan mirrorid:7, out if:3 not up, dip:0xa090009."
+                     "(ERSPAN,#)",
+                     kNotResolvedLog, kNotResolvedPrint}}),
+    [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 // ---- report shapes ----
 

@@ -16,6 +16,7 @@ using erspan_test::BytesOf;
 using erspan_test::ErspanTest;
 using erspan_test::V6Config;
 using resolve_test::l3;
+using resolve_test::FailureCase;
 using resolve_test::PatternRecord;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -110,53 +111,34 @@ TEST_F(ResolveV6Test, DirectRouteUsesTheDestinationInKeyFormForLookupMissAndReco
 
 // ---- failures of the ND checks: result 1, record untouched ----
 
-struct V6FailureCase {
-    const char* name;
-    void (*arrange)(PortObserveCfg& cfg);
-    std::vector<std::string> services;
-    std::vector<std::string> reports;
-};
-
-void PrintTo(const V6FailureCase& c, std::ostream* os) { *os << c.name; }
-
-class ResolveV6FailureTest : public ResolveV6Test,
-                             public ::testing::WithParamInterface<V6FailureCase> {};
+class ResolveV6FailureTest : public resolve_test::FailureTest<ResolveV6Test> {};
 
 TEST_P(ResolveV6FailureTest, ReturnsOneAndLeavesTheRecordAsItWas) {
-    const V6FailureCase& c = GetParam();
-    c.arrange(cfg_);
-    MirrorArp rec = PatternRecord();
-
-    EXPECT_EQ(Resolve(rec), 1u);
-
-    EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord()));
-    EXPECT_THAT(ServiceNames(), ElementsAreArray(c.services));
-    EXPECT_THAT(ReportTexts(), ElementsAreArray(c.reports));
-    EXPECT_EQ(chassis().memory().frees().size(), chassis().memory().allocations().size());
+    ExpectTheCaseFails();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ResolveV6FailureTest,
     ::testing::Values(
-        V6FailureCase{"NdEntryNotUsable",
-                      [](PortObserveCfg&) {
-                          l3().nd(kVrf, 10, sim::ipv6Key("fe80::1"))->ndFlags = 0xFE;
-                      },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
-                       "MIRR_L3_TriggerNdMiss", "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}},
-        V6FailureCase{"NoNdEntryForAKindThatNeverMisses",
-                      [](PortObserveCfg&) {
-                          l3().removeNd(kVrf, 10, sim::ipv6Key("fe80::1"));
-                          l3().addRoute6(kVrf, "2001:db8:9::/48",
-                                         {{sim::ipv6Key("fe80::1"), 10, 1, 11}});
-                      },
-                      {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
-                       "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
-                       "ZALD_MemFree_F"},
-                      {kNotResolvedLog, kNotResolvedPrint}}),
-    [](const ::testing::TestParamInfo<V6FailureCase>& row) { return row.param.name; });
+        FailureCase{"NdEntryNotUsable",
+                    [](PortObserveCfg&) {
+                        l3().nd(kVrf, 10, sim::ipv6Key("fe80::1"))->ndFlags = 0xFE;
+                    },
+                    {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
+                     "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
+                     "MIRR_L3_TriggerNdMiss", "ZALD_MemFree_F"},
+                    {kNotResolvedLog, kNotResolvedPrint}},
+        FailureCase{"NoNdEntryForAKindThatNeverMisses",
+                    [](PortObserveCfg&) {
+                        l3().removeNd(kVrf, 10, sim::ipv6Key("fe80::1"));
+                        l3().addRoute6(kVrf, "2001:db8:9::/48",
+                                       {{sim::ipv6Key("fe80::1"), 10, 1, 11}});
+                    },
+                    {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
+                     "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
+                     "ZALD_MemFree_F"},
+                    {kNotResolvedLog, kNotResolvedPrint}}),
+    [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 // ---- candidates and ND-miss requests ----
 
