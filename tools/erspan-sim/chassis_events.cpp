@@ -1,5 +1,5 @@
-// The chassis' faults as statements run them, and `show bus`: what the
-// table-sync bus holds back and what it has done to deliveries.
+// The chassis' faults as statements run them, and `show bus`: the rules on
+// the table-sync bus, what it holds back and what it has done to deliveries.
 #include <stdexcept>
 
 #include "runner.h"
@@ -71,6 +71,16 @@ void Runner::showBus() {
         injected += std::string(", ") + sim::syncFaultName(kind) + " " + num(faults.injected(kind));
     }
     lines.push_back(injected);
+    for (const sim::BusFaults::Active& a : faults.rules()) {
+        const sim::SyncFault& r = a.rule;
+        const bool spent = r.times != 0 && a.fired >= r.times;
+        lines.push_back(std::string(spent ? "spent rule: " : "rule: ") + sim::syncFaultName(r.kind) +
+                        " table-sync " + num(r.tableId) +
+                        (r.kind == sim::SyncFaultKind::Delay ? " by " + num(r.ticks) + " ticks" : "") +
+                        " to " + (r.board.empty() ? "every board" : r.board) + ", " +
+                        num(a.fired) + " of " + (r.times == 0 ? "every" : num(r.times)) +
+                        " deliveries taken");
+    }
     for (const sim::HeldSync& h : faults.held()) {
         lines.push_back("held for " + h.board + ": table-sync " + num(h.message.tableId) +
                         " from " + h.message.from +

@@ -242,8 +242,8 @@ const std::vector<StatementDecl>& statementTable() {
          [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Reports); },
          run<ShowStmt>},
         {"show bus", "", "show bus",
-         "The table-sync bus: the chassis tick, outages in progress, faults injected and the\n"
-         "messages held back from each board.",
+         "The table-sync bus: the chassis tick, outages in progress, faults injected, the rules\n"
+         "(and how many deliveries each has taken) and the messages held back from each board.",
          BoardRule::None, false,
          [](Cursor& c, G&) -> Action { return grammar::show(c, ShowWhat::Bus); }, run<ShowStmt>},
         {"show memory", "", "show memory", "The mirror memory: outstanding blocks, peaks, errors.",

@@ -63,6 +63,14 @@ public:
     void forget(std::string_view board);
     const std::vector<HeldSync>& held() const { return held_; }
 
+    // A rule and how many deliveries it has taken.
+    struct Active {
+        SyncFault rule;
+        uint64_t fired = 0;
+    };
+    // Every rule since the last clear, spent ones included.
+    const std::vector<Active>& rules() const { return rules_; }
+
     uint64_t injected() const { return injected_; }
     uint64_t injected(SyncFaultKind kind) const;
     bool empty() const { return rules_.empty(); }
@@ -83,10 +91,6 @@ private:
         return out;
     }
 
-    struct Active {
-        SyncFault rule;
-        uint64_t fired = 0;
-    };
     std::vector<Active> rules_;
     std::vector<HeldSync> held_;
     uint64_t injected_ = 0;
