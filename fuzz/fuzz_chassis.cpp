@@ -11,7 +11,8 @@
  * the model's answer, or a code in its place), a mirror-core action (add or
  * remove an observe port, a tick of every board, a route-info query), a
  * change of the network (a link, a route, a neighbour) or of the chassis (a
- * table-sync fault towards a peer, a peer's restart). Faults pile up, so
+ * table-sync fault towards a peer, a peer's restart, the main board's
+ * switchover to the SMB). Faults pile up, so
  * one run meets several failures in the same sequence, which the fault
  * sweep, one failure a run, does not.
  *
@@ -228,11 +229,27 @@ void AnswerFromInput(fuzz::Input &in, Results &results)
         });
 }
 
+// A board of the chassis as it stands: after a switchover the main board is gone.
+sim::Board &BoardOf(uint32_t pick)
+{
+    const std::vector<sim::Board *> boards = sim::chassis().boards();
+    return *boards[pick % boards.size()];
+}
+
+std::vector<std::string> BoardNames()
+{
+    std::vector<std::string> names;
+    for (const sim::Board *board : sim::chassis().boards()) {
+        names.push_back(board->name());
+    }
+    return names;
+}
+
 void ChangeNetwork(fuzz::Input &in)
 {
     const sim::Vrf vrf{0, 0};
     const uint8_t what = in.U8();
-    sim::Board &board = sim::chassis().board(kBoards[(what >> 4) % 3u]);
+    sim::Board &board = BoardOf(what >> 4);
     sim::L3Service &l3 = board.l3();
     switch (what & 7u) {
         case 0:
@@ -265,16 +282,26 @@ void ChangeNetwork(fuzz::Input &in)
 }
 
 // What happens between boards: a table-sync fault on the way to the SMB or
-// the line card (drop, duplicate, delay by 1 to 4 ticks, reorder), or one of
-// them restarting with the main board's tables replayed to it.
+// the line card (drop, duplicate, delay by 1 to 4 ticks, reorder), one of
+// them restarting with the main board's tables replayed to it, or the main
+// board failing over to the SMB (once).
 void ChassisEvent(fuzz::Input &in)
 {
     static constexpr uint32_t kTableIds[] = {2u, 3u, 4u, 5u, 6u, 21u};
+    sim::Chassis &chassis = sim::chassis();
     const uint8_t what = in.U8();
     const char *board = kBoards[1u + (what & 1u)];
+    if ((what >> 1 & 7u) == 6u) {
+        if (chassis.failedBoards().empty()) {
+            Trace("switchover to", chassis.switchover("smb1").role() == sim::Role::Main);
+        }
+        return;
+    }
     if ((what >> 1 & 7u) == 7u) {
-        sim::chassis().core().restart(board);
-        Trace("restart", 0);
+        if (board != chassis.mainBoard().name()) {
+            chassis.core().restart(board);
+            Trace("restart", what & 1u);
+        }
         return;
     }
     sim::SyncFault rule;
@@ -324,10 +351,10 @@ void Step(fuzz::Input &in, Results &results)
             break;
         }
         case 3:
-            Trace("tick: messages handed", core.tickTogether({kBoards[0], kBoards[1], kBoards[2]}));
+            Trace("tick: messages handed", core.tickTogether(BoardNames()));
             break;
         case 4: {
-            const char *board = kBoards[in.U8() % 3u];
+            const std::string board = BoardOf(in.U8()).name();
             const uint32_t result = core.routeInfo(board, Config(in)).result;
             Trace("route-info: ERSPAN_GetRouteInfo", result);
             results.Check(result);

@@ -157,8 +157,9 @@ def answer_from_input(calls):
 
 
 def chassis_event(board=1, kind=0, table=0, ticks=1):
-    """A table-sync fault towards smb1 (board 1) or lpu1 (2); kind 7: a restart."""
-    return u8(7) + u8((table << 4) | (kind << 1) | (board - 1)) + (u8(ticks - 1) if kind != 7 else b"")
+    """A table-sync fault towards smb1 (board 1) or lpu1 (2); kind 6: the main board's
+    switchover to smb1, kind 7: a restart."""
+    return u8(7) + u8((table << 4) | (kind << 1) | (board - 1)) + (u8(ticks - 1) if kind < 6 else b"")
 
 
 def fault(service, code_index=0, mode=0, nth=1, leave=False, withhold=False, board=None):
@@ -244,6 +245,8 @@ def seeds():
         network(0) + TICK + chassis_event(board=2, kind=7) + TICK + remove_port(),
         "late_withdrawal_on_smb": add_port(**v6) + chassis_event(board=1, kind=2, table=4, ticks=2) +
         remove_port(**v6) + add_port(**v6) + TICK + TICK + TICK + remove_port(**v6),
+        "switchover_then_ports": add_port() + chassis_event(kind=6) + add_port(ob=5) + TICK +
+        network(0) + TICK + route_info(board=1) + remove_port() + remove_port(ob=5),
         "smb_hold_fails": fault("MIRR_L3_HoldAib", code_index=0, mode=2, board=1) +
         add_port(**v6) + TICK + remove_port(**v6),
     }
