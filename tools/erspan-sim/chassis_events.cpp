@@ -32,21 +32,21 @@ void Runner::exec(const Statement& s, const RestartStmt& r) {
     try {
         chassis().core().restart(r.board);
     } catch (const std::exception& e) {
-        inputFail(s.origin, e.what());
+        fail(s.origin, e.what());
     }
 }
 
 void Runner::exec(const Statement& s, const SwitchoverStmt& sw) {
     const std::string failed = chassis().mainBoard().name();
     if (failed != sw.failed) {
-        return inputFail(s.origin, "the main board is " + failed + ", not " + sw.failed);
+        return fail(s.origin, "the main board is " + failed + ", not " + sw.failed);
     }
     try {
         const sim::Board& now = chassis().switchover(sw.to);
         printer_.note(failed + " fails and leaves the chassis; " + now.name() +
                       " is the main board");
     } catch (const std::exception& e) {
-        inputFail(s.origin, e.what());
+        fail(s.origin, e.what());
     }
 }
 
