@@ -1,10 +1,7 @@
-// explain OB: the last resolution of an observe index on a board, told from
-// the calls the library made and the answers it got. The calls are read in
-// the order the library makes them for each next hop, so that a verdict is
-// what the journal shows, not what this file expects the library to do;
-// calls that do not follow that order are named as such.
-#include <algorithm>
+// explain OB: the last resolution of an observe index on a board, as the
+// explainer tells it (explainer.h), and each call's answer as --trace prints it.
 #include <cstring>
+#include <stdexcept>
 
 #include "runner.h"
 
@@ -15,172 +12,38 @@ std::string num(uint64_t value) {
     return std::to_string(value);
 }
 
-// "key=(vr,ob)" at the start of a call's arguments: the record it is about.
-std::optional<uint32_t> keyObIndex(const std::string& args) {
-    const size_t at = args.find("key=(");
-    if (at == std::string::npos) {
-        return std::nullopt;
-    }
-    const size_t comma = args.find(',', at);
-    const size_t close = args.find(')', at);
-    if (comma == std::string::npos || close == std::string::npos || close < comma) {
-        return std::nullopt;
-    }
-    return static_cast<uint32_t>(std::strtoul(args.c_str() + comma + 1, nullptr, 10));
-}
-
-std::optional<uint64_t> argValue(const std::string& args, const std::string& label) {
-    const std::string key = label + "=";
-    size_t at = 0;
-    while ((at = args.find(key, at)) != std::string::npos) {
-        if (at == 0 || args[at - 1] == ' ') {
-            return std::strtoull(args.c_str() + at + key.size(), nullptr, 0);
-        }
-        at += key.size();
-    }
-    return std::nullopt;
-}
-
-bool isRouteLookup(const sim::Call& c) {
-    return c.kind == sim::CallKind::Service &&
-           (c.name == "MIRR_L3_GetAllNhpItem" || c.name == "MIRR_L3_GetAllNhpItemV6");
-}
-
-// One next hop as the route lookup handed it over.
-struct Hop {
-    uint32_t valid = 0;
-    std::string ip{};
-    bool noAddress = true;
-    uint32_t ifIndex = 0;
-    uint32_t kind = 0;
-};
-
-std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count) {
-    std::vector<Hop> out;
-    if (lookup.out.empty()) {
-        return out;
-    }
-    const sim::Bytes& bytes = lookup.out[0];
-    const bool v6 = lookup.name == "MIRR_L3_GetAllNhpItemV6";
-    const size_t size = v6 ? sizeof(NhpItemV6) : sizeof(NhpItem);
-    for (uint32_t i = 0; i < count && (i + 1) * size <= bytes.size(); ++i) {
-        Hop hop;
-        if (v6) {
-            NhpItemV6 item{};
-            std::memcpy(&item, bytes.data() + i * size, size);
-            hop.valid = item.valid;
-            hop.ip = sim::formatIpv6Key(item.nhIp);
-            hop.noAddress = item.nhIp[0] == 0 && item.nhIp[1] == 0 && item.nhIp[2] == 0 &&
-                            item.nhIp[3] == 0;
-            hop.ifIndex = item.ifIndex;
-            hop.kind = item.nhKind;
-        } else {
-            NhpItem item{};
-            std::memcpy(&item, bytes.data() + i * size, size);
-            hop.valid = item.valid;
-            hop.ip = sim::formatIpv4(item.nhIp);
-            hop.noAddress = item.nhIp == 0;
-            hop.ifIndex = item.ifIndex;
-        }
-        out.push_back(hop);
-    }
-    return out;
-}
-
-// Reads the calls after the route lookup one by one.
-class CallReader {
-public:
-    explicit CallReader(const std::vector<sim::Call>& calls, size_t at) : calls_(calls), at_(at) {}
-
-    // The next service call that is not a report.
-    const sim::Call* next() {
-        while (at_ < calls_.size()) {
-            const sim::Call& c = calls_[at_];
-            if (c.kind == sim::CallKind::Service && c.name != "MIRR_PrintDbg" &&
-                c.name != "FWM_ORCH_MIRR_DiagLog") {
-                return &c;
-            }
-            ++at_;
-        }
-        return nullptr;
-    }
-    // The next call if it has the name, taken; else null and nothing taken.
-    const sim::Call* take(std::string_view name) {
-        const sim::Call* c = next();
-        if (c == nullptr || c->name != name) {
-            return nullptr;
-        }
-        ++at_;
-        return c;
-    }
-    size_t at() const { return at_; }
-
-private:
-    const std::vector<sim::Call>& calls_;
-    size_t at_;
-};
-
-std::string entryText(const ArpEntry& e, bool nd) {
-    return std::string(nd ? "nd " : "arp ") + sim::formatMac(e.mac) + " port " + num(e.outIfIndex);
-}
-
 }  // namespace
 
-void Runner::capture(const sim::Call& call) {
-    if (call.kind == sim::CallKind::Core) {
-        return;
-    }
-    Capture& state = captures_[call.board];
-    if (const std::optional<uint32_t> ob = keyObIndex(call.args);
-        ob && !isRouteLookup(call) && call.name != "MIRR_DB_WriteMirrMirrorArp" &&
-        call.name != "MIRR_DBTblMsgSync") {
-        state.ob = *ob;
-        state.open = false;
-    }
-    if (call.kind == sim::CallKind::Entry) {
-        state.entry = call.name;
-    }
-    if (isRouteLookup(call) && state.ob) {
-        Resolution& r = resolutions_[{call.board, *state.ob}];
-        r = Resolution{};
-        r.entry = state.entry;
-        state.open = true;
-        // The route the board's table matches now, while the step's tables still stand.
-        sim::Board* board = chassis().findBoard(call.board);
-        if (board != nullptr && call.name == "MIRR_L3_GetAllNhpItem") {
-            try {
-                const RouteKey key = call.inAs<RouteKey>();
-                const auto fib = board->l3().fib4s().find(sim::Vrf{key.vrId, key.vrfIndex});
-                const sim::Route4* route =
-                    fib == board->l3().fib4s().end() ? nullptr : fib->second.lookup(key.dipV4);
-                if (route != nullptr) {
-                    r.prefix = sim::formatIpv4(route->prefix.addr) + "/" + num(route->prefix.length);
-                }
-            } catch (const std::out_of_range&) {
+// The route the board's simulated table matches for a route look-up.
+std::string Runner::prefixOf(const sim::Call& call) {
+    sim::Board* board = chassis().findBoard(call.board);
+    if (board != nullptr && call.name == "MIRR_L3_GetAllNhpItem") {
+        try {
+            const RouteKey key = call.inAs<RouteKey>();
+            const auto fib = board->l3().fib4s().find(sim::Vrf{key.vrId, key.vrfIndex});
+            const sim::Route4* route =
+                fib == board->l3().fib4s().end() ? nullptr : fib->second.lookup(key.dipV4);
+            if (route != nullptr) {
+                return sim::formatIpv4(route->prefix.addr) + "/" + num(route->prefix.length);
             }
-        } else if (board != nullptr) {
-            try {
-                const RouteKeyV6 key = call.inAs<RouteKeyV6>();
-                sim::Ipv6Key addr{};
-                std::memcpy(addr.data(), key.dipV6, sizeof key.dipV6);
-                const auto fib = board->l3().fib6s().find(sim::Vrf{key.vrId, key.vrfIndex});
-                const sim::Route6* route =
-                    fib == board->l3().fib6s().end() ? nullptr : fib->second.lookup(addr);
-                if (route != nullptr) {
-                    r.prefix = sim::formatIpv6Key(route->prefix.addr.data()) + "/" +
-                               num(route->prefix.length);
-                }
-            } catch (const std::out_of_range&) {
+        } catch (const std::out_of_range&) {
+        }
+    } else if (board != nullptr) {
+        try {
+            const RouteKeyV6 key = call.inAs<RouteKeyV6>();
+            sim::Ipv6Key addr{};
+            std::memcpy(addr.data(), key.dipV6, sizeof key.dipV6);
+            const auto fib = board->l3().fib6s().find(sim::Vrf{key.vrId, key.vrfIndex});
+            const sim::Route6* route =
+                fib == board->l3().fib6s().end() ? nullptr : fib->second.lookup(addr);
+            if (route != nullptr) {
+                return sim::formatIpv6Key(route->prefix.addr.data()) + "/" +
+                       num(route->prefix.length);
             }
+        } catch (const std::out_of_range&) {
         }
     }
-    if (state.open && state.ob) {
-        Resolution& r = resolutions_[{call.board, *state.ob}];
-        // A resolution and its refresh take a few dozen calls; more is another story.
-        if (r.calls.size() < 128) {
-            r.calls.push_back(call);
-        }
-    }
+    return {};
 }
 
 void Runner::exec(const Statement& s, const ExplainStmt& e) {
@@ -190,180 +53,11 @@ void Runner::exec(const Statement& s, const ExplainStmt& e) {
 }
 
 std::vector<std::string> Runner::explanation(const sim::Board& board, uint32_t obIndex) {
-    const auto found = resolutions_.find({board.name(), obIndex});
-    if (found == resolutions_.end()) {
-        return {"no resolution of it on this board yet"};
-    }
-    return explainLines(board, obIndex, found->second);
-}
-
-std::vector<std::string> Runner::explainLines(const sim::Board& board, uint32_t obIndex,
-                                              const Resolution& r) {
-    std::vector<std::string> lines;
-    const std::vector<sim::Call>& calls = r.calls;
-    const sim::Call& lookup = calls.front();
-    const bool v6 = lookup.name == "MIRR_L3_GetAllNhpItemV6";
     PortObserveCfg cfg{};
     for (const PortObserveCfg& c : board.db().configs().rows()) {
         cfg = c.obIndex == obIndex ? c : cfg;
     }
-    const uint32_t count = lookup.result;
-    const uint32_t flags = static_cast<uint32_t>(argValue(lookup.args, "flags").value_or(0));
-    const bool direct = (flags & ERSPAN_ROUTE_FLAG_DIRECT) != 0;
-    lines.push_back(std::string("by ") + (r.entry.empty() ? "the library" : r.entry) + ", " +
-                    (v6 ? "IPv6 (ND)" : "IPv4 (ARP)") + " towards " +
-                    (v6 ? sim::formatIpv6(cfg.dipV6) : sim::formatIpv4(cfg.dipV4)));
-    if (count == 0 || count > ERSPAN_NHP_ITEM_CAPACITY) {
-        lines.push_back("route: the lookup answered " + num(count) +
-                        " next hops: no usable route, the record is unresolved");
-    } else {
-        lines.push_back("route: " + (r.prefix.empty() ? std::string("(gone from the table since)") : r.prefix) +
-                        ", " + num(count) + " next hop" + (count == 1 ? "" : "s") + ", flags " +
-                        num(flags) + (direct ? " (direct: the destination itself is the neighbour)" : ""));
-    }
-    CallReader reader(calls, 1);
-    bool accepted = false;
-    const std::vector<Hop> hops = hopsOf(lookup, count <= ERSPAN_NHP_ITEM_CAPACITY ? count : 0);
-    for (size_t i = 0; i < hops.size() && !accepted; ++i) {
-        const Hop& hop = hops[i];
-        std::string line = "next hop " + num(i + 1) + ": " +
-                           (hop.noAddress ? std::string("") : "via " + hop.ip + " ") + "dev " +
-                           num(hop.ifIndex) + ": ";
-        const auto off = [&](const char* expected) {
-            const sim::Call* c = reader.next();
-            return line + "(the calls do not follow: " + expected + " expected, " +
-                   (c == nullptr ? std::string("none") : c->name) + " found)";
-        };
-        if (!direct && hop.valid != 1) {
-            lines.push_back(line + "marked invalid (valid " + num(hop.valid) + ")");
-            continue;
-        }
-        const sim::Call* capable = reader.take("MIRR_IFM_IsIfIndexSupportByErspan");
-        if (capable == nullptr) {
-            lines.push_back(off("the ERSPAN capability check"));
-            break;
-        }
-        if (capable->result == 0) {
-            lines.push_back(line + "interface " + num(hop.ifIndex) + " not ERSPAN-capable");
-            continue;
-        }
-        ArpEntry entry{};
-        if (!v6) {
-            reader.take("MIRR_L3_StopArpMiss");
-            const sim::Call* bind = reader.take("MIRR_L3_BindArp");
-            if (bind == nullptr) {
-                lines.push_back(off("MIRR_L3_BindArp"));
-                break;
-            }
-            if (bind->result != 0) {
-                const bool handed = reader.take("MIRR_L3_SaveArpMissData") != nullptr;
-                lines.push_back(line + "no ARP entry (" + codeText(bind->result) + ")" +
-                                (handed ? ": handed to learning" : ""));
-                continue;
-            }
-            try {
-                entry = bind->outAs<ArpEntry>();
-            } catch (const std::out_of_range&) {
-            }
-            if (entry.arpType == ERSPAN_ARP_TYPE_FAKE) {
-                lines.push_back(line + "fake ARP entry");
-                continue;
-            }
-            const sim::Call* link = reader.take("MIRR_IFM_IsIfIndexLinkUp");
-            if (link == nullptr) {
-                lines.push_back(off("the link check"));
-                break;
-            }
-            if (link->result == 0) {
-                lines.push_back(line + entryText(entry, false) + ", port " + num(entry.outIfIndex) +
-                                " down");
-                continue;
-            }
-        } else {
-            const sim::Call* nd = reader.take("MIRR_L3_GetNdByKey");
-            if (nd == nullptr) {
-                lines.push_back(off("MIRR_L3_GetNdByKey"));
-                break;
-            }
-            try {
-                entry = nd->result == 0 ? nd->outAs<ArpEntry>() : ArpEntry{};
-            } catch (const std::out_of_range&) {
-            }
-            if (nd->result != 0 || (entry.ndFlags & ERSPAN_ND_FLAG_USABLE) == 0) {
-                const bool handed = reader.take("MIRR_L3_TriggerNdMiss") != nullptr;
-                lines.push_back(line +
-                                (nd->result != 0 ? "no ND entry (" + codeText(nd->result) + ")"
-                                                 : std::string("ND entry not usable")) +
-                                (handed ? ": handed to learning"
-                                        : (hop.kind == ERSPAN_NH_KIND_NO_ND_MISS
-                                               ? ": not handed to learning (kind 11)"
-                                               : "")));
-                continue;
-            }
-        }
-        if (cfg.outIfIndex != 0 && cfg.outIfIndex != entry.outIfIndex) {
-            lines.push_back(line + entryText(entry, v6) + ", not the required out interface " +
-                            num(cfg.outIfIndex));
-            continue;
-        }
-        const sim::Call* vsi = reader.take("MIRR_L3_GetVsiIndex");
-        if (vsi == nullptr) {
-            lines.push_back(off("MIRR_L3_GetVsiIndex"));
-            break;
-        }
-        if (vsi->result != 0) {
-            lines.push_back(line + entryText(entry, v6) + ", no VSI on interface " +
-                            num(hop.ifIndex) + " (" + codeText(vsi->result) + ")");
-            continue;
-        }
-        lines.push_back(line + entryText(entry, v6) + ": accepted");
-        accepted = true;
-    }
-    if (hops.size() > 0 && !accepted) {
-        lines.push_back("decision: no next hop accepted: the record is unresolved");
-    } else if (accepted) {
-        const bool ecmp = count >= 2 && cfg.outIfIndex == 0 && cfg.ecmpInhibit == 0 && cfg.ecmpMark == 1;
-        std::string why;
-        if (count < 2) {
-            why = "one next hop";
-        } else if (cfg.outIfIndex != 0) {
-            why = "a required out interface";
-        } else if (cfg.ecmpInhibit != 0) {
-            why = "ecmp-inhibit set";
-        } else if (cfg.ecmpMark != 1) {
-            why = "ecmp-mark " + num(cfg.ecmpMark) + ", not 1";
-        }
-        lines.push_back(std::string("decision: ") + (direct ? "direct, " : "") +
-                        (ecmp ? "ECMP (" + num(count) + " next hops, ecmp-mark 1)"
-                              : "not ECMP (" + why + ")"));
-    }
-    // What the refresh did with the answer, from the calls after the resolution.
-    bool same = false;
-    bool head = false;
-    bool refreshed = false;
-    bool stored = false;
-    for (size_t i = reader.at(); i < calls.size(); ++i) {
-        const sim::Call& c = calls[i];
-        if (c.name == "MIRR_PrintDbg" && c.args.find("outinfo is same") != std::string::npos) {
-            same = true;
-        }
-        if (c.name == "MIRR_DBTblMsgSync") {
-            const uint64_t id = argValue(c.args, "id").value_or(0);
-            head = head || id == ERSPAN_SYNC_ARP_HEAD;
-            refreshed = refreshed || id == ERSPAN_SYNC_ARP_REFRESH;
-            stored = stored || id == ERSPAN_SYNC_ARP_ADD;
-        }
-    }
-    if (refreshed) {
-        lines.push_back("refresh: re-programmed (table-sync 4, the port removed and added again)");
-    } else if (head) {
-        lines.push_back("refresh: head only (table-sync 21: only the encapsulation head follows)");
-    } else if (same) {
-        lines.push_back("refresh: unchanged");
-    } else if (stored) {
-        lines.push_back("stored and announced (table-sync 2)");
-    }
-    return lines;
+    return explainer_.lines(board.name(), obIndex, cfg);
 }
 
 std::string Runner::answerText(const sim::Call& c) {

@@ -286,7 +286,7 @@ void Runner::beginStep() {
 void Runner::flush() {
     sim::Chassis& c = chassis();
     for (const sim::Call& call : c.journal().since(marks_.toldJournal)) {
-        capture(call);
+        explainer_.take(call);
         printer_.call(call, callText(call), answerText(call));
     }
     marks_.toldJournal = c.journal().mark();

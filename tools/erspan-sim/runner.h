@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "explainer.h"
 #include "fields.h"
 #include "interpreter.h"
 #include "printer.h"
@@ -88,22 +89,8 @@ private:
     std::string callText(const sim::Call& call);
     std::string answerText(const sim::Call& call);
 
-    // The calls of an observe index's last resolution on a board: the route
-    // lookup first, then what followed until the library turned to another record.
-    struct Resolution {
-        std::string entry{};   // the entry point it ran in
-        std::string prefix{};  // the route the board's table matched then
-        std::vector<sim::Call> calls{};
-    };
-    // Per board, which record the library is at.
-    struct Capture {
-        std::optional<uint32_t> ob{};
-        std::string entry{};
-        bool open = false;
-    };
-    void capture(const sim::Call& call);
-    std::vector<std::string> explainLines(const sim::Board& board, uint32_t obIndex,
-                                          const Resolution& resolution);
+    // The route the board's simulated table matches for a route look-up call.
+    std::string prefixOf(const sim::Call& call);
     // What explain prints for the observe index on the board.
     std::vector<std::string> explanation(const sim::Board& board, uint32_t obIndex);
     std::vector<std::string> differences(const std::vector<sim::Board*>& boards);
@@ -120,8 +107,7 @@ private:
     // so that a trace names blocks the same way on every run.
     std::map<std::string, uint64_t> blocks_;
     uint64_t nextBlock_ = 1;
-    std::map<std::string, Capture> captures_;
-    std::map<std::pair<std::string, uint32_t>, Resolution> resolutions_;
+    Explainer explainer_{[this](const sim::Call& call) { return prefixOf(call); }};
 };
 
 }  // namespace erspan_sim

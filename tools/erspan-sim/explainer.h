@@ -1,0 +1,72 @@
+// Why a resolution went where it went, read from the journal: the calls the
+// library made for an observe index on a board and the answers it got, kept
+// as they pass (the last resolution of each observe index on each board) and
+// told as lines. The calls are read in the order the library makes them for
+// each next hop, so that a verdict is what the journal shows, not what this
+// file expects the library to do; calls that do not follow that order are
+// named as such. erspan-sim's explain and erspan-agent's --explain tell the
+// same lines.
+#ifndef ERSPAN_SIM_TOOL_EXPLAINER_H
+#define ERSPAN_SIM_TOOL_EXPLAINER_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "erspan_records.h"
+#include "sim/journal.h"
+
+namespace erspan_sim {
+
+// One next hop as a route look-up handed it over.
+struct Hop {
+    uint32_t valid = 0;
+    std::string ip{};
+    bool noAddress = true;
+    uint32_t ifIndex = 0;
+    uint32_t kind = 0;
+};
+
+bool isRouteLookup(const sim::Call& c);
+std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count);
+
+class Explainer {
+public:
+    // The route a board's table matches for a route look-up call, asked while
+    // the call is taken in (empty: none); without it the lines name no route.
+    using PrefixOf = std::function<std::string(const sim::Call& lookup)>;
+    explicit Explainer(PrefixOf prefixOf = nullptr) : prefixOf_(std::move(prefixOf)) {}
+
+    // Every call, in the journal's order.
+    void take(const sim::Call& call);
+    // The last resolution of the observe index on the board, its
+    // configuration as the board holds it now.
+    std::vector<std::string> lines(const std::string& board, uint32_t obIndex,
+                                   const PortObserveCfg& cfg) const;
+
+private:
+    struct Resolution {
+        std::string entry{};   // the entry point it ran in
+        std::string prefix{};  // the route the board's table matched then
+        std::vector<sim::Call> calls{};
+    };
+    // Per board, which record the library is at.
+    struct Capture {
+        std::optional<uint32_t> ob{};
+        std::string entry{};
+        bool open = false;
+    };
+    std::vector<std::string> linesOf(const Resolution& r, const PortObserveCfg& cfg) const;
+
+    PrefixOf prefixOf_;
+    std::map<std::string, Capture> captures_;
+    std::map<std::pair<std::string, uint32_t>, Resolution> resolutions_;
+};
+
+}  // namespace erspan_sim
+
+#endif
