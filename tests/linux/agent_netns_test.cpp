@@ -28,7 +28,7 @@ public:
           printer_({}, out_, [this](uint32_t ifIndex) { return l3_->interfaceName(ifIndex); })
     {
         if (l3_) {
-            agent_ = std::make_unique<Agent>(*l3_, printer_, false);
+            agent_ = std::make_unique<Agent>(*l3_, printer_);
         }
     }
     ~AgentOnLab()

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -73,6 +74,39 @@ TEST(AgentOnce, PrintsWhereEachPortGoesThenRemovesEverything)
                                           " removed (ERSPAN_DelArp -> 0, ERSPAN_DelAib -> 0)"))
             << run.out;
     }
+}
+
+// --explain: after each port line, why it goes there, as erspan-sim's explain
+// tells it, from the kernel's answers.
+TEST(AgentOnce, ExplainTellsEachNextHopsVerdictAndTheDecision)
+{
+    NETNS_LAB_OR_SKIP(lab);
+    ASSERT_TRUE(netns_lab::makeTwoGateways(lab));
+    const PortFile ports("observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1\n");
+    const netns_lab::AgentRun text =
+        netns_lab::runAgent({"--once", "--explain", "--netns", lab.switchNs(), ports.path()});
+    ASSERT_EQ(text.status, 0) << text.out << text.err;
+    const std::string a1 = std::to_string(lab.ifIndex("a1"));
+    EXPECT_TRUE(contains(text.out, "  route: 2 next hops, flags 0\n")) << text.out;
+    EXPECT_TRUE(contains(text.out, "  next hop 1: via 10.1.0.1 dev " + a1 + ": arp " +
+                                       lab.routerMac("b1") + " port " + a1 + ": accepted\n"))
+        << text.out;
+    EXPECT_TRUE(contains(text.out, "  decision: ECMP (2 next hops, ecmp-mark 1)\n")) << text.out;
+
+    const netns_lab::AgentRun json = netns_lab::runAgent(
+        {"--once", "--explain", "--json", "--netns", lab.switchNs(), ports.path()});
+    ASSERT_EQ(json.status, 0) << json.out << json.err;
+    bool explained = false;
+    std::istringstream lines(json.out);
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        if (event["event"] == "explain" && event["ob"] == 7) {
+            explained = explained || event["lines"].back() == "refresh: re-programmed (table-sync 4, "
+                                                               "the port removed and added again)" ||
+                        event["lines"].back() == "stored and announced (table-sync 2)";
+        }
+    }
+    EXPECT_TRUE(explained) << json.out;
 }
 
 TEST(AgentRunning, FollowsARouteChangeOnTheNetlinkEventAndRemovesAllOnSigterm)

@@ -13,13 +13,14 @@ constexpr uint32_t kAibKeyedIndexes = 256;
 
 }  // namespace
 
-Agent::Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer, bool trace)
+Agent::Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer)
     : l3_(l3), printer_(printer)
 {
     sim::reset();
     sim::Chassis& chassis = sim::chassis();
-    // A long-running agent keeps no history: what it prints is its record.
-    chassis.journal().setRecording(trace);
+    // A long-running agent keeps no history: what it prints is its record,
+    // and the explainer keeps the last resolution of each port.
+    chassis.journal().setRecording(printer.options().trace || printer.options().explain);
     chassis.bus().setHistory(false);
     chassis.memory().setHistory(false);
     erspan_linux::KernelL3::setCurrent(&l3_);
@@ -62,6 +63,9 @@ void Agent::flushJournal()
     sim::Chassis& chassis = sim::chassis();
     for (const sim::Call& call : chassis.journal().all()) {
         printer_.call(call);
+        if (printer_.options().explain) {
+            explainer_.take(call);
+        }
     }
     chassis.journal().clear();
     for (const sim::Report& report : chassis.reports().all()) {
@@ -87,8 +91,21 @@ void Agent::printChanges(const std::string& cause)
         if (was == last_.end() || !(was->second == view)) {
             printer_.port(view, cause);
             last_[obIndex] = view;
+            if (printer_.options().explain) {
+                printer_.explain(obIndex, explanation(obIndex));
+            }
         }
     }
+}
+
+std::vector<std::string> Agent::explanation(uint32_t obIndex) const
+{
+    for (const PortObserveCfg& cfg : ports_) {
+        if (cfg.obIndex == obIndex) {
+            return explainer_.lines(sim::chassis().mainBoard().name(), obIndex, cfg);
+        }
+    }
+    return {};
 }
 
 void Agent::addAll(const std::vector<PortObserveCfg>& ports)

@@ -13,6 +13,7 @@
 
 #include "agent_printer.h"
 #include "erspan_linux/kernel_l3.h"
+#include "explainer.h"
 #include "erspan_records.h"
 #include "port_view.h"
 
@@ -21,8 +22,9 @@ namespace erspan_agent {
 class Agent {
 public:
     // Makes a fresh chassis with the main board and answers its L3 service
-    // from l3 until destroyed.
-    Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer, bool trace);
+    // from l3 until destroyed. The printer's options say whether calls are
+    // recorded (trace, explain).
+    Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer);
     ~Agent();
     Agent(const Agent&) = delete;
     Agent& operator=(const Agent&) = delete;
@@ -47,10 +49,13 @@ public:
 
 private:
     void printChanges(const std::string& cause);
+    std::vector<std::string> explanation(uint32_t obIndex) const;
     void flushJournal();
 
     erspan_linux::KernelL3& l3_;
     AgentPrinter& printer_;
+    // The kernel's answers carry no route prefix: the lines name none.
+    erspan_sim::Explainer explainer_;
     std::vector<PortObserveCfg> ports_;
     std::map<uint32_t, PortView> last_;
 };

@@ -149,6 +149,21 @@ void AgentPrinter::note(const std::string& text)
     line(text);
 }
 
+void AgentPrinter::explain(uint32_t obIndex, const std::vector<std::string>& lines)
+{
+    if (options_.json) {
+        nlohmann::ordered_json object;
+        object["event"] = "explain";
+        object["ob"] = obIndex;
+        object["lines"] = lines;
+        line(object.dump());
+        return;
+    }
+    for (const std::string& text : lines) {
+        line("  " + text);
+    }
+}
+
 void AgentPrinter::error(const std::string& text)
 {
     std::fprintf(stderr, "erspan-agent: %s\n", text.c_str());

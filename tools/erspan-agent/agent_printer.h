@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "port_view.h"
 #include "sim/journal.h"
@@ -20,6 +21,7 @@ struct PrintOptions {
     bool trace = false;   // every service call
     bool syslog = false;  // reports to syslog instead of stderr
     bool clock = false;   // prefix text lines with the time since start (running mode)
+    bool explain = false; // why each port goes where it goes, whenever it is printed
 };
 
 class AgentPrinter {
@@ -34,6 +36,9 @@ public:
     void call(const sim::Call& call);
     void report(const sim::Report& report);
     void note(const std::string& text);
+    // An observe index's last resolution, as erspan-sim's explain tells it.
+    void explain(uint32_t obIndex, const std::vector<std::string>& lines);
+    const PrintOptions& options() const { return options_; }
     void error(const std::string& text);  // always stderr, also with --json
 
 private:

@@ -115,7 +115,7 @@ int run(const Options& options)
     }
     AgentPrinter printer(options.print, stdout,
                          [&](uint32_t ifIndex) { return l3->interfaceName(ifIndex); });
-    Agent agent(*l3, printer, options.print.trace);
+    Agent agent(*l3, printer);
     if (!agent.check(file.ports, error)) {
         return fail(error);
     }
@@ -163,6 +163,8 @@ int main(int argc, char** argv)
     app.add_option("--no-erspan", options.noErspan, "an interface that carries no ERSPAN");
     app.add_flag("--json", options.print.json, "one JSON object per event");
     app.add_flag("--trace", options.print.trace, "every service call the library makes");
+    app.add_flag("--explain", options.print.explain,
+                 "why each port goes where it goes: each next hop's verdict, the decision");
     app.add_flag("--syslog", options.print.syslog, "the library's reports to syslog");
     try {
         app.parse(argc, argv);
