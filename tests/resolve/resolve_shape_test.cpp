@@ -24,8 +24,8 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-constexpr sim::Vrf kVrf{3, 4};
-constexpr uint32_t kObIndex = 7;
+using resolve_test::kObIndex;
+using resolve_test::kVrf;
 
 using Names = std::vector<std::string>;
 

@@ -18,6 +18,10 @@
 
 namespace resolve_test {
 
+// The VRF and observe index every resolution test configures.
+inline constexpr sim::Vrf kVrf{3, 4};
+inline constexpr uint32_t kObIndex = 7;
+
 inline sim::L3Service& l3() {
     return sim::chassis().board(sim::kMainBoard).l3();
 }

@@ -20,8 +20,8 @@ using resolve_test::PatternRecord;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-constexpr sim::Vrf kVrf{3, 4};
-constexpr uint32_t kObIndex = 7;
+using resolve_test::kObIndex;
+using resolve_test::kVrf;
 
 // The services of one resolution; the reports are journaled too but are
 // looked at on their own.

@@ -22,8 +22,8 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-constexpr sim::Vrf kVrf{3, 4};
-constexpr uint32_t kObIndex = 7;
+using resolve_test::kObIndex;
+using resolve_test::kVrf;
 constexpr const char* kDip = "2001:db8:9::9";
 
 const std::vector<std::string> kResolutionServices{

@@ -5,14 +5,6 @@
 #include "runner.h"
 
 namespace erspan_sim {
-namespace {
-
-std::string num(uint64_t value) {
-    return std::to_string(value);
-}
-
-}  // namespace
-
 void Runner::exec(const Statement& s, const BusStmt& b) {
     sim::BusFaults& faults = chassis().busFaults();
     if (b.clear) {

@@ -10,7 +10,6 @@
 namespace erspan_sim {
 
 void ParseContext::declare(const std::string& name, sim::Role role) {
-    boards.insert(name);
     const auto known = std::find_if(roles.begin(), roles.end(),
                                     [&](const auto& entry) { return entry.first == name; });
     if (known == roles.end()) {
@@ -18,6 +17,11 @@ void ParseContext::declare(const std::string& name, sim::Role role) {
     } else {
         known->second = role;
     }
+}
+
+bool ParseContext::declared(const std::string& name) const {
+    return std::any_of(roles.begin(), roles.end(),
+                       [&](const auto& entry) { return entry.first == name; });
 }
 
 // As the chassis decides: the first board with the main role, else the first board.
@@ -31,7 +35,6 @@ std::string ParseContext::mainBoard() const {
 }
 
 void ParseContext::fail(const std::string& name) {
-    boards.erase(name);
     failed.insert(name);
     roles.erase(std::remove_if(roles.begin(), roles.end(),
                                [&](const auto& entry) { return entry.first == name; }),
@@ -82,7 +85,7 @@ BusStmt bus(Cursor& c, bool clear) {
 
 RestartStmt restart(Cursor& c, const ParseContext& ctx) {
     RestartStmt r{std::string(c.word("the board that restarts"))};
-    if (ctx.boards.count(r.board) == 0) {
+    if (!ctx.declared(r.board)) {
         c.unexpected("a board declared earlier, not \"" + r.board + "\"");
     }
     if (r.board == ctx.mainBoard()) {
@@ -98,7 +101,7 @@ SwitchoverStmt switchover(Cursor& c, ParseContext& ctx) {
     s.failed = ctx.mainBoard();
     if (c.accept("to")) {
         s.to = std::string(c.word("the board that takes over"));
-        if (ctx.boards.count(s.to) == 0 || s.to == s.failed) {
+        if (!ctx.declared(s.to) || s.to == s.failed) {
             c.unexpected("a board declared earlier other than the main board \"" + s.failed +
                          "\", not \"" + s.to + "\"");
         }

@@ -6,14 +6,6 @@
 #include "runner.h"
 
 namespace erspan_sim {
-namespace {
-
-std::string num(uint64_t value) {
-    return std::to_string(value);
-}
-
-}  // namespace
-
 // The route the board's simulated table matches for a route look-up.
 std::string Runner::prefixOf(const sim::Call& call) {
     sim::Board* board = chassis().findBoard(call.board);

@@ -12,10 +12,6 @@
 namespace erspan_sim {
 namespace {
 
-std::string num(uint64_t value) {
-    return std::to_string(value);
-}
-
 // "key=(vr,ob)" at the start of a call's arguments: the record it is about.
 std::optional<uint32_t> keyObIndex(const std::string& args) {
     const size_t at = args.find("key=(");

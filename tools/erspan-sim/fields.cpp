@@ -8,10 +8,6 @@ namespace {
 
 using Text = std::optional<std::string>;
 
-std::string num(uint64_t value) {
-    return std::to_string(value);
-}
-
 Family familyOf(uint32_t ipType) {
     return ipType == ERSPAN_IP_TYPE_V6 ? Family::V6
                                        : (ipType == ERSPAN_IP_TYPE_V4 ? Family::V4 : Family::Any);
@@ -420,6 +416,10 @@ Values valuesOf(const SyncView& sync) {
     }
     out.insert(out.end(), more.begin(), more.end());
     return out;
+}
+
+std::string num(uint64_t value) {
+    return std::to_string(value);
 }
 
 std::string codeText(uint64_t code) {

@@ -77,6 +77,8 @@ Values valuesOf(const RouteInfoView& info);
 Values valuesOf(const ArpHeadMsg& head);
 Values valuesOf(const SyncView& sync);
 
+// A count, index or id as the tool writes it: decimal.
+std::string num(uint64_t value);
 // Codes as the tool writes them: "0x0 ok", "0x1001 no record".
 std::string codeText(uint64_t code);
 std::string familyName(uint32_t ipType);  // "ipv4", "ipv6", "none", "type N"

@@ -310,7 +310,7 @@ BoardStmt board(Cursor& c, ParseContext& ctx) {
     if (ctx.failed.count(b.name) != 0) {
         c.unexpected("a board name other than \"" + b.name + "\", the main board that failed");
     }
-    if (!b.role && ctx.boards.count(b.name) == 0) {
+    if (!b.role && !ctx.declared(b.name)) {
         c.unexpected("role R for the new board \"" + b.name + "\"");
     }
     if (b.role) {

@@ -19,10 +19,10 @@ namespace erspan_sim {
 // with their roles in the order declared, so that it can tell which board a
 // switchover fails and which takes over, as the chassis will.
 struct ParseContext {
-    std::set<std::string> boards{};
     std::vector<std::pair<std::string, sim::Role>> roles{};
     std::set<std::string> failed{};  // main boards that failed: no statement names them again
     void declare(const std::string& name, sim::Role role);
+    bool declared(const std::string& name) const;
     std::string mainBoard() const;
     void fail(const std::string& name);
 };

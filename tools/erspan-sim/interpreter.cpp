@@ -22,10 +22,6 @@
 namespace erspan_sim {
 namespace {
 
-std::string num(uint64_t value) {
-    return std::to_string(value);
-}
-
 std::string destination(uint32_t ipType, uint32_t dipV4, const uint8_t dipV6[16]) {
     if (ipType == ERSPAN_IP_TYPE_V6) {
         return sim::formatIpv6(dipV6);

@@ -110,7 +110,7 @@ BoardChoice boardsOf(Words& words, const StatementDecl& row, const ParseContext&
     while (!list.empty()) {
         const size_t comma = list.find(',');
         const std::string name(list.substr(0, comma));
-        if (context.boards.count(name) == 0) {
+        if (!context.declared(name)) {
             throw Expected{"a board declared earlier (board NAME role R) or all, not \"" +
                            escapeText(name) + "\""};
         }

@@ -1,6 +1,8 @@
 // Text and JSON-lines output.
 #include "printer.h"
 
+#include "explainer.h"
+
 namespace erspan_sim {
 
 nlohmann::ordered_json toJson(const Values& values) {
@@ -53,15 +55,6 @@ void Printer::statement(const Origin& origin, bool step) {
     line(std::to_string(origin.line) + "> " + origin.text);
 }
 
-namespace {
-
-// The route lookups answer how many next hops they wrote, not a code.
-bool answersACount(const sim::Call& c) {
-    return c.name == "MIRR_L3_GetAllNhpItem" || c.name == "MIRR_L3_GetAllNhpItemV6";
-}
-
-}  // namespace
-
 void Printer::call(const sim::Call& c, const std::string& args, const std::string& answer) {
     const bool service = c.kind == sim::CallKind::Service;
     const bool shown = c.faulted || options_.trace || (options_.verbose && !service);
@@ -77,7 +70,8 @@ void Printer::call(const sim::Call& c, const std::string& args, const std::strin
         object["args"] = args;
         if (c.kind != sim::CallKind::Core) {
             object["result"] = c.result;
-            if (!answersACount(c)) {
+            // The route lookups answer how many next hops they wrote, not a code.
+            if (!isRouteLookup(c)) {
                 object["code"] = codeText(c.result);
             }
         }
@@ -90,7 +84,7 @@ void Printer::call(const sim::Call& c, const std::string& args, const std::strin
     }
     std::string text = "    [" + c.board + "] " + c.name + "(" + args + ")";
     if (c.kind != sim::CallKind::Core) {
-        text += " -> " + (answersACount(c) ? std::to_string(c.result) + " next hops" : codeText(c.result));
+        text += " -> " + (isRouteLookup(c) ? std::to_string(c.result) + " next hops" : codeText(c.result));
     }
     if (!answer.empty()) {
         text += ": " + answer;

@@ -8,10 +8,6 @@
 namespace erspan_sim {
 namespace {
 
-std::string num(uint64_t value) {
-    return std::to_string(value);
-}
-
 // The most lines one table shows: a loaded FIB holds a million routes.
 constexpr size_t kMaxShownLines = 200;
 
