@@ -45,7 +45,7 @@ namespace grammar {
 namespace {
 
 std::string standbyOf(const ParseContext& ctx, const std::string& failed) {
-    for (sim::Role wanted : {sim::Role::Smb, sim::Role::Cmb}) {
+    for (sim::Role wanted : sim::Chassis::kStandbyRoles) {
         for (const auto& [name, role] : ctx.roles) {
             if (name != failed && role == wanted) {
                 return name;

@@ -72,6 +72,9 @@ public:
     // The first board that answers MIRR_IsMmb non-zero; else the first board.
     Board& mainBoard();
 
+    // The roles that take over from a failed main board, first to last.
+    static constexpr Role kStandbyRoles[] = {Role::Smb, Role::Cmb};
+
     // Main-board switchover: the main board fails and leaves the chassis (it
     // receives nothing more; references to it stay valid), and `to` (empty:
     // the first SMB board, else the first CMB board) becomes the main board:

@@ -20,7 +20,7 @@ SyncMessage replayed(const Board& from, uint32_t tableId, const Record& record) 
 }
 
 Board* standbyOf(std::vector<Board*> boards, const Board& failed) {
-    for (Role role : {Role::Smb, Role::Cmb}) {
+    for (Role role : Chassis::kStandbyRoles) {
         for (Board* b : boards) {
             if (b != &failed && b->role() == role) {
                 return b;
