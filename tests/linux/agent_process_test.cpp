@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agent_process.h"
+#include "scratch_dir.h"
 #include "two_gateways.h"
 
 namespace {
@@ -114,9 +115,11 @@ TEST(AgentRunning, FollowsARouteChangeOnTheNetlinkEventAndRemovesAllOnSigterm)
     NETNS_LAB_OR_SKIP(lab);
     ASSERT_TRUE(netns_lab::makeTwoGateways(lab));
     const PortFile ports("observe add 7 dip 10.9.0.9 sip 192.0.2.1\n");
+    const netns_lab::ScratchDir scratch;
+    std::vector<std::string> args = scratch.agentArgs();
     // A period far beyond the test: only the early tick can follow the change.
-    netns_lab::AgentProcess agent(
-        {"--netns", lab.switchNs(), "--period", "600000", "--json", ports.path()});
+    args.insert(args.end(), {"--netns", lab.switchNs(), "--period", "600000", "--json", ports.path()});
+    netns_lab::AgentProcess agent(args);
     ASSERT_TRUE(agent.started());
     const auto json = [](const std::string& line) {
         return nlohmann::json::parse(line, nullptr, false);

@@ -1,6 +1,9 @@
 // The agent's mirror core.
 #include "agent.h"
 
+#include <cstring>
+
+#include "erspan_linux/kernel_link.h"
 #include "sim/sim.h"
 
 namespace erspan_agent {
@@ -13,8 +16,9 @@ constexpr uint32_t kAibKeyedIndexes = 256;
 
 }  // namespace
 
-Agent::Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer)
-    : l3_(l3), printer_(printer)
+Agent::Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer,
+             erspan_linux::DataPlane* dataPlane)
+    : l3_(l3), printer_(printer), dataPlane_(dataPlane)
 {
     sim::reset();
     sim::Chassis& chassis = sim::chassis();
@@ -108,19 +112,134 @@ std::vector<std::string> Agent::explanation(uint32_t obIndex) const
     return {};
 }
 
-void Agent::addAll(const std::vector<PortObserveCfg>& ports)
+void Agent::addAll(const std::vector<PortObserveCfg>& ports,
+                   const std::map<uint32_t, EncapOptions>& encap)
 {
     for (const PortObserveCfg& cfg : ports) {
         ports_.push_back(cfg);
+        if (const auto found = encap.find(cfg.obIndex); found != encap.end()) {
+            encap_[cfg.obIndex] = found->second;
+        }
         sim::chassis().core().addObservePort(cfg);
     }
     printChanges("add");
+    syncDataPlane(false);
 }
 
 void Agent::tick(const std::string& cause)
 {
-    sim::chassis().core().tick(sim::chassis().mainBoard().name());
+    sim::Chassis& chassis = sim::chassis();
+    headsBeforeCycle_ = chassis.mainBoard().observe().headUpdates();
+    chassis.core().tick(chassis.mainBoard().name());
     printChanges(cause);
+    syncDataPlane(true);
+}
+
+bool Agent::applyMirrors(const std::vector<MirrorStmt>& mirrors, std::string& error)
+{
+    for (const MirrorStmt& m : mirrors) {
+        erspan_linux::KernelLink link;
+        if (erspan_linux::getLinkByName(l3_.netlink(), m.ifName, link) != 0) {
+            error = m.origin + ": mirror " + m.ifName + ": no such interface";
+            return false;
+        }
+        if (dataPlane_ == nullptr) {
+            continue;
+        }
+        if (m.op == MirrorOp::Del) {
+            dataPlane_->delSession(link.ifIndex);
+            printer_.session(m.ifName, link.ifIndex, std::nullopt);
+            continue;
+        }
+        if (dataPlane_->addSession(link.ifIndex, m.obIndex, m.dirs, error) != 0) {
+            error = m.origin + ": " + error;
+            return false;
+        }
+        printer_.session(m.ifName, link.ifIndex, erspan_linux::DataPlane::Session{m.obIndex, m.dirs});
+    }
+    return true;
+}
+
+erspan_linux::CopyTarget Agent::targetOf(const PortObserveCfg& cfg, bool cycle) const
+{
+    erspan_linux::CopyTarget target;
+    if (const auto found = encap_.find(cfg.obIndex); found != encap_.end()) {
+        target.ttl = found->second.ttl;
+        target.dscp = found->second.dscp;
+    }
+    target.v6 = cfg.ipType == ERSPAN_IP_TYPE_V6;
+    sim::Board& main = sim::chassis().mainBoard();
+    const sim::ProgrammedPort* port = main.observe().port(cfg.obIndex);
+    const std::optional<MirrorArp> rec = main.db().mirrorArps().get(sim::keyOf(cfg));
+    if (port == nullptr || !port->programmed || port->result != 0 || !rec ||
+        rec->isResolved == 0 || port->info.outIfIndex == 0) {
+        return target;  // nowhere: frames of its sessions are counted, not copied
+    }
+    const RouteInfo& info = port->info;
+    erspan_linux::KernelLink out;
+    if (erspan_linux::getLink(l3_.netlink(), info.outIfIndex, out) != 0) {
+        return target;
+    }
+    target.outIfIndex = info.outIfIndex;
+    target.srcMac = out.mac;
+    // The head of this cycle gives the next hop's MAC in use; a cycle
+    // without one goes back to the record's.
+    const uint8_t* mac = rec->nhMac;
+    const ArpHeadMsg* head = main.observe().head(cfg.obIndex);
+    if (cycle && head != nullptr && main.observe().headUpdateOf(cfg.obIndex) > headsBeforeCycle_) {
+        mac = head->nhMac;
+    }
+    std::memcpy(target.dstMac.data(), mac, 6);
+    target.vlan = static_cast<uint16_t>(info.nhTag & 0x0fff);
+    if (target.v6) {
+        std::memcpy(target.src.data(), info.sipV6, 16);
+        std::memcpy(target.dst.data(), info.dipV6, 16);
+    } else {
+        const uint32_t sip = info.sipV4;
+        const uint32_t dip = info.dipV4;
+        const uint8_t s4[4] = {static_cast<uint8_t>(sip >> 24), static_cast<uint8_t>(sip >> 16),
+                               static_cast<uint8_t>(sip >> 8), static_cast<uint8_t>(sip)};
+        const uint8_t d4[4] = {static_cast<uint8_t>(dip >> 24), static_cast<uint8_t>(dip >> 16),
+                               static_cast<uint8_t>(dip >> 8), static_cast<uint8_t>(dip)};
+        std::memcpy(target.src.data(), s4, 4);
+        std::memcpy(target.dst.data(), d4, 4);
+    }
+    return target;
+}
+
+void Agent::syncDataPlane(bool cycle)
+{
+    if (dataPlane_ == nullptr) {
+        return;
+    }
+    for (const PortObserveCfg& cfg : ports_) {
+        const erspan_linux::CopyTarget target = targetOf(cfg, cycle);
+        const auto& programmed = dataPlane_->programmed();
+        const auto was = programmed.find(cfg.obIndex);
+        if (was != programmed.end() && was->second == target) {
+            continue;
+        }
+        std::string error;
+        if (dataPlane_->program(cfg.obIndex, target, error) != 0) {
+            printer_.error(error);
+            continue;
+        }
+        printer_.copies(cfg.obIndex, target);
+    }
+}
+
+void Agent::printCounters()
+{
+    if (dataPlane_ == nullptr) {
+        return;
+    }
+    for (const PortObserveCfg& cfg : ports_) {
+        printer_.counters("observe", cfg.obIndex, "", dataPlane_->observeStats(cfg.obIndex));
+    }
+    for (const auto& [ifIndex, session] : dataPlane_->sessions()) {
+        printer_.counters("mirror", ifIndex, l3_.interfaceName(ifIndex),
+                          dataPlane_->sessionStats(ifIndex));
+    }
 }
 
 bool Agent::allResolved() const
@@ -136,8 +255,12 @@ bool Agent::allResolved() const
 bool Agent::removeAll()
 {
     sim::Chassis& chassis = sim::chassis();
+    printCounters();
     for (const PortObserveCfg& cfg : ports_) {
         const sim::RemoveResult result = chassis.core().removeObservePort(sim::keyOf(cfg));
+        if (dataPlane_ != nullptr) {
+            dataPlane_->unprogram(cfg.obIndex);
+        }
         flushJournal();
         printer_.removed(cfg.obIndex, result.delArp, result.delAib);
     }

@@ -3,7 +3,9 @@
 // and the library doing what it does in a mirror core: observe ports added
 // with ERSPAN_AddArp and ERSPAN_AddAib, programmed from the route-info
 // query, refreshed on every tick, removed with ERSPAN_DelArp and
-// ERSPAN_DelAib.
+// ERSPAN_DelAib. With a data plane, what the mirror core programs is what
+// the kernel's mirror programs do: each observe index's map entry follows
+// the programmed port, and the mirror sessions feed it.
 #ifndef ERSPAN_AGENT_AGENT_H
 #define ERSPAN_AGENT_AGENT_H
 
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "agent_printer.h"
+#include "agent_statements.h"
+#include "erspan_linux/dataplane.h"
 #include "erspan_linux/kernel_l3.h"
 #include "explainer.h"
 #include "erspan_records.h"
@@ -24,7 +28,10 @@ public:
     // Makes a fresh chassis with the main board and answers its L3 service
     // from l3 until destroyed. The printer's options say whether calls are
     // recorded (trace, explain).
-    Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer);
+    // dataPlane may be null: the ports are resolved and programmed in the
+    // mirror core only, nothing is copied.
+    Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer,
+          erspan_linux::DataPlane* dataPlane = nullptr);
     ~Agent();
     Agent(const Agent&) = delete;
     Agent& operator=(const Agent&) = delete;
@@ -33,7 +40,11 @@ public:
     // out interface present) and what the library needs to give every AIB
     // back. False with the first problem.
     bool check(const std::vector<PortObserveCfg>& ports, std::string& error);
-    void addAll(const std::vector<PortObserveCfg>& ports);
+    void addAll(const std::vector<PortObserveCfg>& ports,
+                const std::map<uint32_t, EncapOptions>& encap = {});
+    // The sessions in order; false with the first that cannot be applied
+    // (an unknown interface, a refused filter).
+    bool applyMirrors(const std::vector<MirrorStmt>& mirrors, std::string& error);
     // One refresh cycle (the timer event, the queue, the re-programming);
     // prints the ports whose view changed, with the cause.
     void tick(const std::string& cause);
@@ -42,6 +53,8 @@ public:
     bool removeAll();
 
     bool allResolved() const;
+    // The data plane's counters, per observe index and per session.
+    void printCounters();
     const std::vector<PortObserveCfg>& ports() const { return ports_; }
     std::map<uint32_t, PortView> views() const;
     // The kernel failed a request (not a "none"): the message, else empty.
@@ -49,6 +62,10 @@ public:
 
 private:
     void printChanges(const std::string& cause);
+    // The map entries follow what the mirror core holds now; cycle: a
+    // refresh cycle just ran, so the heads it brought are in use.
+    void syncDataPlane(bool cycle);
+    erspan_linux::CopyTarget targetOf(const PortObserveCfg& cfg, bool cycle) const;
     std::vector<std::string> explanation(uint32_t obIndex) const;
     void flushJournal();
 
@@ -58,6 +75,9 @@ private:
     erspan_sim::Explainer explainer_;
     std::vector<PortObserveCfg> ports_;
     std::map<uint32_t, PortView> last_;
+    erspan_linux::DataPlane* dataPlane_;
+    std::map<uint32_t, EncapOptions> encap_;
+    uint32_t headsBeforeCycle_ = 0;
 };
 
 }  // namespace erspan_agent

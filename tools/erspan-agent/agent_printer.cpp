@@ -1,9 +1,13 @@
 // Text and JSON-lines output of erspan-agent.
 #include "agent_printer.h"
 
+#include <arpa/inet.h>
 #include <syslog.h>
 
 #include <nlohmann/json.hpp>
+
+#include "agent_statements.h"
+#include "sim/addr.h"
 
 namespace erspan_agent {
 
@@ -99,6 +103,103 @@ void AgentPrinter::removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib)
     }
     line("observe " + std::to_string(obIndex) + " removed (ERSPAN_DelArp -> " +
          std::to_string(delArp) + ", ERSPAN_DelAib -> " + std::to_string(delAib) + ")");
+}
+
+namespace {
+
+std::string addressText(const std::array<uint8_t, 16>& bytes, bool v6)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(v6 ? AF_INET6 : AF_INET, bytes.data(), text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+void AgentPrinter::copies(uint32_t obIndex, const erspan_linux::CopyTarget& t)
+{
+    const bool to = t.outIfIndex != 0;
+    if (options_.json) {
+        nlohmann::ordered_json object;
+        object["event"] = "copies";
+        object["time"] = secondsSinceEpoch();
+        object["ob"] = obIndex;
+        object["sending"] = to;
+        if (to) {
+            object["out"] = nameOf_(t.outIfIndex);
+            object["outIfIndex"] = t.outIfIndex;
+            object["srcMac"] = sim::formatMac(t.srcMac.data());
+            object["dstMac"] = sim::formatMac(t.dstMac.data());
+            object["vlan"] = t.vlan;
+            object["sip"] = addressText(t.src, t.v6);
+            object["dip"] = addressText(t.dst, t.v6);
+            object["ttl"] = t.ttl;
+            object["dscp"] = t.dscp;
+        }
+        line(object.dump());
+        return;
+    }
+    if (!to) {
+        line("copies " + std::to_string(obIndex) + ": none (not resolved)");
+        return;
+    }
+    line("copies " + std::to_string(obIndex) + ": out " + nameOf_(t.outIfIndex) + " " +
+         sim::formatMac(t.srcMac.data()) + " > " + sim::formatMac(t.dstMac.data()) +
+         (t.vlan != 0 ? " vlan " + std::to_string(t.vlan) : std::string()) + " " +
+         addressText(t.src, t.v6) + " > " + addressText(t.dst, t.v6) + " ttl " +
+         std::to_string(t.ttl) + " dscp " + std::to_string(t.dscp) + " erspan II session " +
+         std::to_string(obIndex));
+}
+
+void AgentPrinter::session(const std::string& ifName, uint32_t ifIndex,
+                           const std::optional<erspan_linux::DataPlane::Session>& s)
+{
+    if (options_.json) {
+        nlohmann::ordered_json object;
+        object["event"] = s ? "mirror" : "mirror removed";
+        object["dev"] = ifName;
+        object["ifIndex"] = ifIndex;
+        if (s) {
+            object["ob"] = s->obIndex;
+            object["dir"] = dirsName(s->dirs);
+        }
+        line(object.dump());
+        return;
+    }
+    if (!s) {
+        line("mirror " + ifName + " removed");
+        return;
+    }
+    line("mirror " + ifName + " " + dirsName(s->dirs) + " to observe " + std::to_string(s->obIndex));
+}
+
+void AgentPrinter::counters(const std::string& kind, uint32_t id, const std::string& name,
+                            const erspan_linux::CopyStats& c)
+{
+    if (options_.json) {
+        nlohmann::ordered_json object;
+        object["event"] = "counters";
+        object["of"] = kind;
+        if (kind == "observe") {
+            object["ob"] = id;
+        } else {
+            object["dev"] = name;
+            object["ifIndex"] = id;
+        }
+        object["sent"] = c.sent;
+        object["bytes"] = c.bytes;
+        object["truncated"] = c.truncated;
+        object["droppedUnresolved"] = c.dropUnresolved;
+        object["droppedTooBig"] = c.dropTooBig;
+        object["droppedNoRoom"] = c.dropNoRoom;
+        line(object.dump());
+        return;
+    }
+    line("counters " + kind + " " + (kind == "observe" ? std::to_string(id) : name) + ": sent " +
+         std::to_string(c.sent) + " bytes " + std::to_string(c.bytes) + " truncated " +
+         std::to_string(c.truncated) + " dropped " + std::to_string(c.dropped()) +
+         " (unresolved " + std::to_string(c.dropUnresolved) + ", too big " +
+         std::to_string(c.dropTooBig) + ", no room " + std::to_string(c.dropNoRoom) + ")");
 }
 
 void AgentPrinter::call(const sim::Call& c)

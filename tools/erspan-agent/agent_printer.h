@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "erspan_linux/dataplane.h"
 #include "port_view.h"
 #include "sim/journal.h"
 #include "sim/reports.h"
@@ -33,6 +35,14 @@ public:
     // cause: "add", "timer", "route", "neigh", "link", "learn"
     void port(const PortView& view, const std::string& cause);
     void removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib);
+    // What the data plane does with an observe index's copies now.
+    void copies(uint32_t obIndex, const erspan_linux::CopyTarget& target);
+    // A mirror session added (session set) or removed.
+    void session(const std::string& ifName, uint32_t ifIndex,
+                 const std::optional<erspan_linux::DataPlane::Session>& session);
+    // kind "observe" (id: the index) or "mirror" (id: the source ifindex, name its name).
+    void counters(const std::string& kind, uint32_t id, const std::string& name,
+                  const erspan_linux::CopyStats& stats);
     void call(const sim::Call& call);
     void report(const sim::Report& report);
     void note(const std::string& text);

@@ -76,6 +76,7 @@ sigset_t stopSignals()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1);  // not a stop: the counters, printed
     return set;
 }
 
@@ -141,7 +142,15 @@ int runLoop(Agent& agent, erspan_linux::RtNetlink& events, const LoopOptions& op
             error = "poll: " + errnoText(errno);
             return 2;
         }
-        if ((watched[0].revents | watched[1].revents) != 0) {
+        if (watched[0].revents != 0) {
+            signalfd_siginfo info{};
+            if (::read(fds.stop, &info, sizeof info) == sizeof info && info.ssi_signo == SIGUSR1) {
+                agent.printCounters();
+                continue;
+            }
+            return 0;
+        }
+        if (watched[1].revents != 0) {
             return 0;
         }
         if (watched[4].revents != 0) {

@@ -1,7 +1,8 @@
 // The agent's running mode: the refresh timer every period (a real timer),
 // and an early tick when rtnetlink reports a route, neighbour or link
 // change, debounced so that a burst of notifications (a link going down
-// withdraws many routes) makes one tick. SIGINT and SIGTERM end it.
+// withdraws many routes) makes one tick. SIGINT and SIGTERM end it; SIGUSR1
+// prints the data plane's counters.
 #ifndef ERSPAN_AGENT_EVENT_LOOP_H
 #define ERSPAN_AGENT_EVENT_LOOP_H
 
@@ -23,7 +24,7 @@ struct LoopOptions {
 // The notification groups the early tick listens to.
 uint32_t changeGroups();
 
-// Blocks SIGINT and SIGTERM so that they arrive through the loop only;
+// Blocks SIGINT, SIGTERM and SIGUSR1 so that they arrive through the loop only;
 // call before anything else can be interrupted.
 bool blockStopSignals(std::string& error);
 

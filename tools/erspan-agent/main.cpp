@@ -33,6 +33,8 @@ struct Options {
     std::vector<std::string> vrfs;
     std::vector<std::string> noErspan;
     erspan_agent::PrintOptions print;
+    bool noDataPlane = false;
+    erspan_linux::DataPlaneConfig dataPlane;
 };
 
 int fail(const std::string& text)
@@ -115,11 +117,29 @@ int run(const Options& options)
     }
     AgentPrinter printer(options.print, stdout,
                          [&](uint32_t ifIndex) { return l3->interfaceName(ifIndex); });
-    Agent agent(*l3, printer);
+    // --once resolves and prints only: nothing is copied.
+    std::unique_ptr<erspan_linux::DataPlane> dataPlane;
+    if (!options.once && !options.noDataPlane) {
+        erspan_linux::DataPlaneConfig dpConfig = options.dataPlane;
+        dpConfig.instance = options.netns.empty() ? "default" : options.netns;
+        std::vector<std::string> notes;
+        dataPlane = erspan_linux::DataPlane::open(dpConfig, error, notes);
+        for (const std::string& note : notes) {
+            printer.note("data plane: " + note);
+        }
+        if (!dataPlane) {
+            return fail(error);
+        }
+    }
+    Agent agent(*l3, printer, dataPlane.get());
     if (!agent.check(file.ports, error)) {
         return fail(error);
     }
-    agent.addAll(file.ports);
+    agent.addAll(file.ports, file.encap);
+    if (!agent.applyMirrors(file.mirrors, error)) {
+        agent.removeAll();
+        return fail(error);
+    }
     int status = 0;
     if (options.once) {
         settle(agent, events.get(), options.waitMs);
@@ -144,7 +164,9 @@ int main(int argc, char** argv)
     CLI::App app{
         "erspan-agent: the ERSPAN library as the mirror core of a Linux switch.\n"
         "Adds the observe ports of FILE (erspan-sim's `observe add` statements), resolves\n"
-        "each through the kernel's routes and neighbours, and reports where it goes."};
+        "each through the kernel's routes and neighbours, and reports where it goes.\n"
+        "`mirror add IF observe OB [rx|tx|both]` lines copy IF's frames, ERSPAN-encapsulated,\n"
+        "to where OB goes (tc and eBPF); `--once` only resolves and prints."};
     Options options;
     app.add_option("file", options.file, "observe ports, one `observe add` a line")->required();
     app.add_flag("--once", options.once, "resolve, print, remove everything, exit");
@@ -166,6 +188,13 @@ int main(int argc, char** argv)
     app.add_flag("--explain", options.print.explain,
                  "why each port goes where it goes: each next hop's verdict, the decision");
     app.add_flag("--syslog", options.print.syslog, "the library's reports to syslog");
+    app.add_flag("--no-dataplane", options.noDataPlane,
+                 "resolve and program the mirror core only: load no mirror programs, copy nothing");
+    app.add_option("--bpffs", options.dataPlane.bpffs,
+                   "where the data plane's maps are pinned (a BPF file system, mounted when it is "
+                   "not one; default /sys/fs/bpf)");
+    app.add_option("--lock-dir", options.dataPlane.lockDir,
+                   "where the lock that keeps a second agent off is (default /run/erspan-agent)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -21,7 +21,36 @@ std::string where(const erspan_sim::Origin& origin)
 ObserveFile parseObserveFile(const std::string& name, std::string_view text)
 {
     ObserveFile file;
-    erspan_sim::ParseResult parsed = erspan_sim::parseScenario(name, text);
+    // The agent's words first, line by line; the parser reads the rest with
+    // every line where it was.
+    std::string forParser;
+    std::map<uint32_t, EncapOptions> encapByLine;
+    uint32_t lineNo = 0;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view line = text.substr(at, end - at);
+        ++lineNo;
+        AgentLine seen = readAgentLine(line);
+        const std::string here = name + ":" + std::to_string(lineNo) + ": " + std::string(line);
+        if (!seen.error.empty()) {
+            file.errors.push_back(here + "\n  " + seen.error);
+        } else if (seen.mirror) {
+            seen.mirror->origin = name + ":" + std::to_string(lineNo);
+            file.mirrors.push_back(*seen.mirror);
+        }
+        if (seen.encap) {
+            encapByLine[lineNo] = *seen.encap;
+        }
+        forParser += seen.rest;
+        if (end < text.size()) {
+            forParser += '\n';
+        }
+        at = end + 1;
+    }
+    erspan_sim::ParseResult parsed = erspan_sim::parseScenario(name, forParser);
     for (const erspan_sim::ParseError& e : parsed.errors) {
         file.errors.push_back(e.message());
     }
@@ -45,6 +74,9 @@ ObserveFile parseObserveFile(const std::string& name, std::string_view text)
             continue;
         }
         file.ports.push_back(observe->cfg);
+        if (const auto encap = encapByLine.find(s.origin.line); encap != encapByLine.end()) {
+            file.encap[observe->cfg.obIndex] = encap->second;
+        }
     }
     return file;
 }

@@ -95,6 +95,9 @@ public:
     const ArpHeadMsg* head(uint32_t obIndex) const;
     const std::map<uint32_t, ArpHeadMsg>& heads() const { return heads_; }
     uint32_t headUpdates() const { return headUpdates_; }
+    // headUpdates() as it was right after obIndex's head was last recorded
+    // (0: never), so a mirror core can tell the heads of the current cycle.
+    uint32_t headUpdateOf(uint32_t obIndex) const;
 
 private:
     std::map<uint32_t, uint32_t> mirrorIds_;
@@ -106,6 +109,7 @@ private:
     std::vector<ReAdd> reAdds_;
     std::map<uint32_t, ArpHeadMsg> heads_;
     uint32_t headUpdates_ = 0;
+    std::map<uint32_t, uint32_t> headUpdateOf_;
 };
 
 }  // namespace sim

@@ -114,6 +114,12 @@ bool ObservePorts::isProgrammed(uint32_t obIndex) const {
 void ObservePorts::recordHead(const ArpHeadMsg& head) {
     heads_[head.obIndex] = head;
     ++headUpdates_;
+    headUpdateOf_[head.obIndex] = headUpdates_;
+}
+
+uint32_t ObservePorts::headUpdateOf(uint32_t obIndex) const {
+    const auto found = headUpdateOf_.find(obIndex);
+    return found == headUpdateOf_.end() ? 0 : found->second;
 }
 
 const ArpHeadMsg* ObservePorts::head(uint32_t obIndex) const {
