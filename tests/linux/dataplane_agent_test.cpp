@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "agent.h"
+#include "bird_daemon.h"
 #include "erspan_linux/netns.h"
 #include "observe_file.h"
 #include "scratch_dir.h"
@@ -240,6 +241,57 @@ TEST(DataPlaneEnd, NothingIsLeftOnTheInterfacesOrInBpffs)
                                                                      << qdiscs(lab, dev);
     }
     EXPECT_NE(access(pinDir.c_str(), F_OK), 0) << pinDir << " is still there";
+}
+
+}  // namespace
+
+namespace {
+
+// BIRD in the switch announces 10.9.0.0/16 via the first gateway to the
+// kernel, above a static fallback via the second.
+constexpr const char* kBirdConfig = R"(router id 10.1.0.2;
+protocol device {}
+protocol kernel { ipv4 { export all; }; metric 32; }
+protocol static static1 { ipv4; route 10.9.0.0/16 via 10.1.0.1; }
+)";
+
+TEST(DataPlaneEntry, FollowsARouteThatBirdWithdrawsAndAnnouncesAgain)
+{
+    NETNS_LAB_OR_SKIP(lab);
+    if (const std::string why = netns_lab::birdUnavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ASSERT_TRUE(netns_lab::makeTwoGateways(lab));
+    ASSERT_TRUE(lab.sw("route del 10.9.0.0/16"));
+    ASSERT_TRUE(lab.sw("route add 10.9.0.0/16 via 10.2.0.1 dev a2 metric 200"));
+    const netns_lab::ScratchDir birdDir;
+    netns_lab::BirdDaemon bird(lab.switchNs(), birdDir.path(), kBirdConfig);
+    ASSERT_TRUE(bird.ok()) << bird.error();
+    const auto birdRoute = [&] {
+        return lab.swOut("route show 10.9.0.0/16 proto bird").text.find("via 10.1.0.1") !=
+               std::string::npos;
+    };
+    ASSERT_TRUE(netns_lab::waitFor(birdRoute, std::chrono::seconds(5)));
+
+    DataPlaneOnLab on(lab);
+    DATAPLANE_OR_FAIL(on);
+    ASSERT_TRUE(netns_lab::learnGateway(lab, on.l3(), "a1", "10.1.0.1"));
+    ASSERT_TRUE(netns_lab::learnGateway(lab, on.l3(), "a2", "10.2.0.1"));
+    on.add("observe add 7 dip 10.9.0.9 sip 192.0.2.1\n");
+    ASSERT_EQ(on.target(7).outIfIndex, lab.ifIndex("a1"));
+
+    const netns_lab::Output disabled = bird.birdc("disable static1");
+    ASSERT_EQ(disabled.status, 0) << disabled.text;
+    ASSERT_TRUE(netns_lab::waitFor([&] { return !birdRoute(); }, std::chrono::seconds(5)));
+    on.agent().tick("route");
+    EXPECT_EQ(on.target(7).outIfIndex, lab.ifIndex("a2"));
+    EXPECT_EQ(macText(on.target(7).dstMac), lab.routerMac("b2"));
+
+    ASSERT_EQ(bird.birdc("enable static1").status, 0);
+    ASSERT_TRUE(netns_lab::waitFor(birdRoute, std::chrono::seconds(5)));
+    on.agent().tick("route");
+    EXPECT_EQ(on.target(7).outIfIndex, lab.ifIndex("a1"));
+    EXPECT_TRUE(on.agent().removeAll());
 }
 
 }  // namespace
