@@ -28,5 +28,11 @@ for pkg in "${missing[@]}"; do
     "${sudo_cmd[@]}" dpkg --add-architecture "${arch}"
   fi
 done
+# Daemons the tests run by hand (BIRD, Open vSwitch) must not start as
+# system services when their packages are installed.
+if [[ ! -e /usr/sbin/policy-rc.d ]]; then
+  "${sudo_cmd[@]}" sh -c 'printf "#!/bin/sh\nexit 101\n" > /usr/sbin/policy-rc.d && chmod +x /usr/sbin/policy-rc.d'
+  trap '"${sudo_cmd[@]}" rm -f /usr/sbin/policy-rc.d' EXIT
+fi
 "${sudo_cmd[@]}" apt-get update
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
