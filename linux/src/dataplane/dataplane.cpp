@@ -3,6 +3,7 @@
 
 #include <bpf/bpf.h>
 #include <bpf/libbpf.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/file.h>
@@ -124,6 +125,21 @@ void removePinDir(const std::string& dir)
         unlink((dir + "/" + pin.name).c_str());
     }
     rmdir(dir.c_str());
+}
+
+bool emptyDir(const std::string& path)
+{
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        empty = empty && (name == "." || name == "..");
+    }
+    closedir(dir);
+    return empty;
 }
 
 erspan_dp_observe entryOf(const CopyTarget& t)
@@ -263,8 +279,9 @@ DataPlane::~DataPlane()
         erspan_mirror__destroy(skel_);
     }
     unpinMaps();
-    if (!mountedBpffs_.empty()) {
-        umount2(mountedBpffs_.c_str(), MNT_DETACH);
+    // Our mount goes again, unless something else has pinned there since.
+    if (!mountedBpffs_.empty() && emptyDir(mountedBpffs_)) {
+        umount2(mountedBpffs_.c_str(), 0);
     }
     if (lockFd_ >= 0) {
         unlink(lockPath_.c_str());
