@@ -128,7 +128,7 @@ TEST(AgentRunning, FollowsARouteChangeOnTheNetlinkEventAndRemovesAllOnSigterm)
         return [&, gateway](const std::string& line) {
             const nlohmann::json j = json(line);
             return j.is_object() && j.value("event", "") == "observe" &&
-                   j.value("nextHop", "") == gateway && j.value("programmed", false);
+                   j.value("nh", "") == gateway && j.value("programmed", false);
         };
     };
     // The neighbour is learnt after the miss at add, on its own netlink event.
@@ -144,7 +144,7 @@ TEST(AgentRunning, FollowsARouteChangeOnTheNetlinkEventAndRemovesAllOnSigterm)
     ASSERT_TRUE(moved) << agent.errors();
     const nlohmann::json j = json(*moved);
     EXPECT_EQ(j.value("cause", ""), "route");
-    EXPECT_EQ(j.value("out", ""), "a2");
+    EXPECT_EQ(j.value("out-dev", ""), "a2");
     std::printf("route change to re-programmed observe port: %.1f ms (includes ip(8) itself)\n",
                 (j.value("time", 0.0) - changedAt) * 1000.0);
 
@@ -154,7 +154,7 @@ TEST(AgentRunning, FollowsARouteChangeOnTheNetlinkEventAndRemovesAllOnSigterm)
     for (const std::string& line : agent.lines()) {
         const nlohmann::json r = json(line);
         removed = removed || (r.is_object() && r.value("event", "") == "removed" &&
-                              r.value("delArp", 1) == 0 && r.value("delAib", 1) == 0);
+                              r.value("del-arp", 1) == 0 && r.value("del-aib", 1) == 0);
     }
     EXPECT_TRUE(removed) << "ERSPAN_DelArp and ERSPAN_DelAib on SIGTERM";
 }

@@ -1,6 +1,7 @@
 // The agent's mirror core.
 #include "agent.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "erspan_linux/kernel_link.h"
@@ -67,7 +68,7 @@ void Agent::flushJournal()
     sim::Chassis& chassis = sim::chassis();
     for (const sim::Call& call : chassis.journal().all()) {
         printer_.call(call);
-        if (printer_.options().explain) {
+        if (printer_.options().explain || explaining_) {
             explainer_.take(call);
         }
     }
@@ -117,7 +118,8 @@ void Agent::addAll(const std::vector<PortObserveCfg>& ports,
 {
     for (const PortObserveCfg& cfg : ports) {
         ports_.push_back(cfg);
-        if (const auto found = encap.find(cfg.obIndex); found != encap.end()) {
+        if (const auto found = encap.find(cfg.obIndex);
+            found != encap.end() && !(found->second == EncapOptions{})) {
             encap_[cfg.obIndex] = found->second;
         }
         sim::chassis().core().addObservePort(cfg);
@@ -138,25 +140,95 @@ void Agent::tick(const std::string& cause)
 bool Agent::applyMirrors(const std::vector<MirrorStmt>& mirrors, std::string& error)
 {
     for (const MirrorStmt& m : mirrors) {
-        erspan_linux::KernelLink link;
-        if (erspan_linux::getLinkByName(l3_.netlink(), m.ifName, link) != 0) {
-            error = m.origin + ": mirror " + m.ifName + ": no such interface";
+        if (!applyMirror(m, error)) {
+            if (!m.origin.empty()) {
+                error = m.origin + ": " + error;
+            }
             return false;
         }
-        if (dataPlane_ == nullptr) {
-            continue;
-        }
-        if (m.op == MirrorOp::Del) {
-            dataPlane_->delSession(link.ifIndex);
-            printer_.session(m.ifName, link.ifIndex, std::nullopt);
-            continue;
-        }
-        if (dataPlane_->addSession(link.ifIndex, m.obIndex, m.dirs, error) != 0) {
-            error = m.origin + ": " + error;
-            return false;
-        }
-        printer_.session(m.ifName, link.ifIndex, erspan_linux::DataPlane::Session{m.obIndex, m.dirs});
     }
+    return true;
+}
+
+bool Agent::applyMirror(const MirrorStmt& m, std::string& error)
+{
+    if (m.op == MirrorOp::Del) {
+        const auto found = mirrors_.find(m.ifName);
+        if (found == mirrors_.end()) {
+            error = "mirror " + m.ifName + ": no such session";
+            return false;
+        }
+        erspan_linux::KernelLink link;
+        const bool present = erspan_linux::getLinkByName(l3_.netlink(), m.ifName, link) == 0;
+        if (dataPlane_ != nullptr && present) {
+            dataPlane_->delSession(link.ifIndex);
+        }
+        mirrors_.erase(found);
+        printer_.session(m.ifName, present ? link.ifIndex : 0, std::nullopt);
+        return true;
+    }
+    erspan_linux::KernelLink link;
+    if (erspan_linux::getLinkByName(l3_.netlink(), m.ifName, link) != 0) {
+        error = "mirror " + m.ifName + ": no such interface";
+        return false;
+    }
+    if (dataPlane_ != nullptr &&
+        dataPlane_->addSession(link.ifIndex, m.obIndex, m.dirs, error) != 0) {
+        return false;
+    }
+    mirrors_[m.ifName] = m;
+    printer_.session(m.ifName, link.ifIndex, erspan_linux::DataPlane::Session{m.obIndex, m.dirs});
+    return true;
+}
+
+bool Agent::addPort(const PortObserveCfg& cfg, const EncapOptions& encap, std::string& error)
+{
+    for (const PortObserveCfg& have : ports_) {
+        if (have.obIndex == cfg.obIndex) {
+            error = "observe " + std::to_string(cfg.obIndex) +
+                    ": the index is in use (observe del it first, or change it)";
+            return false;
+        }
+    }
+    if (!check({cfg}, error)) {
+        return false;
+    }
+    addAll({cfg}, {{cfg.obIndex, encap}});
+    return true;
+}
+
+bool Agent::changePort(const PortObserveCfg& cfg, const EncapOptions& encap, std::string& error)
+{
+    std::string unused;
+    if (!check({cfg}, error)) {
+        return false;
+    }
+    if (!removePort(cfg.obIndex, unused)) {
+        error = "observe " + std::to_string(cfg.obIndex) + ": no such observe port";
+        return false;
+    }
+    addAll({cfg}, {{cfg.obIndex, encap}});
+    return true;
+}
+
+bool Agent::removePort(uint32_t obIndex, std::string& error)
+{
+    const auto it = std::find_if(ports_.begin(), ports_.end(),
+                                 [&](const PortObserveCfg& c) { return c.obIndex == obIndex; });
+    if (it == ports_.end()) {
+        error = "observe " + std::to_string(obIndex) + ": no such observe port";
+        return false;
+    }
+    const PortObserveCfg cfg = *it;
+    const sim::RemoveResult result = sim::chassis().core().removeObservePort(sim::keyOf(cfg));
+    if (dataPlane_ != nullptr) {
+        dataPlane_->unprogram(cfg.obIndex);
+    }
+    ports_.erase(it);
+    encap_.erase(obIndex);
+    last_.erase(obIndex);
+    flushJournal();
+    printer_.removed(cfg.obIndex, result.delArp, result.delAib);
     return true;
 }
 
@@ -256,15 +328,10 @@ bool Agent::removeAll()
 {
     sim::Chassis& chassis = sim::chassis();
     printCounters();
-    for (const PortObserveCfg& cfg : ports_) {
-        const sim::RemoveResult result = chassis.core().removeObservePort(sim::keyOf(cfg));
-        if (dataPlane_ != nullptr) {
-            dataPlane_->unprogram(cfg.obIndex);
-        }
-        flushJournal();
-        printer_.removed(cfg.obIndex, result.delArp, result.delAib);
+    while (!ports_.empty()) {
+        std::string unused;
+        removePort(ports_.front().obIndex, unused);
     }
-    ports_.clear();
     last_.clear();
     sim::Board& main = chassis.mainBoard();
     const size_t memory = chassis.memory().outstanding().size();

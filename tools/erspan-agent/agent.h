@@ -20,6 +20,7 @@
 #include "explainer.h"
 #include "erspan_records.h"
 #include "port_view.h"
+#include "sim/sim.h"
 
 namespace erspan_agent {
 
@@ -45,6 +46,24 @@ public:
     // The sessions in order; false with the first that cannot be applied
     // (an unknown interface, a refused filter).
     bool applyMirrors(const std::vector<MirrorStmt>& mirrors, std::string& error);
+
+    // One observe port at a time, as the control socket asks: false with
+    // the reason when refused (an index in use, unknown, not servable), and
+    // then nothing has changed.
+    bool addPort(const PortObserveCfg& cfg, const EncapOptions& encap, std::string& error);
+    bool changePort(const PortObserveCfg& cfg, const EncapOptions& encap, std::string& error);
+    bool removePort(uint32_t obIndex, std::string& error);
+    bool applyMirror(const MirrorStmt& mirror, std::string& error);
+    const std::map<uint32_t, EncapOptions>& encap() const { return encap_; }
+    // The sessions as configured, by interface name (also without a data plane).
+    const std::map<std::string, MirrorStmt>& mirrors() const { return mirrors_; }
+    erspan_linux::DataPlane* dataPlane() const { return dataPlane_; }
+    // Keep what explain needs of every resolution (the control socket's
+    // explain), also when nothing is printed of it.
+    void keepExplanations() { sim::chassis().journal().setRecording(true); explaining_ = true; }
+    // Why observe index ob goes where it goes (explain's lines).
+    std::vector<std::string> explain(uint32_t obIndex) const { return explanation(obIndex); }
+    erspan_linux::KernelL3& kernel() { return l3_; }
     // One refresh cycle (the timer event, the queue, the re-programming);
     // prints the ports whose view changed, with the cause.
     void tick(const std::string& cause);
@@ -77,7 +96,9 @@ private:
     std::map<uint32_t, PortView> last_;
     erspan_linux::DataPlane* dataPlane_;
     std::map<uint32_t, EncapOptions> encap_;
+    std::map<std::string, MirrorStmt> mirrors_;
     uint32_t headsBeforeCycle_ = 0;
+    bool explaining_ = false;
 };
 
 }  // namespace erspan_agent

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "agent_rows.h"
 #include "agent_statements.h"
 #include "sim/addr.h"
 
@@ -71,22 +72,7 @@ void AgentPrinter::port(const PortView& v, const std::string& cause)
     object["event"] = "observe";
     object["cause"] = cause;
     object["time"] = secondsSinceEpoch();
-    object["ob"] = v.obIndex;
-    object["dip"] = v.dip;
-    object["resolved"] = v.resolved;
-    object["programmed"] = v.programmed;
-    if (v.resolved) {
-        object["out"] = nameOf_(v.outIfIndex);
-        object["outIfIndex"] = v.outIfIndex;
-        object["dev"] = nameOf_(v.l3IfIndex);
-        object["ifIndex"] = v.l3IfIndex;
-        object["nextHop"] = v.nextHop;
-        object["mac"] = v.mac;
-        object["vsi"] = v.vsi;
-        object["tag"] = v.tag;
-        object["direct"] = v.direct;
-        object["ecmp"] = v.ecmp;
-    }
+    object.update(portViewRow(v, nameOf_));
     line(object.dump());
 }
 
@@ -96,8 +82,8 @@ void AgentPrinter::removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib)
         nlohmann::ordered_json object;
         object["event"] = "removed";
         object["ob"] = obIndex;
-        object["delArp"] = delArp;
-        object["delAib"] = delAib;
+        object["del-arp"] = delArp;
+        object["del-aib"] = delAib;
         line(object.dump());
         return;
     }
@@ -124,18 +110,7 @@ void AgentPrinter::copies(uint32_t obIndex, const erspan_linux::CopyTarget& t)
         object["event"] = "copies";
         object["time"] = secondsSinceEpoch();
         object["ob"] = obIndex;
-        object["sending"] = to;
-        if (to) {
-            object["out"] = nameOf_(t.outIfIndex);
-            object["outIfIndex"] = t.outIfIndex;
-            object["srcMac"] = sim::formatMac(t.srcMac.data());
-            object["dstMac"] = sim::formatMac(t.dstMac.data());
-            object["vlan"] = t.vlan;
-            object["sip"] = addressText(t.src, t.v6);
-            object["dip"] = addressText(t.dst, t.v6);
-            object["ttl"] = t.ttl;
-            object["dscp"] = t.dscp;
-        }
+        object.update(copiesRow(t, nameOf_));
         line(object.dump());
         return;
     }
@@ -156,9 +131,10 @@ void AgentPrinter::session(const std::string& ifName, uint32_t ifIndex,
 {
     if (options_.json) {
         nlohmann::ordered_json object;
-        object["event"] = s ? "mirror" : "mirror removed";
+        object["event"] = "mirror";
         object["dev"] = ifName;
-        object["ifIndex"] = ifIndex;
+        object["if"] = ifIndex;
+        object["removed"] = !s.has_value();
         if (s) {
             object["ob"] = s->obIndex;
             object["dir"] = dirsName(s->dirs);
@@ -173,25 +149,40 @@ void AgentPrinter::session(const std::string& ifName, uint32_t ifIndex,
     line("mirror " + ifName + " " + dirsName(s->dirs) + " to observe " + std::to_string(s->obIndex));
 }
 
+void AgentPrinter::reloaded(const nlohmann::ordered_json& changes, const std::string& error)
+{
+    if (options_.json) {
+        nlohmann::ordered_json object;
+        object["event"] = "reload";
+        object["time"] = secondsSinceEpoch();
+        object["ok"] = error.empty();
+        if (!error.empty()) {
+            object["reason"] = error;
+        }
+        object["changes"] = changes.is_null() ? nlohmann::ordered_json::object() : changes;
+        line(object.dump());
+        return;
+    }
+    if (!error.empty()) {
+        line("reload: " + error);
+        return;
+    }
+    std::string text;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (!it.value().empty()) {
+            text += " " + it.key() + " " + it.value().dump();
+        }
+    }
+    line("reload:" + (text.empty() ? std::string(" nothing changed") : text));
+}
+
 void AgentPrinter::counters(const std::string& kind, uint32_t id, const std::string& name,
                             const erspan_linux::CopyStats& c)
 {
     if (options_.json) {
         nlohmann::ordered_json object;
         object["event"] = "counters";
-        object["of"] = kind;
-        if (kind == "observe") {
-            object["ob"] = id;
-        } else {
-            object["dev"] = name;
-            object["ifIndex"] = id;
-        }
-        object["sent"] = c.sent;
-        object["bytes"] = c.bytes;
-        object["truncated"] = c.truncated;
-        object["droppedUnresolved"] = c.dropUnresolved;
-        object["droppedTooBig"] = c.dropTooBig;
-        object["droppedNoRoom"] = c.dropNoRoom;
+        object.update(countersRow(kind, id, name, c));
         line(object.dump());
         return;
     }
@@ -213,7 +204,9 @@ void AgentPrinter::call(const sim::Call& c)
         object["kind"] = sim::kindName(c.kind);
         object["name"] = c.name;
         object["args"] = c.args;
-        object["result"] = c.result;
+        if (c.kind != sim::CallKind::Core) {
+            object["result"] = c.result;
+        }
         line(object.dump());
         return;
     }
@@ -268,6 +261,14 @@ void AgentPrinter::explain(uint32_t obIndex, const std::vector<std::string>& lin
 void AgentPrinter::error(const std::string& text)
 {
     std::fprintf(stderr, "erspan-agent: %s\n", text.c_str());
+    if (options_.json) {
+        // A reader of the events sees the failure too, in the same stream.
+        nlohmann::ordered_json object;
+        object["event"] = "error";
+        object["time"] = secondsSinceEpoch();
+        object["reason"] = text;
+        line(object.dump());
+    }
 }
 
 }  // namespace erspan_agent

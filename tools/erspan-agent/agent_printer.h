@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "erspan_linux/dataplane.h"
 #include "port_view.h"
 #include "sim/journal.h"
@@ -41,6 +43,8 @@ public:
     void session(const std::string& ifName, uint32_t ifIndex,
                  const std::optional<erspan_linux::DataPlane::Session>& session);
     // kind "observe" (id: the index) or "mirror" (id: the source ifindex, name its name).
+    // A file applied again (SIGHUP, reload): what changed, or why nothing did.
+    void reloaded(const nlohmann::ordered_json& changes, const std::string& error);
     void counters(const std::string& kind, uint32_t id, const std::string& name,
                   const erspan_linux::CopyStats& stats);
     void call(const sim::Call& call);

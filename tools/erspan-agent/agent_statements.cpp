@@ -112,7 +112,7 @@ AgentLine readAgentLine(std::string_view line)
         return mirrorLine(w);
     }
     AgentLine out;
-    if (w.size() < 2 || w[0] != "observe" || w[1] != "add") {
+    if (w.size() < 2 || w[0] != "observe" || (w[1] != "add" && w[1] != "change")) {
         out.rest = std::string(line);
         return out;
     }

@@ -2,7 +2,7 @@
 //
 //   mirror add IF observe OB [rx|tx|both]   frames of IF copied to OB (both by default)
 //   mirror del IF                           no longer
-//   observe add ... [ttl N] [dscp N]        the copies' outer IP header (64 and 0 by
+//   observe add|change ... [ttl N] [dscp N] the copies' outer IP header (64 and 0 by
 //                                           default); the library never sees them
 //
 // The words are taken off a line before the scenario parser reads it, so

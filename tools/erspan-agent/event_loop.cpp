@@ -1,5 +1,5 @@
-// poll() over a periodic timerfd, a one-shot debounce timerfd, the
-// notification socket and a signalfd.
+// poll() over a periodic timerfd, a one-shot coalescing timerfd, the
+// notification socket, a signalfd and the control socket's connections.
 #include "event_loop.h"
 
 #include <linux/rtnetlink.h>
@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 namespace erspan_agent {
 namespace {
 
 using erspan_linux::errnoText;
+using Clock = std::chrono::steady_clock;
 
 itimerspec spanOf(uint64_t ms, bool periodic)
 {
@@ -34,12 +37,12 @@ itimerspec spanOf(uint64_t ms, bool periodic)
 // The file descriptors of the loop, closed on every way out.
 struct Fds {
     int period = -1;
-    int debounce = -1;
-    int stop = -1;
+    int coalesce = -1;
+    int signals = -1;
     int deadline = -1;
     ~Fds()
     {
-        for (int fd : {period, debounce, stop, deadline}) {
+        for (int fd : {period, coalesce, signals, deadline}) {
             if (fd >= 0) {
                 ::close(fd);
             }
@@ -65,29 +68,36 @@ const char* causeOf(uint16_t type)
         case RTM_NEWLINK:
         case RTM_DELLINK:
             return "link";
+        case RTM_NEWRULE:
+        case RTM_DELRULE:
+            return "rule";
+        case RTM_NEWNEXTHOP:
+        case RTM_DELNEXTHOP:
+            return "nexthop";
         default:
             return nullptr;
     }
 }
 
-sigset_t stopSignals()
+sigset_t loopSignals()
 {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGUSR1);  // not a stop: the counters, printed
+    sigaddset(&set, SIGHUP);   // reload
+    sigaddset(&set, SIGUSR1);  // the counters, printed
     return set;
 }
 
 bool openFds(const LoopOptions& options, Fds& fds, std::string& error)
 {
     fds.period = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    fds.debounce = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    fds.coalesce = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
     fds.deadline = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
-    const sigset_t set = stopSignals();
-    fds.stop = signalfd(-1, &set, SFD_CLOEXEC);
-    if (fds.period < 0 || fds.debounce < 0 || fds.deadline < 0 || fds.stop < 0) {
+    const sigset_t set = loopSignals();
+    fds.signals = signalfd(-1, &set, SFD_CLOEXEC);
+    if (fds.period < 0 || fds.coalesce < 0 || fds.deadline < 0 || fds.signals < 0) {
         error = "cannot create the agent's timers: " + errnoText(errno);
         return false;
     }
@@ -103,80 +113,153 @@ bool openFds(const LoopOptions& options, Fds& fds, std::string& error)
     return true;
 }
 
+// The early ticks: at once for the first change, then one per window.
+class EarlyTicks {
+public:
+    EarlyTicks(int timerFd, uint32_t windowMs) : timer_(timerFd), window_(windowMs) {}
+
+    // A change was seen; true: tick now.
+    bool changed(const char* cause)
+    {
+        const Clock::time_point now = Clock::now();
+        if (!armed_ && now - last_ >= std::chrono::milliseconds(window_)) {
+            last_ = now;
+            return true;
+        }
+        if (pending_.empty()) {
+            pending_ = cause;
+        }
+        if (!armed_) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  last_ + std::chrono::milliseconds(window_) - now)
+                                  .count();
+            const itimerspec at = spanOf(static_cast<uint64_t>(left > 0 ? left : 0), false);
+            (void)timerfd_settime(timer_, 0, &at, nullptr);
+            armed_ = true;
+        }
+        return false;
+    }
+    // The window closed: the cause of the changes it held (empty: none).
+    std::string windowClosed()
+    {
+        armed_ = false;
+        last_ = Clock::now();
+        std::string cause;
+        cause.swap(pending_);
+        return cause;
+    }
+
+private:
+    int timer_;
+    uint32_t window_;
+    bool armed_ = false;
+    Clock::time_point last_{};
+    std::string pending_;
+};
+
 }  // namespace
 
 uint32_t changeGroups()
 {
-    return RTMGRP_LINK | RTMGRP_NEIGH | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
+    // The IPv6 rule group has no legacy mask of its own; its bit is the group's.
+    return RTMGRP_LINK | RTMGRP_NEIGH | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE | RTMGRP_IPV4_RULE |
+           (1u << (RTNLGRP_IPV6_RULE - 1));
 }
 
 bool blockStopSignals(std::string& error)
 {
-    const sigset_t set = stopSignals();
+    const sigset_t set = loopSignals();
     if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
-        error = "cannot take over SIGINT and SIGTERM: " + errnoText(errno);
+        error = "cannot take over the agent's signals: " + errnoText(errno);
         return false;
     }
     return true;
 }
 
 int runLoop(Agent& agent, erspan_linux::RtNetlink& events, const LoopOptions& options,
-            std::string& error)
+            std::string& error, const LoopServices& services)
 {
     Fds fds;
     if (!openFds(options, fds, error)) {
         return 2;
     }
-    std::string cause;  // of the pending early tick; empty: none pending
-    const itimerspec debounce = spanOf(options.debounceMs, false);
-    pollfd watched[] = {{fds.stop, POLLIN, 0},
-                        {fds.deadline, POLLIN, 0},
-                        {fds.period, POLLIN, 0},
-                        {fds.debounce, POLLIN, 0},
-                        {options.earlyTicks ? events.fd() : -1, POLLIN, 0}};
+    EarlyTicks early(fds.coalesce, options.debounceMs);
+    enum { kSignals, kDeadline, kPeriod, kCoalesce, kEvents, kFixed };
+    std::vector<pollfd> watched;
+    int wait = -1;
     for (;;) {
-        if (::poll(watched, std::size(watched), -1) < 0) {
+        watched = {{fds.signals, POLLIN, 0},
+                   {fds.deadline, POLLIN, 0},
+                   {fds.period, POLLIN, 0},
+                   {fds.coalesce, POLLIN, 0},
+                   {options.earlyTicks ? events.fd() : -1, POLLIN, 0}};
+        if (services.control != nullptr) {
+            services.control->addPollFds(watched);
+        }
+        if (::poll(watched.data(), watched.size(), wait) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             error = "poll: " + errnoText(errno);
             return 2;
         }
-        if (watched[0].revents != 0) {
+        if (watched[kSignals].revents != 0) {
             signalfd_siginfo info{};
-            if (::read(fds.stop, &info, sizeof info) == sizeof info && info.ssi_signo == SIGUSR1) {
-                agent.printCounters();
-                continue;
+            if (::read(fds.signals, &info, sizeof info) == sizeof info) {
+                if (info.ssi_signo == SIGUSR1) {
+                    agent.printCounters();
+                } else if (info.ssi_signo == SIGHUP) {
+                    if (services.reload) {
+                        services.reload();
+                    }
+                } else {
+                    return 0;
+                }
             }
+        }
+        if (watched[kDeadline].revents != 0) {
             return 0;
         }
-        if (watched[1].revents != 0) {
-            return 0;
-        }
-        if (watched[4].revents != 0) {
-            // The first change of a burst arms the debounce; later ones ride along.
+        if (watched[kEvents].revents != 0) {
+            const char* cause = nullptr;
             const int read = events.readPending([&](const nlmsghdr& nlh) {
-                const char* what = causeOf(nlh.nlmsg_type);
-                if (what != nullptr && cause.empty()) {
-                    cause = what;
-                    (void)timerfd_settime(fds.debounce, 0, &debounce, nullptr);
+                if (services.notification) {
+                    services.notification(nlh);
+                }
+                if (cause == nullptr) {
+                    cause = causeOf(nlh.nlmsg_type);
                 }
             });
-            if (read == -ENOBUFS && cause.empty()) {
+            if (read == -ENOBUFS) {
                 // Notifications were lost: something changed, say what is now.
                 cause = "netlink overrun";
-                (void)timerfd_settime(fds.debounce, 0, &debounce, nullptr);
-            } else if (read < 0 && read != -ENOBUFS) {
+            } else if (read < 0) {
                 error = "reading rtnetlink notifications: " + errnoText(-read);
                 return 2;
             }
+            if (cause != nullptr && early.changed(cause)) {
+                agent.tick(cause);
+            }
         }
-        if (watched[3].revents != 0 && drainTimer(fds.debounce)) {
-            agent.tick(cause);
-            cause.clear();
+        if (watched[kCoalesce].revents != 0 && drainTimer(fds.coalesce)) {
+            const std::string cause = early.windowClosed();
+            if (!cause.empty()) {
+                agent.tick(cause);
+            }
         }
-        if (watched[2].revents != 0 && drainTimer(fds.period)) {
+        if (watched[kPeriod].revents != 0 && drainTimer(fds.period)) {
             agent.tick("timer");
+        }
+        wait = -1;
+        if (services.control != nullptr && services.commands != nullptr) {
+            const std::vector<pollfd> clientFds(watched.begin() + kFixed, watched.end());
+            wait = services.control->serve(clientFds, [&](const std::string& request,
+                                                          const Peer& peer) {
+                return answerRequest(*services.commands, services.access, request, peer);
+            });
+            if (services.commands->shutdown) {
+                return 0;
+            }
         }
         if (!agent.kernelFailure().empty()) {
             error = agent.kernelFailure();

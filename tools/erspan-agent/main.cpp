@@ -6,6 +6,7 @@
 // something stayed allocated after removal; 2 a bad file or option, an
 // unknown interface, a missing kernel feature or a netlink error.
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -18,6 +19,9 @@
 #include "erspan_linux/kernel_l3.h"
 #include "erspan_linux/netns.h"
 #include "observe_file.h"
+#include "reload.h"
+
+#include <systemd/sd-daemon.h>
 
 namespace {
 
@@ -35,6 +39,9 @@ struct Options {
     erspan_agent::PrintOptions print;
     bool noDataPlane = false;
     erspan_linux::DataPlaneConfig dataPlane;
+    std::string socket = "/run/erspan-agent.sock";
+    std::string socketGroup = "root";
+    std::string readGroup;
 };
 
 int fail(const std::string& text)
@@ -81,9 +88,30 @@ void settle(Agent& agent, erspan_linux::RtNetlink* events, uint32_t waitMs)
     }
 }
 
+// Where the agent's file and the control socket meet: reload from either.
+bool reloadNow(Agent& agent, AgentPrinter& printer, const std::string& path,
+               nlohmann::ordered_json& changes, std::string& error)
+{
+    if (path.empty()) {
+        error = "no file to reload (the agent was started without one)";
+        return false;
+    }
+    sd_notify(0, "RELOADING=1");
+    const bool ok = erspan_agent::reloadFile(agent, path, changes, error);
+    sd_notify(0, "READY=1");
+    printer.reloaded(changes, ok ? std::string() : error);
+    return ok;
+}
+
 int run(const Options& options)
 {
-    erspan_agent::ObserveFile file = erspan_agent::readObserveFile(options.file);
+    if (options.once && options.file.empty()) {
+        return fail("--once needs a FILE of observe ports");
+    }
+    erspan_agent::ObserveFile file;
+    if (!options.file.empty()) {
+        file = erspan_agent::readObserveFile(options.file);
+    }
     for (const std::string& e : file.errors) {
         std::fprintf(stderr, "%s\n", e.c_str());
     }
@@ -91,6 +119,21 @@ int run(const Options& options)
         return 2;
     }
     std::string error;
+    erspan_agent::AccessPolicy access;
+    erspan_agent::ControlSocketConfig socketConfig;
+    socketConfig.path = options.socket;
+    if (!erspan_agent::parseGroup(options.socketGroup, access.changeGroup, error)) {
+        return fail("--socket-group: " + error);
+    }
+    socketConfig.group = access.changeGroup;
+    if (!options.readGroup.empty()) {
+        gid_t readGroup = 0;
+        if (!erspan_agent::parseGroup(options.readGroup, readGroup, error)) {
+            return fail("--read-group: " + error);
+        }
+        access.readGroup = readGroup;
+        socketConfig.worldConnectable = readGroup != access.changeGroup;
+    }
     if (!erspan_agent::blockStopSignals(error)) {
         return fail(error);
     }
@@ -117,6 +160,15 @@ int run(const Options& options)
     }
     AgentPrinter printer(options.print, stdout,
                          [&](uint32_t ifIndex) { return l3->interfaceName(ifIndex); });
+    // The control socket before anything is programmed: a second agent on it
+    // is refused while nothing of ours exists yet.
+    std::unique_ptr<erspan_agent::ControlServer> control;
+    if (!options.once) {
+        control = erspan_agent::ControlServer::open(socketConfig, error);
+        if (!control) {
+            return fail(error);
+        }
+    }
     // --once resolves and prints only: nothing is copied.
     std::unique_ptr<erspan_linux::DataPlane> dataPlane;
     if (!options.once && !options.noDataPlane) {
@@ -132,11 +184,11 @@ int run(const Options& options)
         }
     }
     Agent agent(*l3, printer, dataPlane.get());
-    if (!agent.check(file.ports, error)) {
-        return fail(error);
+    if (!options.once) {
+        agent.keepExplanations();  // erspanctl explain
     }
-    agent.addAll(file.ports, file.encap);
-    if (!agent.applyMirrors(file.mirrors, error)) {
+    nlohmann::ordered_json changes;
+    if (!erspan_agent::applyFile(agent, file, changes, error)) {
         agent.removeAll();
         return fail(error);
     }
@@ -144,7 +196,22 @@ int run(const Options& options)
     if (options.once) {
         settle(agent, events.get(), options.waitMs);
     } else {
-        status = erspan_agent::runLoop(agent, *events, options.loop, error);
+        erspan_agent::CommandContext commands{agent, nullptr, false};
+        commands.reload = [&](nlohmann::ordered_json& summary, std::string& why) {
+            return reloadNow(agent, printer, options.file, summary, why);
+        };
+        erspan_agent::LoopServices services;
+        services.control = control.get();
+        services.commands = &commands;
+        services.access = access;
+        services.reload = [&] {
+            nlohmann::ordered_json summary;
+            std::string why;
+            reloadNow(agent, printer, options.file, summary, why);
+        };
+        sd_notify(0, "READY=1");
+        status = erspan_agent::runLoop(agent, *events, options.loop, error, services);
+        sd_notify(0, "STOPPING=1");
     }
     if (!agent.kernelFailure().empty()) {
         error = agent.kernelFailure();
@@ -168,7 +235,9 @@ int main(int argc, char** argv)
         "`mirror add IF observe OB [rx|tx|both]` lines copy IF's frames, ERSPAN-encapsulated,\n"
         "to where OB goes (tc and eBPF); `--once` only resolves and prints."};
     Options options;
-    app.add_option("file", options.file, "observe ports, one `observe add` a line")->required();
+    app.add_option("file", options.file,
+                   "observe ports and mirror sessions, one statement a line (may be empty or "
+                   "absent: they come through the control socket then)");
     app.add_flag("--once", options.once, "resolve, print, remove everything, exit");
     app.add_option("--netns", options.netns, "run inside this network namespace");
     app.add_option("--period", options.loop.periodMs, "refresh timer period, ms (default 1000)")
@@ -181,8 +250,11 @@ int main(int argc, char** argv)
     app.add_option("--for", options.loop.forMs, "stop by itself after this long, ms (0: never)");
     app.add_option("--wait", options.waitMs,
                    "--once: how long neighbours may take to be learnt, ms (default 1000)");
-    app.add_option("--vrf", options.vrfs, "INDEX=DEVICE: vrfIndex looked up in a VRF device");
-    app.add_option("--no-erspan", options.noErspan, "an interface that carries no ERSPAN");
+    // One value an occurrence: the file after them is not theirs.
+    app.add_option("--vrf", options.vrfs, "INDEX=DEVICE: vrfIndex looked up in a VRF device")
+        ->allow_extra_args(false);
+    app.add_option("--no-erspan", options.noErspan, "an interface that carries no ERSPAN")
+        ->allow_extra_args(false);
     app.add_flag("--json", options.print.json, "one JSON object per event");
     app.add_flag("--trace", options.print.trace, "every service call the library makes");
     app.add_flag("--explain", options.print.explain,
@@ -193,6 +265,12 @@ int main(int argc, char** argv)
     app.add_option("--bpffs", options.dataPlane.bpffs,
                    "where the data plane's maps are pinned (a BPF file system, mounted when it is "
                    "not one; default /sys/fs/bpf)");
+    app.add_option("--socket", options.socket,
+                   "the control socket erspanctl talks to (default /run/erspan-agent.sock)");
+    app.add_option("--socket-group", options.socketGroup,
+                   "the group that may change the agent through the socket (default root)");
+    app.add_option("--read-group", options.readGroup,
+                   "a group that may also ask it (show, explain, route get)");
     app.add_option("--lock-dir", options.dataPlane.lockDir,
                    "where the lock that keeps a second agent off is (default /run/erspan-agent)");
     try {
