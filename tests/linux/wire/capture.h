@@ -35,9 +35,10 @@ struct CapturedFrame {
     // otherwise), already back in bytes; nullopt when there was none.
     std::optional<uint16_t> strippedTci{};
     uint16_t strippedTpid = 0;
-    PcapRecord record() const;  // the bytes, stamped when they were read
-    uint32_t seconds = 0;
+    uint32_t seconds = 0;  // when it was read, since the epoch
     uint32_t micros = 0;
+
+    PcapRecord record() const;  // the bytes with that stamp
 };
 
 std::vector<PcapRecord> pcapRecords(const std::vector<CapturedFrame>& frames);
