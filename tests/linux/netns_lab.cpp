@@ -213,6 +213,13 @@ std::string NetnsLab::routerMac(const std::string& rtIf)
     return erspan_linux::formatMac(link.mac);
 }
 
+std::string NetnsLab::switchMac(const std::string& swIf)
+{
+    erspan_linux::KernelLink link;
+    EXPECT_TRUE(linkIn(switch_, swIf, link)) << swIf;
+    return erspan_linux::formatMac(link.mac);
+}
+
 bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit)
 {
     const auto until = std::chrono::steady_clock::now() + limit;

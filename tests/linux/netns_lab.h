@@ -46,11 +46,14 @@ public:
     bool sw(const std::string& args);
     bool rt(const std::string& args);
     Output swOut(const std::string& args);
+    Output rtOut(const std::string& args) { return run("ip -n " + router_ + " " + args); }
     // A veth pair from the switch (swIf) to the router (rtIf), both ends up.
     bool veth(const std::string& swIf, const std::string& rtIf);
     uint32_t ifIndex(const std::string& swIf);  // 0: none
     // The MAC of a router interface, as the switch will learn it.
     std::string routerMac(const std::string& rtIf);
+    // The MAC of a switch interface (the outer source of what leaves it).
+    std::string switchMac(const std::string& swIf);
 
 private:
     bool ip(const std::string& ns, const std::string& args);

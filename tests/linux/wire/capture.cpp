@@ -58,6 +58,11 @@ int openBound(const std::string& ns, const std::string& ifname, int type, std::s
         fail(why, sysError("AF_PACKET socket"));
         return -1;
     }
+    // A frame cut from a large one keeps the memory it was charged with, so
+    // a burst of them fills a default receive buffer long before its bytes
+    // would: as root the buffer is made large enough not to lose any.
+    const int buffer = 64 << 20;
+    (void)setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buffer, sizeof buffer);
     sockaddr_ll where{};
     where.sll_family = AF_PACKET;
     where.sll_protocol = htons(ETH_P_ALL);
