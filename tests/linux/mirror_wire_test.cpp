@@ -24,6 +24,7 @@
 
 #include "agent_process.h"
 #include "erspan_linux/netns.h"
+#include "json_schema_check.h"
 #include "scratch_dir.h"
 #include "two_gateways.h"
 #include "wire/capture.h"
@@ -126,7 +127,22 @@ public:
     }
     netns_lab::Output ctl(const std::string& command)
     {
-        return netns_lab::run(std::string(ERSPANCTL_PATH) + " -s " + socket() + " " + command);
+        netns_lab::Output out =
+            netns_lab::run(std::string(ERSPANCTL_PATH) + " -s " + socket() + " " + command);
+        if (command.rfind("--json", 0) == 0) {
+            answers_.push_back(out.text.substr(0, out.text.find('\n')));
+        }
+        return out;
+    }
+    // SIGTERM, a clean exit, and every JSON line the agent and erspanctl
+    // printed valid against the schema.
+    void stopAndCheck()
+    {
+        agent_->signal(SIGTERM);
+        EXPECT_EQ(agent_->wait(std::chrono::seconds(10)), 0) << agent_->errors();
+        std::vector<std::string> lines = agent_->lines();
+        lines.insert(lines.end(), answers_.begin(), answers_.end());
+        EXPECT_TRUE(netns_lab::followTheAgentSchema(lines));
     }
     std::string socket() const { return scratch_.path() + "/ctl.sock"; }
     netns_lab::AgentProcess& agent() { return *agent_; }
@@ -149,6 +165,7 @@ private:
     netns_lab::ScratchDir scratch_;
     std::unique_ptr<Portfile> file_;
     std::unique_ptr<netns_lab::AgentProcess> agent_;
+    std::vector<std::string> answers_;
 };
 
 std::unique_ptr<erspan_wire::PacketCapture> captureAt(NetnsLab& lab, const std::string& rtIf)
@@ -258,8 +275,7 @@ TEST(MirrorWire, CopiesCarryTheResolvedPathAndTheFrameByteForByteInEachDirection
                 << "consecutive sequence numbers";
         }
     }
-    m.agent().signal(SIGTERM);
-    EXPECT_EQ(m.agent().wait(std::chrono::seconds(10)), 0) << m.agent().errors();
+    m.stopAndCheck();
 }
 
 TEST(MirrorWire, AnIpv6DestinationGetsAnIpv6OuterHeaderAndArpIsMirroredToo)
@@ -284,6 +300,7 @@ TEST(MirrorWire, AnIpv6DestinationGetsAnIpv6OuterHeaderAndArpIsMirroredToo)
     EXPECT_EQ(c.dscp, 46);
     EXPECT_EQ(erspan_wire::macText(c.outerDst), lab.routerMac("b1"));
     EXPECT_EQ(c.inner, arp) << "the ARP frame as it was";
+    m.stopAndCheck();
 }
 
 TEST(MirrorWire, TsharkDecodesTheCopiesAsOurReaderDoes)
@@ -330,6 +347,7 @@ TEST(MirrorWire, TsharkDecodesTheCopiesAsOurReaderDoes)
         EXPECT_EQ(theirs.innerSrc, erspan_wire::macText(ours.innerSrc));
         EXPECT_EQ(theirs.innerDst, erspan_wire::macText(ours.innerDst));
     }
+    m.stopAndCheck();
 }
 
 TEST(MirrorWire, CopiesFollowALinkDownAMacMovingAndBackAndStopWhenUnresolvedAndAfterStop)
@@ -396,8 +414,7 @@ TEST(MirrorWire, CopiesFollowALinkDownAMacMovingAndBackAndStopWhenUnresolvedAndA
     // Stopped: nothing of the data plane is left, and nothing is copied.
     ASSERT_TRUE(lab.sw("route add 10.9.0.0/16 via 10.2.0.1 dev a2"));
     ASSERT_TRUE(m.sending(7, "a2"));
-    m.agent().signal(SIGTERM);
-    EXPECT_EQ(m.agent().wait(std::chrono::seconds(10)), 0) << m.agent().errors();
+    m.stopAndCheck();
     for (const char* dev : {"s0", "a2"}) {
         EXPECT_EQ(netns_lab::run("tc -n " + lab.switchNs() + " qdisc show dev " + dev)
                       .text.find("clsact"),
@@ -443,6 +460,7 @@ TEST(MirrorWire, BigFramesAreCutToTheMtuWithTheTBitAndCountedAsCaptured)
     }
     EXPECT_EQ(ob["sent"], got.frames.size()) << "every copy sent was captured";
     EXPECT_EQ(ob["bytes"], bytes);
+    m.stopAndCheck();
 }
 
 }  // namespace
@@ -542,6 +560,7 @@ TEST_P(MirrorOffloads, NoCopyIsLargerThanTheMtuAndTheCountersSayWhatWasCaptured)
     EXPECT_EQ(ob["dropped"], 0);
     std::printf("offloads %s: %zu copies, %llu truncated\n", onOff.c_str(), got.frames.size(),
                 static_cast<unsigned long long>(truncated));
+    m.stopAndCheck();
 }
 
 INSTANTIATE_TEST_SUITE_P(Offloads, MirrorOffloads, ::testing::Values(true, false),

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agent_rows.h"
+#include "control_protocol.h"
 #include "agent_statements.h"
 #include "sim/addr.h"
 
@@ -147,6 +148,18 @@ void AgentPrinter::session(const std::string& ifName, uint32_t ifIndex,
         return;
     }
     line("mirror " + ifName + " " + dirsName(s->dirs) + " to observe " + std::to_string(s->obIndex));
+}
+
+void AgentPrinter::started(const std::string& version)
+{
+    if (!options_.json) {
+        return;
+    }
+    nlohmann::ordered_json object;
+    object["event"] = "agent";
+    object["schema"] = kAgentSchemaVersion;
+    object["version"] = version;
+    line(object.dump());
 }
 
 void AgentPrinter::reloaded(const nlohmann::ordered_json& changes, const std::string& error)

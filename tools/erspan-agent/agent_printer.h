@@ -34,6 +34,8 @@ public:
 
     AgentPrinter(PrintOptions options, std::FILE* out, NameOf nameOf);
 
+    // The first event: the schema version of what follows (JSON only).
+    void started(const std::string& version);
     // cause: "add", "timer", "route", "neigh", "link", "learn"
     void port(const PortView& view, const std::string& cause);
     void removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib);

@@ -51,7 +51,7 @@ bool answers(const sockaddr_un& addr)
 std::string ControlServer::errorAnswer(const std::string& reason)
 {
     nlohmann::ordered_json answer;
-    answer["schema"] = 1;
+    answer["schema"] = kAgentSchemaVersion;
     answer["status"] = "error";
     answer["reason"] = reason;
     return answer.dump() + "\n";

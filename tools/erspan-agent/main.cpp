@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "agent.h"
+#include "erspan_api.h"
 #include "event_loop.h"
 #include "erspan_linux/kernel_l3.h"
 #include "erspan_linux/netns.h"
@@ -160,6 +161,9 @@ int run(const Options& options)
     }
     AgentPrinter printer(options.print, stdout,
                          [&](uint32_t ifIndex) { return l3->interfaceName(ifIndex); });
+    printer.started(std::to_string(ERSPAN_VERSION_MAJOR) + "." +
+                    std::to_string(ERSPAN_VERSION_MINOR) + "." +
+                    std::to_string(ERSPAN_VERSION_PATCH));
     // The control socket before anything is programmed: a second agent on it
     // is refused while nothing of ours exists yet.
     std::unique_ptr<erspan_agent::ControlServer> control;

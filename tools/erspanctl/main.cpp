@@ -173,9 +173,11 @@ int main(int argc, char** argv)
     } else if (status == "done") {
         std::fputs(erspanctl::render(answer).c_str(), stdout);
     }
-    if (status != "done") {
+    if (status != "done" && !json) {  // with --json the reason is in the document
         std::fprintf(stderr, "erspanctl: %s: %s\n", status == "refused" ? "refused" : "error",
                      answer.value("reason", std::string("(no reason given)")).c_str());
+    }
+    if (status != "done") {
         return status == "refused" ? 1 : 2;
     }
     return 0;
