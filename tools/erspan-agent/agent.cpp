@@ -126,6 +126,7 @@ void Agent::addAll(const std::vector<PortObserveCfg>& ports,
     }
     printChanges("add");
     syncDataPlane(false);
+    persist();
 }
 
 void Agent::tick(const std::string& cause)
@@ -135,6 +136,7 @@ void Agent::tick(const std::string& cause)
     chassis.core().tick(chassis.mainBoard().name());
     printChanges(cause);
     syncDataPlane(true);
+    persist();
 }
 
 bool Agent::applyMirrors(const std::vector<MirrorStmt>& mirrors, std::string& error)
@@ -165,6 +167,7 @@ bool Agent::applyMirror(const MirrorStmt& m, std::string& error)
         }
         mirrors_.erase(found);
         printer_.session(m.ifName, present ? link.ifIndex : 0, std::nullopt);
+        persist();
         return true;
     }
     erspan_linux::KernelLink link;
@@ -178,6 +181,7 @@ bool Agent::applyMirror(const MirrorStmt& m, std::string& error)
     }
     mirrors_[m.ifName] = m;
     printer_.session(m.ifName, link.ifIndex, erspan_linux::DataPlane::Session{m.obIndex, m.dirs});
+    persist();
     return true;
 }
 
@@ -229,7 +233,111 @@ bool Agent::removePort(uint32_t obIndex, std::string& error)
     last_.erase(obIndex);
     flushJournal();
     printer_.removed(cfg.obIndex, result.delArp, result.delAib);
+    persist();
     return true;
+}
+
+erspan_linux::StoredState Agent::storedState() const
+{
+    erspan_linux::StoredState s;
+    const sim::Board& main = sim::chassis().mainBoard();
+    for (const PortObserveCfg& cfg : ports_) {
+        erspan_linux::StoredPort p;
+        p.cfg = cfg;
+        if (const auto e = encap_.find(cfg.obIndex); e != encap_.end()) {
+            p.ttl = e->second.ttl;
+            p.dscp = e->second.dscp;
+        }
+        s.ports.push_back(p);
+    }
+    s.records = main.db().mirrorArps().rows();
+    s.pairs = main.db().aibRes().rows();
+    s.allocations = main.aib().allocated();
+    s.nextVersion[sim::kAib1] = main.aib().nextVersion(sim::kAib1);
+    s.nextVersion[sim::kAib2] = main.aib().nextVersion(sim::kAib2);
+    for (const auto& [name, m] : mirrors_) {
+        s.sessions.push_back({name, m.obIndex, m.dirs});
+    }
+    return s;
+}
+
+void Agent::persist()
+{
+    if (state_ == nullptr) {
+        return;
+    }
+    std::string error;
+    if (!state_->save(storedState(), error)) {
+        printer_.error("saving the state: " + error);
+    }
+}
+
+void Agent::restore(const erspan_linux::StoredState& state)
+{
+    sim::Chassis& chassis = sim::chassis();
+    sim::Board& main = chassis.mainBoard();
+    for (const erspan_linux::StoredPort& p : state.ports) {
+        main.db().putConfig(p.cfg);
+        main.observe().setMirrorId(p.cfg.obIndex, sim::kMirrorIdBase + p.cfg.obIndex);
+        ports_.push_back(p.cfg);
+        const EncapOptions encap{p.ttl, p.dscp};
+        if (!(encap == EncapOptions{})) {
+            encap_[p.cfg.obIndex] = encap;
+        }
+    }
+    for (const MirrorArp& r : state.records) {
+        main.db().mirrorArps().put(MirrorKey{r.vrId, r.obIndex}, r);
+    }
+    for (const AibRes& a : state.pairs) {
+        main.db().aibRes().put(MirrorKey{a.vrId, a.obIndex}, a);
+    }
+    main.aib().restore(state.allocations, state.nextVersion[sim::kAib1],
+                       state.nextVersion[sim::kAib2]);
+    for (const PortObserveCfg& cfg : ports_) {
+        main.observe().requestProgramming(cfg, "restart");
+    }
+    chassis.core().pump();
+    printChanges("restart");
+    for (const erspan_linux::StoredSession& stored : state.sessions) {
+        MirrorStmt m;
+        m.ifName = stored.dev;
+        m.obIndex = stored.obIndex;
+        m.dirs = stored.dirs;
+        std::string error;
+        if (!applyMirror(m, error)) {
+            printer_.error("restart: " + error);  // the interface went while the agent was down
+        }
+    }
+    if (dataPlane_ != nullptr) {
+        // What the data plane holds and the state does not know goes.
+        std::map<uint32_t, std::string> known;
+        for (const auto& [name, m] : mirrors_) {
+            erspan_linux::KernelLink link;
+            if (erspan_linux::getLinkByName(l3_.netlink(), name, link) == 0) {
+                known[link.ifIndex] = name;
+            }
+        }
+        const auto sessions = dataPlane_->sessions();
+        for (const auto& [ifIndex, session] : sessions) {
+            if (known.count(ifIndex) == 0) {
+                dataPlane_->delSession(ifIndex);
+                printer_.note("restart: removed a mirror session of the data plane that the state "
+                              "does not know (ifindex " + std::to_string(ifIndex) + ")");
+            }
+        }
+        const auto targets = dataPlane_->programmed();
+        for (const auto& [ob, target] : targets) {
+            const bool configured = std::any_of(ports_.begin(), ports_.end(),
+                                                [&](const PortObserveCfg& c) { return c.obIndex == ob; });
+            if (!configured) {
+                dataPlane_->unprogram(ob);
+                printer_.note("restart: removed the data plane's entry of observe " +
+                              std::to_string(ob) + ", which the state does not know");
+            }
+        }
+    }
+    syncDataPlane(false);
+    persist();
 }
 
 erspan_linux::CopyTarget Agent::targetOf(const PortObserveCfg& cfg, bool cycle) const

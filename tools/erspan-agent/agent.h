@@ -17,6 +17,7 @@
 #include "agent_statements.h"
 #include "erspan_linux/dataplane.h"
 #include "erspan_linux/kernel_l3.h"
+#include "erspan_linux/state_db.h"
 #include "explainer.h"
 #include "erspan_records.h"
 #include "port_view.h"
@@ -64,6 +65,14 @@ public:
     // Why observe index ob goes where it goes (explain's lines).
     std::vector<std::string> explain(uint32_t obIndex) const { return explanation(obIndex); }
     erspan_linux::KernelL3& kernel() { return l3_; }
+
+    // --state: every change of what the mirror core stores is saved there.
+    void keepStateIn(erspan_linux::StateDb* state) { state_ = state; }
+    // A warm start: the stored state put back as it was (no library call
+    // allocates or announces anything), its ports programmed again, the
+    // data plane's entries and sessions that it does not know removed.
+    void restore(const erspan_linux::StoredState& state);
+    erspan_linux::StoredState storedState() const;
     // One refresh cycle (the timer event, the queue, the re-programming);
     // prints the ports whose view changed, with the cause.
     void tick(const std::string& cause);
@@ -99,6 +108,9 @@ private:
     std::map<std::string, MirrorStmt> mirrors_;
     uint32_t headsBeforeCycle_ = 0;
     bool explaining_ = false;
+    erspan_linux::StateDb* state_ = nullptr;
+
+    void persist();
 };
 
 }  // namespace erspan_agent

@@ -202,9 +202,13 @@ Answer reload(CommandContext& c, const std::vector<std::string>&, std::string_vi
     return a;
 }
 
-Answer shutdown(CommandContext& c, const std::vector<std::string>&, std::string_view)
+Answer shutdown(CommandContext& c, const std::vector<std::string>& args, std::string_view)
 {
+    if (args.size() > 1 || (args.size() == 1 && args[0] != "--clean")) {
+        return refused("expected shutdown [--clean]");
+    }
     c.shutdown = true;
+    c.clean = !args.empty();
     return done();
 }
 

@@ -27,6 +27,7 @@ struct CommandContext {
     // (nothing changed then); what changed in summary.
     std::function<bool(Answer& summary, std::string& error)> reload;
     bool shutdown = false;  // set by the shutdown command
+    bool clean = false;     // shutdown --clean: remove everything, also with --state
 };
 
 // The answer to one request line from peer.

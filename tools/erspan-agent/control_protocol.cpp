@@ -31,7 +31,9 @@ const std::vector<CommandSpec>& commandSpecs()
          "the kernel's route to ADDR as the library sees it"},
         {CommandId::Reload, "reload", "", Need::Change,
          "read the agent's file again and apply the difference"},
-        {CommandId::Shutdown, "shutdown", "", Need::Change, "remove everything and stop the agent"},
+        {CommandId::Shutdown, "shutdown", "[--clean]", Need::Change,
+         "stop the agent: with --state it keeps its state and its data plane copying (a warm "
+         "stop) unless --clean, which removes every session, record, AIB and filter"},
     };
     return specs;
 }

@@ -43,6 +43,7 @@ struct Options {
     std::string socket = "/run/erspan-agent.sock";
     std::string socketGroup = "root";
     std::string readGroup;
+    std::string stateDir;
 };
 
 int fail(const std::string& text)
@@ -173,11 +174,25 @@ int run(const Options& options)
             return fail(error);
         }
     }
+    // --state: the mirror database on disk, and a data plane that outlives us.
+    std::unique_ptr<erspan_linux::StateDb> state;
+    erspan_linux::StoredState stored;
+    if (!options.stateDir.empty()) {
+        std::vector<std::string> notes;
+        state = erspan_linux::StateDb::open(options.stateDir, error, notes);
+        for (const std::string& note : notes) {
+            printer.note("state: " + note);
+        }
+        if (!state || !state->load(stored, error)) {
+            return fail("--state: " + error);
+        }
+    }
     // --once resolves and prints only: nothing is copied.
     std::unique_ptr<erspan_linux::DataPlane> dataPlane;
     if (!options.once && !options.noDataPlane) {
         erspan_linux::DataPlaneConfig dpConfig = options.dataPlane;
         dpConfig.instance = options.netns.empty() ? "default" : options.netns;
+        dpConfig.persistent = state != nullptr;
         std::vector<std::string> notes;
         dataPlane = erspan_linux::DataPlane::open(dpConfig, error, notes);
         for (const std::string& note : notes) {
@@ -191,16 +206,32 @@ int run(const Options& options)
     if (!options.once) {
         agent.keepExplanations();  // erspanctl explain
     }
+    if (state) {
+        // A warm start: what was stored comes back as it was, the first
+        // refresh follows the network, then the file is applied as a reload.
+        agent.restore(stored);
+        agent.keepStateIn(state.get());
+        if (!stored.empty()) {
+            agent.tick("restart");
+        }
+    }
     nlohmann::ordered_json changes;
     if (!erspan_agent::applyFile(agent, file, changes, error)) {
-        agent.removeAll();
-        return fail(error);
+        if (state) {
+            printer.reloaded(changes, error);  // the stored state runs on
+        } else {
+            agent.removeAll();
+            return fail(error);
+        }
+    } else if (state && !stored.empty()) {
+        printer.reloaded(changes, "");
     }
     int status = 0;
+    bool cleanStop = false;
     if (options.once) {
         settle(agent, events.get(), options.waitMs);
     } else {
-        erspan_agent::CommandContext commands{agent, nullptr, false};
+        erspan_agent::CommandContext commands{agent, nullptr, false, false};
         commands.reload = [&](nlohmann::ordered_json& summary, std::string& why) {
             return reloadNow(agent, printer, options.file, summary, why);
         };
@@ -215,6 +246,7 @@ int run(const Options& options)
         };
         sd_notify(0, "READY=1");
         status = erspan_agent::runLoop(agent, *events, options.loop, error, services);
+        cleanStop = commands.clean;
         sd_notify(0, "STOPPING=1");
     }
     if (!agent.kernelFailure().empty()) {
@@ -224,7 +256,16 @@ int run(const Options& options)
     if (status != 0) {
         printer.error(error);
     }
+    if (state && !cleanStop) {
+        // A warm stop: the state is saved, the data plane goes on copying.
+        printer.note("warm stop: the state stays in " + options.stateDir +
+                     " and the data plane keeps copying");
+        return status;
+    }
     const bool clean = agent.removeAll();
+    if (dataPlane) {
+        dataPlane->removeAll();
+    }
     return status != 0 ? status : (clean ? 0 : 1);
 }
 
@@ -275,6 +316,9 @@ int main(int argc, char** argv)
                    "the group that may change the agent through the socket (default root)");
     app.add_option("--read-group", options.readGroup,
                    "a group that may also ask it (show, explain, route get)");
+    app.add_option("--state", options.stateDir,
+                   "keep the mirror database in DIR (SQLite) and the data plane pinned: a stop "
+                   "or a crash keeps the copies flowing, the next start adopts both");
     app.add_option("--lock-dir", options.dataPlane.lockDir,
                    "where the lock that keeps a second agent off is (default /run/erspan-agent)");
     try {

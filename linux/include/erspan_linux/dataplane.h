@@ -54,6 +54,9 @@ struct DataPlaneConfig {
     std::string instance = "default";
     std::string bpffs = "/sys/fs/bpf";         // mounted there when it is not a bpffs
     std::string lockDir = "/run/erspan-agent";
+    // The data plane outlives the process: programs and maps stay pinned,
+    // filters in place, and the next open adopts them (a warm start).
+    bool persistent = false;
 };
 
 class DataPlane {
@@ -87,11 +90,21 @@ public:
     CopyStats sessionStats(uint32_t ifIndex) const;
 
     const std::string& pinDir() const { return pinDir_; }
+    // Opened on a pinned data plane left by an earlier agent (persistent only).
+    bool adopted() const { return adopted_; }
+    // Persistent: when the object goes, everything stays as it is (a warm
+    // stop). Otherwise, and after removeAll(), nothing stays.
+    void keepOnExit(bool keep) { keep_ = keep; }
+    // Every session and entry removed (a clean shutdown).
+    void removeAll();
 
 private:
     DataPlane() = default;
     bool pinMaps(std::string& error);
+    bool pinPrograms(std::string& error);
     void unpinMaps();
+    bool adoptPins(std::string& error, std::vector<std::string>& notes);
+    void readBack();
     void setHooks(uint32_t ifIndex, uint32_t dirs, bool on, std::string* error, int* err);
 
     erspan_mirror* skel_ = nullptr;
@@ -103,6 +116,9 @@ private:
     int lockFd_ = -1;
     std::string mountedBpffs_;  // we mounted it: unmounted again at the end
     int cpus_ = 1;
+    bool persistent_ = false;
+    bool adopted_ = false;
+    bool keep_ = false;
 };
 
 }  // namespace erspan_linux

@@ -41,6 +41,15 @@ public:
     // removed; the interfaces' names are returned.
     static std::vector<std::string> sweepStale();
 
+    // A warm start: the filters of ours already in place are taken over
+    // (their program swapped for ours in one step, so no frame goes
+    // uncopied) where wanted says how many users each has; the others are
+    // removed, and wanted ones that are missing added. What was done, in notes.
+    void reconcile(const std::map<std::pair<uint32_t, TcDir>, uint32_t>& wanted,
+                   std::vector<std::string>& notes);
+    // A warm stop: every filter stays where it is, none is ours to remove.
+    void forgetAll() { refs_.clear(); }
+
 private:
     struct Hook {
         uint32_t refs = 0;

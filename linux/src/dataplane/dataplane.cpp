@@ -111,6 +111,8 @@ struct MapPin {
     bpf_map* (*of)(erspan_mirror*);
 };
 
+const char* const kProgramPins[] = {"prog_ingress", "prog_egress"};
+
 const MapPin kPinned[] = {
     {"observe", [](erspan_mirror* s) { return s->maps.observe; }},
     {"sessions", [](erspan_mirror* s) { return s->maps.sessions; }},
@@ -124,7 +126,20 @@ void removePinDir(const std::string& dir)
     for (const MapPin& pin : kPinned) {
         unlink((dir + "/" + pin.name).c_str());
     }
+    for (const char* pin : kProgramPins) {
+        unlink((dir + "/" + pin).c_str());
+    }
     rmdir(dir.c_str());
+}
+
+bool allMapsPinned(const std::string& dir)
+{
+    for (const MapPin& pin : kPinned) {
+        if (access((dir + "/" + pin.name).c_str(), F_OK) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool emptyDir(const std::string& path)
@@ -136,7 +151,9 @@ bool emptyDir(const std::string& path)
     bool empty = true;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        empty = empty && (name == "." || name == "..");
+        // A new bpffs shows the kernel's own iterators; they are not pins.
+        empty = empty && (name == "." || name == ".." || name == "maps.debug" ||
+                          name == "progs.debug");
     }
     closedir(dir);
     return empty;
@@ -211,8 +228,19 @@ std::unique_ptr<DataPlane> DataPlane::open(const DataPlaneConfig& config, std::s
         notes.push_back("mounted a BPF file system on " + config.bpffs);
     }
     dp->pinDir_ = config.bpffs + "/erspan_cc/" + config.instance;
+    dp->persistent_ = config.persistent;
+    dp->keep_ = config.persistent;
+    const int cpus = libbpf_num_possible_cpus();
+    dp->cpus_ = cpus > 0 ? cpus : 1;
     struct stat st {};
-    if (stat(dp->pinDir_.c_str(), &st) == 0) {
+    const bool pinned = stat(dp->pinDir_.c_str(), &st) == 0;
+    if (config.persistent && pinned && allMapsPinned(dp->pinDir_)) {
+        if (!dp->adoptPins(error, notes)) {
+            return nullptr;
+        }
+        return dp;
+    }
+    if (pinned) {
         removePinDir(dp->pinDir_);
         notes.push_back("removed a stale data plane left by an agent that did not stop (pins in " +
                         dp->pinDir_ + ")");
@@ -226,8 +254,6 @@ std::unique_ptr<DataPlane> DataPlane::open(const DataPlaneConfig& config, std::s
         error = "loading the mirror programs into the kernel failed: " + errnoText(errno);
         return nullptr;
     }
-    const int cpus = libbpf_num_possible_cpus();
-    dp->cpus_ = cpus > 0 ? cpus : 1;
     if (!dp->pinMaps(error)) {
         return nullptr;
     }
@@ -250,7 +276,125 @@ bool DataPlane::pinMaps(std::string& error)
             return false;
         }
     }
+    return !persistent_ || pinPrograms(error);
+}
+
+bool DataPlane::pinPrograms(std::string& error)
+{
+    // A filter left behind names them, and so can bpftool.
+    bpf_program* progs[] = {skel_->progs.erspan_ingress, skel_->progs.erspan_egress};
+    for (size_t i = 0; i < 2; ++i) {
+        const std::string path = pinDir_ + "/" + kProgramPins[i];
+        unlink(path.c_str());
+        const int err = bpf_program__pin(progs[i], path.c_str());
+        if (err != 0) {
+            error = "pinning " + path + ": " + errnoText(err);
+            return false;
+        }
+    }
     return true;
+}
+
+bool DataPlane::adoptPins(std::string& error, std::vector<std::string>& notes)
+{
+    // The maps are the pinned ones, so the copies' sequence numbers, the
+    // entries and the counters go on; the programs are loaded anew on them.
+    skel_ = erspan_mirror__open();
+    if (skel_ == nullptr) {
+        error = "opening the mirror programs failed: " + errnoText(errno);
+        return false;
+    }
+    for (const MapPin& pin : kPinned) {
+        const std::string path = pinDir_ + "/" + pin.name;
+        const int fd = bpf_obj_get(path.c_str());
+        const int err = fd < 0 ? -errno : bpf_map__reuse_fd(pin.of(skel_), fd);
+        if (fd >= 0) {
+            ::close(fd);  // reuse_fd keeps a duplicate
+        }
+        if (err != 0) {
+            error = "the pinned map " + path + " cannot be used (" + errnoText(err) +
+                    "); remove " + pinDir_ + " to start afresh";
+            return false;
+        }
+    }
+    if (erspan_mirror__load(skel_) != 0) {
+        error = "loading the mirror programs onto the pinned maps failed: " + errnoText(errno) +
+                " (maps of another version? remove " + pinDir_ + " to start afresh)";
+        return false;
+    }
+    if (!pinPrograms(error)) {
+        return false;
+    }
+    hooks_ = std::make_unique<TcHooks>(bpf_program__fd(skel_->progs.erspan_ingress),
+                                       bpf_program__fd(skel_->progs.erspan_egress));
+    readBack();
+    std::map<std::pair<uint32_t, TcDir>, uint32_t> wanted;
+    for (const auto& [ifIndex, session] : sessions_) {
+        if ((session.dirs & ERSPAN_DP_RX) != 0) {
+            ++wanted[{ifIndex, TcDir::Ingress}];
+        }
+        if ((session.dirs & ERSPAN_DP_TX) != 0) {
+            ++wanted[{ifIndex, TcDir::Egress}];
+        }
+    }
+    for (const auto& [ob, target] : targets_) {
+        if (target.outIfIndex != 0) {
+            ++wanted[{target.outIfIndex, TcDir::Egress}];
+        }
+    }
+    hooks_->reconcile(wanted, notes);
+    adopted_ = true;
+    notes.push_back("adopted the data plane pinned in " + pinDir_ + ": " +
+                    std::to_string(sessions_.size()) + " sessions, " +
+                    std::to_string(targets_.size()) + " observe entries");
+    return true;
+}
+
+void DataPlane::readBack()
+{
+    targets_.clear();
+    sessions_.clear();
+    for (uint32_t ob = 0; ob < ERSPAN_DP_OBSERVE_MAX; ++ob) {
+        erspan_dp_observe e{};
+        if (bpf_map__lookup_elem(skel_->maps.observe, &ob, sizeof ob, &e, sizeof e, 0) != 0 ||
+            e.ttl == 0) {
+            continue;  // never programmed (a programmed entry always has a TTL)
+        }
+        CopyTarget t;
+        t.outIfIndex = e.out_ifindex;
+        std::memcpy(t.srcMac.data(), e.src_mac, 6);
+        std::memcpy(t.dstMac.data(), e.dst_mac, 6);
+        t.vlan = e.vlan;
+        t.v6 = e.family == ERSPAN_DP_FAMILY_V6;
+        t.ttl = e.ttl;
+        t.dscp = e.dscp;
+        std::memcpy(t.src.data(), e.src, 16);
+        std::memcpy(t.dst.data(), e.dst, 16);
+        targets_[ob] = t;
+    }
+    uint32_t key = 0;
+    uint32_t next = 0;
+    const void* at = nullptr;
+    while (bpf_map__get_next_key(skel_->maps.sessions, at, &next, sizeof next) == 0) {
+        erspan_dp_session value{};
+        if (bpf_map__lookup_elem(skel_->maps.sessions, &next, sizeof next, &value, sizeof value,
+                                 0) == 0) {
+            sessions_[next] = Session{value.ob_index, value.dirs};
+        }
+        key = next;
+        at = &key;
+    }
+}
+
+void DataPlane::removeAll()
+{
+    while (!sessions_.empty()) {
+        delSession(sessions_.begin()->first);
+    }
+    while (!targets_.empty()) {
+        unprogram(targets_.begin()->first);
+    }
+    keep_ = false;
 }
 
 void DataPlane::unpinMaps()
@@ -267,6 +411,20 @@ void DataPlane::unpinMaps()
 
 DataPlane::~DataPlane()
 {
+    if (keep_) {
+        // A warm stop: filters, programs and maps stay; only our hold goes.
+        if (hooks_) {
+            hooks_->forgetAll();
+        }
+        hooks_.reset();
+        if (skel_ != nullptr) {
+            erspan_mirror__destroy(skel_);
+        }
+        if (lockFd_ >= 0) {
+            ::close(lockFd_);
+        }
+        return;
+    }
     if (skel_ != nullptr) {
         // No new copies first, then no filters, then no maps.
         for (const auto& [ifIndex, session] : sessions_) {

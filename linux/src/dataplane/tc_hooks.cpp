@@ -171,3 +171,60 @@ std::vector<std::string> TcHooks::sweepStale()
 }
 
 }  // namespace erspan_linux
+
+namespace erspan_linux {
+
+void TcHooks::reconcile(const std::map<std::pair<uint32_t, TcDir>, uint32_t>& wanted,
+                        std::vector<std::string>& notes)
+{
+    struct if_nameindex* names = if_nameindex();
+    std::map<std::pair<uint32_t, TcDir>, std::string> present;
+    {
+        const QuietLibbpf quiet;
+        for (const struct if_nameindex* n = names; n != nullptr && n->if_index != 0; ++n) {
+            for (const TcDir dir : {TcDir::Ingress, TcDir::Egress}) {
+                bpf_tc_hook hook = hookOf(n->if_index, pointOf(dir));
+                bpf_tc_opts opts = ourPlace();
+                if (bpf_tc_query(&hook, &opts) == 0) {
+                    present[{n->if_index, dir}] = std::string(n->if_name) + " " + tcDirName(dir);
+                }
+            }
+        }
+    }
+    if (names != nullptr) {
+        if_freenameindex(names);
+    }
+    for (const auto& [place, name] : present) {
+        bpf_tc_hook hook = hookOf(place.first, pointOf(place.second));
+        const auto want = wanted.find(place);
+        if (want == wanted.end() || want->second == 0) {
+            const bpf_tc_opts opts = ourPlace();
+            const QuietLibbpf quiet;
+            bpf_tc_detach(&hook, &opts);
+            notes.push_back("removed a mirror filter nothing uses any more on " + name);
+            continue;
+        }
+        bpf_tc_opts opts = ourPlace();
+        opts.prog_fd = progFd_[place.second == TcDir::Ingress ? 0 : 1];
+        opts.flags = BPF_TC_F_REPLACE;
+        if (bpf_tc_attach(&hook, &opts) != 0) {
+            notes.push_back("could not take over the mirror filter on " + name);
+            continue;
+        }
+        // Taken over: whoever made the qdisc, it is the data plane's now.
+        refs_[place] = Hook{want->second, true};
+    }
+    for (const auto& [place, count] : wanted) {
+        if (count == 0 || refs_.count(place) != 0) {
+            continue;
+        }
+        std::string error;
+        if (acquire(place.first, place.second, error) != 0) {
+            notes.push_back(error);
+            continue;
+        }
+        refs_[place].refs = count;
+    }
+}
+
+}  // namespace erspan_linux

@@ -56,6 +56,11 @@ public:
     // A board that restarts has no allocation, hold or binding left.
     void forgetAll();
 
+    // A mirror core that kept its pool across a restart puts it back: these
+    // allocations, and the versions the pools hand out next.
+    void restore(const std::vector<AibRecord>& allocated, uint64_t nextAib1Version,
+                 uint64_t nextAib2Version);
+    uint64_t nextVersion(uint32_t kind) const;
     std::vector<AibRecord> allocated() const;
     std::vector<AibRecord> held() const;
     const std::map<uint32_t, AibPair>& bindings() const { return bindings_; }

@@ -126,6 +126,20 @@ void AibService::forgetAll() {
     bindings_.clear();
 }
 
+void AibService::restore(const std::vector<AibRecord>& allocated, uint64_t nextAib1Version,
+                         uint64_t nextAib2Version) {
+    allocated_.clear();
+    for (const AibRecord& r : allocated) {
+        allocated_[{r.kind, r.id}] = r;
+    }
+    aib1_.nextVersion = nextAib1Version;
+    aib2_.nextVersion = nextAib2Version;
+}
+
+uint64_t AibService::nextVersion(uint32_t kind) const {
+    return kind == kAib1 ? aib1_.nextVersion : aib2_.nextVersion;
+}
+
 std::vector<AibRecord> AibService::allocated() const {
     return valuesOf(allocated_);
 }
