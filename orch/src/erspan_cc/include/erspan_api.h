@@ -48,7 +48,7 @@
  * helpers) and ArpMissData (ERSPAN_SetArpMissData), may start at any address:
  * the library writes them byte for byte.
  *
- * This header compiles as C11 and as C++.
+ * This header compiles as C89, C99, C11 and as C++.
  */
 #ifndef ERSPAN_API_H
 #define ERSPAN_API_H
