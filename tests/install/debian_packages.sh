@@ -4,7 +4,8 @@
 # clean (no error, warning or info), the amd64 and i386 runtime and -dev
 # packages installed side by side with dpkg, the C mirror core example built
 # against them through pkg-config and find_package for each architecture and
-# run, then everything removed again.
+# run, erspan-tools installed and its command and manual page used, then
+# everything removed again.
 #
 #   debian_packages.sh WORK_DIR
 #
@@ -20,6 +21,7 @@ root=$(cd "${here}/../.." && pwd)
 runtime=liberspan-cc0
 dev=liberspan-cc-dev
 dbgsym=liberspan-cc0-dbgsym
+tools=erspan-tools
 archs=(amd64 i386)
 
 if [[ $(id -u) -ne 0 ]]; then
@@ -27,19 +29,39 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 77
 fi
 
+# What is installed of ours before the test: the test touches none of it.
+# Asked before the build and again once the lock is held.
+skip_when_installed() {
+  local found
+  found=$(dpkg-query -W -f='${Package}:${Architecture} ${db:Status-Abbrev}\n' \
+            "${runtime}" "${dev}" "${dbgsym}" "${tools}" 2>/dev/null | awk '$2 !~ /^un/ {print $1}' || true)
+  if [[ -n ${found} ]]; then
+    echo "skipped: installed already, left as they are: ${found//$'\n'/ }"
+    exit 77
+  fi
+}
+skip_when_installed
+
 rm -rf "${work}"
 mkdir -p "${work}"
 "${root}/scripts/build-debs.sh" "${work}" "${archs[@]}"
 mapfile -t debs < <(find "${work}" -maxdepth 1 -name '*.deb' | sort)
-if [[ ${#debs[@]} -ne 6 ]]; then
-  echo "expected runtime, -dev and debug-symbol packages of ${archs[*]}, found: ${debs[*]:-none}"
+if [[ ${#debs[@]} -ne 10 ]]; then
+  echo "expected runtime, -dev, tools and debug-symbol packages of ${archs[*]}, found: ${debs[*]:-none}"
   exit 1
 fi
 for deb in "${debs[@]}"; do
   echo "$(basename "${deb}"): $(dpkg-deb -f "${deb}" Architecture)" \
     "Multi-Arch: $(dpkg-deb -f "${deb}" Multi-Arch)  Depends: $(dpkg-deb -f "${deb}" Depends)"
-  if [[ $(dpkg-deb -f "${deb}" Multi-Arch) != same ]]; then
-    echo "not Multi-Arch: same: $(basename "${deb}")"
+  # The library's packages install side by side; the tools of one
+  # architecture serve the other's too.
+  case $(basename "${deb}") in
+    "${tools}"-dbgsym_*) continue ;;
+    "${tools}"_*) want=foreign ;;
+    *) want=same ;;
+  esac
+  if [[ $(dpkg-deb -f "${deb}" Multi-Arch) != "${want}" ]]; then
+    echo "not Multi-Arch: ${want}: $(basename "${deb}")"
     exit 1
   fi
 done
@@ -58,15 +80,9 @@ lintian --fail-on error,warning,info --info "${debs[@]}" 2> >(grep -v 'running w
 exec 9>/var/lock/erspan_cc-debian-packages.lock
 flock -w 600 9 || { echo "another tree holds the package lock for too long"; exit 1; }
 
-# What is installed of ours before the test: the test touches none of it.
-found=$(dpkg-query -W -f='${Package}:${Architecture} ${db:Status-Abbrev}\n' \
-          "${runtime}" "${dev}" "${dbgsym}" 2>/dev/null | awk '$2 !~ /^un/ {print $1}' || true)
-if [[ -n ${found} ]]; then
-  echo "skipped: installed already, left as they are: ${found//$'\n'/ }"
-  exit 77
-fi
+skip_when_installed
 
-installed=()
+installed=("${tools}:amd64")
 for arch in "${archs[@]}"; do
   installed+=("${dev}:${arch}" "${runtime}:${arch}")
 done
@@ -76,7 +92,7 @@ remove() {
 trap remove EXIT
 
 echo "== dpkg -i, both architectures together"
-mapfile -t wanted < <(printf '%s\n' "${debs[@]}" | grep -v -- -dbgsym_)
+mapfile -t wanted < <(printf '%s\n' "${debs[@]}" | grep -v -e -dbgsym_ -e "${tools}_.*_i386")
 dpkg -i "${wanted[@]}" >"${work}/dpkg-install.log" 2>&1 || { cat "${work}/dpkg-install.log"; exit 1; }
 for pkg in "${installed[@]}"; do
   status=$(dpkg-query -W -f='${Package}:${Architecture} ${Version} ${Status}' "${pkg}")
@@ -104,6 +120,14 @@ for arch in "${archs[@]}"; do
   "${here}/build_example.sh" find_package /usr "${libdir}" "${work}/example-find-package-${arch}"
 done
 
+echo "== erspan-tools"
+/usr/bin/erspan-sim --quiet >"${work}/erspan-sim.log" 2>&1 ||
+  { cat "${work}/erspan-sim.log"; echo "the installed erspan-sim fails its built-in scenario"; exit 1; }
+tail -n 1 "${work}/erspan-sim.log"
+page=$(man -w erspan-sim) || { echo "man finds no page for erspan-sim"; exit 1; }
+echo "manual page: ${page}"
+[[ -s /usr/share/erspan-cc/erspan-sim.schema.json ]] || { echo "no JSON schema installed"; exit 1; }
+
 echo "== dpkg -r, dpkg -P"
 dpkg -r "${dev}:amd64" >"${work}/dpkg-remove.log" 2>&1 || { cat "${work}/dpkg-remove.log"; exit 1; }
 [[ -e /usr/include/erspan_cc/erspan_api.h ]] ||
@@ -111,7 +135,7 @@ dpkg -r "${dev}:amd64" >"${work}/dpkg-remove.log" 2>&1 || { cat "${work}/dpkg-re
 dpkg -r "${dev}:i386" >"${work}/dpkg-remove.log" 2>&1 || { cat "${work}/dpkg-remove.log"; exit 1; }
 [[ ! -e /usr/include/erspan_cc ]] || { echo "headers left after removing ${dev}"; exit 1; }
 dpkg -P "${installed[@]}" >"${work}/dpkg-remove.log" 2>&1 || { cat "${work}/dpkg-remove.log"; exit 1; }
-left=$(ls /usr/lib/*/liberspan_cc.so* 2>/dev/null || true)
+left=$(ls /usr/lib/*/liberspan_cc.so* /usr/bin/erspan-sim 2>/dev/null || true)
 [[ -z ${left} ]] || { echo "left after purging ${runtime}: ${left}"; exit 1; }
 for pkg in "${installed[@]}"; do
   if dpkg-query -W -f='${Status}' "${pkg}" 2>/dev/null | grep -q installed; then
