@@ -3,7 +3,7 @@
 # comments, so the file's opening comment becomes its description, a comment
 # at the start of a line documents the declaration that follows, and a
 # comment after a field documents that field. Section rules (/* ---- x ---- */)
-# stay plain comments.
-exec sed -e '1s,^/\*$,/** @file,' \
+# stay plain comments; the licence line stays out of the reference.
+exec sed -e '1s,^/\*$,/** @file,' -e '/SPDX-License-Identifier:/d' \
          -e 's,^\( *\)/\* \([^-]\),\1/** \2,' \
          -e 's,\([;,{]\)\( *\)/\* ,\1\2/**< ,' "$1"
