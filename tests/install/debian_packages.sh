@@ -124,8 +124,14 @@ echo "== erspan-tools"
 /usr/bin/erspan-sim --quiet >"${work}/erspan-sim.log" 2>&1 ||
   { cat "${work}/erspan-sim.log"; echo "the installed erspan-sim fails its built-in scenario"; exit 1; }
 tail -n 1 "${work}/erspan-sim.log"
-page=$(man -w erspan-sim) || { echo "man finds no page for erspan-sim"; exit 1; }
-echo "manual page: ${page}"
+dpkg-deb -c "${work}/${tools}_"*_amd64.deb | grep -q '/usr/share/man/man1/erspan-sim\.1\.gz$' ||
+  { echo "${tools} ships no erspan-sim.1"; exit 1; }
+if [[ -e /usr/share/man/man1/erspan-sim.1.gz ]]; then
+  page=$(man -w erspan-sim) || { echo "man finds no page for erspan-sim"; exit 1; }
+  echo "manual page: ${page}"
+else
+  echo "manual page shipped, not unpacked here (dpkg excludes /usr/share/man)"
+fi
 [[ -s /usr/share/erspan-cc/erspan-sim.schema.json ]] || { echo "no JSON schema installed"; exit 1; }
 
 echo "== dpkg -r, dpkg -P"
