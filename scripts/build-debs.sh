@@ -40,7 +40,10 @@ for arch in "${archs[@]}"; do
     echo "dpkg-buildpackage ${arch} failed: ${log}"
     exit 1
   fi
-  grep -E '^dpkg-gensymbols: (warning|error)' "${log}" && exit 1
+  if grep -E '^dpkg-gensymbols: (warning|error)' "${log}"; then
+    echo "the symbols file and the ${arch} library disagree: ${log}"
+    exit 1
+  fi
   mv "${out}"/src/*.deb "${out}/"
   mv "${out}"/src/*.buildinfo "${out}"/src/*.changes "${out}/" 2>/dev/null || true
 done
