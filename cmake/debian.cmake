@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages are built from debian/ by dpkg-buildpackage (the
 # library alone, for amd64 and i386), not from this tree: the package target
 # runs the one command that builds them all.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What an integrator installs: the library (component runtime), and the
 # headers, the pkg-config file and the CMake package (component development).
 # Included from the library's directory.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Writes the ABI baselines that the test suite's abi_baseline check compares
 # the library with (tests/abi/liberspan_cc.so.0.<arch>.abi), from the host
 # and i686 builds' libraries (source paths relative to the tree). Run it only for a change of ABI that NEWS

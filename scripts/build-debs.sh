@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the Debian packages of the library for amd64 and i386 from debian/
 # with dpkg-buildpackage: liberspan-cc0, liberspan-cc-dev and the debug
 # symbols of each architecture. The i386 ones are built on this amd64 machine

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds and runs every test: the host build (x86_64, ASan + UBSan) and the
 # 32-bit target build (-m32), then the suite under valgrind (host build
 # without sanitizers), the Debian packages and the short fuzz runs.

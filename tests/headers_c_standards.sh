@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Every public header, included alone and all together, compiles as C89, C99
 # and C11 with -pedantic-errors and warnings as errors, as an integrator's C
 # program includes it; and the layout checks still fire in C89 and C99: a

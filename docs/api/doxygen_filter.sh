@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Doxygen's input filter for the public headers: their comments are plain C
 # comments, so the file's opening comment becomes its description, a comment
 # at the start of a line documents the declaration that follows, and a

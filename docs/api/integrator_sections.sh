@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The README's sections for integrators, in their order, for the -dev
 # package's documentation: what the library is, how a mirror core links it
 # (install, packages) and the behaviours an integrator should know.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The built library's ABI against the stored baseline of its architecture,
 # with abidiff (abigail-tools), through every type the entry points reach: an
 # exported function removed or re-typed, or a record of erspan_records.h

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Debian packages of both architectures, as an integrator gets them:
 # built from debian/ with dpkg-buildpackage (scripts/build-debs.sh), lintian
 # clean (no error, warning or info), the amd64 and i386 runtime and -dev

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # erspan-sim.1 against erspan-sim --help: the built page is what --man prints
 # now, groff and man read it without a warning, and the rendered page holds
 # every option --help lists, with its description, and every line of the

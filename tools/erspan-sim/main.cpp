@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // erspan-sim: the switch simulator. Runs scenario files (or the built-in
 // scenario) on a simulated chassis driving the ERSPAN library.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The manual page from the command line's own tables (see man_page.h).
 #include "man_page.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // erspan-sim.1, the manual page, written from what --help prints: the
 // command line's options as CLI11 holds them and the reference of
 // statementHelp(), so that the page and the help cannot drift apart.

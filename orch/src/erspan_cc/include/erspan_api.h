@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Exported entry points of the ERSPAN resolution library.
  *
  *   #include <erspan_cc/erspan_api.h>            this header and the records

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Fixed-layout records exchanged between the ERSPAN library, the mirror core,
  * the mirror database and the L3 service.
  *

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * L3 service of the mirror core: routes, neighbours, interfaces, AIBs and the
  * forwarding interface's AIB binding.
  *

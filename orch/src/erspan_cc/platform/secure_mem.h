@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Bounds-checked copies supplied by the platform.
  *
  * Both refuse to write more than destSize bytes: with count > destSize, a null
