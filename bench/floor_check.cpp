@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checks that the floor does the library's work: for each case of the refresh
 // benchmark (with a few records), one cycle of the library and one of the
 // floor run with the journal on, and their sequences must be equal call for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The floor of a refresh cycle; see floor_cycle.h.
 #include "floor_cycle.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The floor of a refresh cycle: the work one cycle is bound to do, done
 // directly against the simulated switch in the cycle's loop shape, without
 // the library: every service call, and every zero-fill and copy through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Heap of one refresh cycle over 256 stored records, from the mirror
 // memory's accounting: how many blocks the cycle takes, how many it gives
 // back, and the most it holds at once. The library may take exactly the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The refresh cycle over N stored records against its floor (floor_cycle.h),
 // timed in pairs, with nothing but the C++ library: it runs on the 32-bit
 // target build as on the host.

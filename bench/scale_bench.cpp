@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scale figures: loading the route tables, and a whole mirror-core tick over
 // 256 configured observe ports.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The benchmark world: one simulated chassis, recording off, whose main board
 // holds a large IPv4 and IPv6 route table, eight next hops with their
 // neighbours, L3 interfaces and ports, and the mirror-ARP records of one

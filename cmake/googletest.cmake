@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # GoogleTest/GoogleMock. The host build uses Debian's packaged libraries; the
 # 32-bit build compiles them from Debian's googletest source package, since
 # the packaged ones are 64-bit only.

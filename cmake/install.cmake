@@ -1,10 +1,12 @@
+# SPDX-License-Identifier: Apache-2.0
 # What an integrator installs: the library (component runtime), and the
 # headers, the pkg-config file and the CMake package (component development).
 # Included from the library's directory.
 #
 #   cmake --install build/<preset> --prefix DIR     builds the library when
 #                                                   needed, then installs it
-#   cmake --build --preset <preset> --target package   the Debian packages
+#   cmake --build --preset host --target package   the Debian packages of
+#                                                   both architectures (debian/)
 
 include(CMakePackageConfigHelpers)
 
@@ -47,13 +49,23 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/erspan_ccConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/erspan_ccConfigVersion.cmake
   DESTINATION ${ERSPAN_CMAKE_DIR} COMPONENT development)
 
-# The pkg-config file finds the prefix from its own place, so that the
-# installed tree can move.
-file(RELATIVE_PATH ERSPAN_PC_TO_PREFIX /prefix/${ERSPAN_PKGCONFIG_DIR} /prefix)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/erspan_cc.pc.in
-  ${CMAKE_CURRENT_BINARY_DIR}/erspan_cc.pc @ONLY)
+# The pkg-config file names the prefix it is installed under (prefix=/usr in
+# the Debian packages), so that pkg-config recognises the system's include
+# and library directories and leaves them off the command line. It is written
+# when installing, with the prefix given then (cmake --install --prefix DIR).
+set(ERSPAN_PC_TEMPLATE ${CMAKE_CURRENT_BINARY_DIR}/erspan_cc.pc.in)
+set(ERSPAN_PC_PREFIX "@prefix@")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/erspan_cc.pc.in ${ERSPAN_PC_TEMPLATE} @ONLY)
+install(CODE "
+  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${ERSPAN_PC_TEMPLATE}\" \"${CMAKE_CURRENT_BINARY_DIR}/erspan_cc.pc\" @ONLY)"
+  COMPONENT development)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/erspan_cc.pc
   DESTINATION ${ERSPAN_PKGCONFIG_DIR} COMPONENT development)
+
+if(ERSPAN_INSTALL_DOCS)
+  include(${PROJECT_SOURCE_DIR}/cmake/docs.cmake)
+endif()
 
 # A sanitized library is no product: the packages come from the other builds.
 if(NOT ERSPAN_SANITIZE)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The switch runs 32-bit Linux: build everything for i686 with Debian's
 # g++-multilib.
 set(CMAKE_SYSTEM_NAME Linux)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # One list of warnings for the whole tree; warnings are errors everywhere.
 add_library(erspan_warnings INTERFACE)
 target_compile_options(erspan_warnings INTERFACE

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Walk-through of one ERSPAN observe port on a main board: add it, resolve
  * it, tick, move it by a route change, remove it, and check that nothing is
  * left: no record, no AIB, no block of mirror memory, no failure reported.

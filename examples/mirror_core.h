@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * A small mirror core for one main board: the in-memory tables behind every
  * service the ERSPAN library imports, and the calls the walk-through in
  * main.c makes on them. Each services_*.c file defines the services of one

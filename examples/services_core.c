@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * The mirror core's own services (erspan_cc/platform/mirr_core.h): one main
  * board, aib1 in use, observe resources not allocated dynamically, and a
  * mirror queue that the mirror task drains later (never synchronously from

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * The mirror database (erspan_cc/platform/mirr_db.h): three small tables
  * keyed by (vrId, obIndex), each keeping its own copies of the records.
  */

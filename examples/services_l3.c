@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * The L3 service (erspan_cc/platform/mirr_l3.h) over small tables: IPv4 and
  * IPv6 routes with one next hop each, ARP and ND neighbours, L3 interfaces
  * with their VSI and port, and an AIB pool. IPv4 addresses are host-order

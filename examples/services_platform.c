@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * The platform's services: the mirror memory and its identity
  * (erspan_cc/platform/zald_mem.h), the reports (mirr_report.h) and the
  * bounds-checked copies (secure_mem.h).

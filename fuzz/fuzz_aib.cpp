@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * AIB resources: allocation and release on the main board (ERSPAN_AllocAibRes,
  * ERSPAN_AddAib, ERSPAN_DelAib) and hold and binding on the other boards
  * (ERSPAN_HoldAibRes, ERSPAN_AddAibRes, ERSPAN_DelAibRes).

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * The library on the simulated switch, with the switch's answers taken from
  * the fuzz input through its fault rules.
  *

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * What every fuzz target checks around one entry-point call: the mirror
  * memory is balanced again, no bounds-checked copy was refused, the result
  * is one the function may give, and records the call must not change kept

@@ -1,4 +1,5 @@
-/* The byte-stream reader of fuzz_input.h. */
+/* SPDX-License-Identifier: Apache-2.0
+ * The byte-stream reader of fuzz_input.h. */
 #include "fuzz_input.h"
 
 #include <string.h>

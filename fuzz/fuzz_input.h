@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * The fuzz input as a stream of answers: bytes, words, result codes and
  * next-hop counts; zeros once it is used up, so that every input ends in a
  * run of successes with empty answers. Shared by the fuzz platform and the

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Fuzz platform: definitions of every imported service, answered from the
  * fuzz input (see fuzz_platform.h for the encoding and the books kept).
  *

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Fuzz platform: every service the library imports, answered from the fuzz
  * input instead of a simulated switch.
  *

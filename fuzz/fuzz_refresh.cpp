@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * The refresh cycle: ERSPAN_ProcTimerEvent, ERSPAN_ProcTimerMsg (the whole
  * cycle over a fuzzed record list), ERSPAN_ArpRefresh, change detection
  * (ERSPAN_TimerOutInfoIsDiff and its V4/V6 steps), the ARP-head message and

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Next-hop resolution, IPv4 and IPv6: ERSPAN_GetOutPort, ERSPAN_GetOutPortV6
  * and the candidate searches ERSPAN_GetOutPortByArp / ERSPAN_GetOutPortByNd
  * called directly with fuzzed next hops.

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Mirror-ARP store and route-info query: ERSPAN_AddArp, ERSPAN_DelArp,
  * ERSPAN_WriteMirrorArp, ERSPAN_GetRouteInfo and its steps.
  *

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Figures of the Linux platform, on demand (root): a namespace pair as the
 # tests make it, with 100,000 kernel routes loaded on the switch side.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The benchmark report: the refresh cycle against its floor on the host build
 # (bench preset, optimised) and on the 32-bit target as shipped (i686 preset,
 # -O2 -g), then the heap report and the scale figures (host).

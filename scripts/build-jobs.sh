@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Prints how many compile jobs to run: one a core, but no more than the
 # memory allows. A GoogleMock test file takes up to about 700 MB to compile
 # under the sanitizers, so a machine that is busy with other builds (or has

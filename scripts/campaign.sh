@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The long chassis campaign: random scenarios over 3 to 6 boards under faults,
 # with the invariants checked after every step (tests/chassis/campaign.h).
 # Builds chassis_campaign (host preset) and runs it on several workers, each

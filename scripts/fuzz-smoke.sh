@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets (the fuzz preset) and runs each one for a
 # bounded time on a copy of its seed corpus, after replaying the committed
 # regression inputs. Exits non-zero on any finding; the crashing input is left

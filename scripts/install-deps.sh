@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what the build needs on a fresh Debian machine, when it is missing.
 set -euo pipefail
 

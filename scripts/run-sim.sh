@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the switch simulator and runs it; with no arguments on its built-in
 # scenario. Arguments are passed to erspan-sim (see erspan-sim --help).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Code and data size of the 32-bit shared library as shipped (i686 preset):
 # .text + .data as one figure, then the parts (size -A). With no argument it
 # builds and measures build/i686/orch/src/erspan_cc/liberspan_cc.so; else the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Worst-case stack depth of every exported entry point of the library.
 
 Builds the library for the 32-bit target as shipped (the i686 preset,

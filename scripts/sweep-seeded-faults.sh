@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Shows that the fault sweep catches faults of the kinds it is there for: each
 # fault below is seeded by hand into a scratch copy of the tree (never into
 # the tree itself), the copy's fault sweep is built and run, and the script

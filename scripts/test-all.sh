@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds and runs every test: the host build (x86_64, ASan + UBSan) and the
 # 32-bit target build (-m32), then the suite under valgrind (host build
-# without sanitizers), the amd64 Debian packages and the short fuzz runs.
+# without sanitizers), the Debian packages and the short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,7 @@ done
 echo "==== host: the suite under valgrind memcheck"
 scripts/valgrind-suite.sh
 
-echo "==== host: the amd64 Debian packages (the i386 ones ran with the i686 tests)"
+echo "==== host: the Debian packages of amd64 and i386, installed side by side"
 ctest --preset host -R '^debian_packages$'
 
 if [[ -x scripts/fuzz-smoke.sh ]]; then

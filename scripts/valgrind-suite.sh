@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs every GoogleTest executable of the suite under valgrind's memcheck, on
 # the host build (x86_64, no sanitizers, RelWithDebInfo). Fails on any memory
 # error and on any definite or indirect leak; prints one summary line per

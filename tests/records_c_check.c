@@ -1,4 +1,5 @@
-/* The public headers compile as C: the layouts are pinned there by
+/* SPDX-License-Identifier: Apache-2.0
+ * The public headers compile as C: the layouts are pinned there by
  * static_assert, so compiling this file in both builds checks them as C. */
 #include "erspan_api.h"
 #include "mirr_core.h"

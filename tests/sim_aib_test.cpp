@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulated AIB service: pools that run short, versions of 2^32 and
 // more, frees and holds by (kind, id, version), and the leak view.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The table-sync bus: messages sent during a library call reach the other
 // boards only after the call returns, and each board's mirror core applies
 // them by their id.

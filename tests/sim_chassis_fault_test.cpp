@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A chassis under faults: table-sync messages lost, doubled, late or out of
 // order on their way to one board; a line card that restarts; the main board
 // failing over to its SMB; a board's memory or L3 service out for some ticks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mirror core of the simulated switch driving the library end to end on
 // a chassis of a main board, an SMB and an LPU board: configuration,
 // programming, learning, refresh ticks and removal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fault rules: once, on the Nth call, always, limited to a board; a null
 // allocation; list readers that fail with or without a list; a source that
 // answers where no rule fires.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Route lookups of the simulated L3 service, through the service the library
 // calls: the longest prefix wins, /0 is the default, a miss writes nothing,
 // and no more than the capacity is written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Neighbour tables of the simulated L3 service: look-up by (VRF, L3
 // interface, address), and learning from a host after a miss, deferred until
 // the mirror core pumps.

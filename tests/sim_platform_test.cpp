@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform pieces of the simulated switch: bounds-checked copies, report
 // capture, the mirror queue, memory accounting and the address helpers.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The refresh cycle per record, against the kernel of a namespace (built as
 // linux_refresh_bench) or on the simulated switch (sim_refresh_bench), over
 // the same network: ROUTES /28 routes from 10.64.0.0, each an ECMP route

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SPDX-License-Identifier: GPL-2.0-only
 /* The mirror data plane: tc programs on a clsact qdisc.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kernel's answers in the records of the L3 service (mapping in
 // kernel_l3.h). Every answer asks the kernel afresh: a refresh must see the
 // network as it is at that tick, and the kernel's look-ups are cheaper than

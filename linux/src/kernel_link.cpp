@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RTM_GETLINK for one interface, by index or by name.
 #include "erspan_linux/kernel_link.h"
 

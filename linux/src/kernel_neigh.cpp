@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RTM_GETNEIGH for one entry, RTM_NEWNEIGH with NTF_USE to start a
 // resolution, and the AF_BRIDGE neighbour dump of one bridge (its FDB).
 #include "erspan_linux/kernel_neigh.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RTM_GETROUTE with RTM_F_FIB_MATCH: the kernel answers the FIB entry the
 // destination matches (prefix, table, every next hop of a multipath route
 // with its dead and linkdown flags) instead of a single resolved path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The route, neighbour, learning, VSI and interface-state services of
 // mirr_l3.h, answered by the kernel (KernelL3::current()). The rest of the
 // platform is the simulated switch's, one main board in process; these

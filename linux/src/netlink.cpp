@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rtnetlink socket: one buffer per request, answers through libmnl's
 // callback runner, every receive bounded by SO_RCVTIMEO.
 #include "erspan_linux/netlink.h"

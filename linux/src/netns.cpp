@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Entering a named network namespace with setns().
 #include "erspan_linux/netns.h"
 

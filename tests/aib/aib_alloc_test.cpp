@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AIB pair of an observe index on the main board: allocation, announcement,
 // storage and release, and the capacity rule that decides aib1's part in each.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The announced AIB pair on the boards other than the main board: stored by
 // every board, held by SMB and CMB boards, bound by those and by LPU boards,
 // and withdrawn again in the same order.

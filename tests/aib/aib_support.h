@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the AIB tests share: the AIB pair record built field by field and the
 // AIBs of a list as text.
 #ifndef ERSPAN_TESTS_AIB_SUPPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chassis campaign: generator, runner with its invariants, shrinker and
 // the scenario text.
 #include "campaign.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chassis campaign: random scenarios over a chassis of 3 to 6 boards,
 // run on the simulated switch with the invariants checked after every step,
 // and a failing scenario shrunk to the shortest one that still fails and

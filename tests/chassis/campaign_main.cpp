@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The long chassis campaign, on demand (scripts/campaign.sh):
 //
 //   chassis_campaign --minutes 30 [--first-seed S]

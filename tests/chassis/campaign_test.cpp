@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The short chassis campaign (fixed seeds) and the campaign's own machinery.
 #include <gtest/gtest.h>
 

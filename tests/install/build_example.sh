@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the C mirror core of examples/ against an installed liberspan_cc and
 # runs it: the way its README says, with pkg-config (the Makefile) or with
 # find_package (its CMakeLists.txt).

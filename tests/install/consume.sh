@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the consumer project (tests/install/consumer) against an installed
 # prefix: find_package and pkg-config both find the library, and the version
 # macros of the installed header are the version both packages announce.

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * The entry points the example's walk-through calls, reached through dlopen
  * and dlsym instead of a link with -lerspan_cc, as by a mirror core that
  * loads the library at run time. The library is the file ERSPAN_LIBRARY

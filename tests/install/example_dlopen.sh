@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The example's walk-through in a mirror core that loads the installed
 # library with dlopen (tests/install/dlopen_entry_points.c stands in for the
 # link): without its services exported it fails to load, as the example's

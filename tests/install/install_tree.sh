@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # cmake --install of the build into a scratch prefix gives the integrator's
 # layout: the library under lib/<multiarch>, the headers under
 # include/erspan_cc/ (platform headers in include/erspan_cc/platform/), the

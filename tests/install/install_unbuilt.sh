@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # cmake --install from a tree that was configured but never built: the
 # install builds the library it needs first.
 #

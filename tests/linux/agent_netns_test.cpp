@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library on the Linux platform, through the agent's mirror core, in
 // process: observe ports added, refreshed on ticks and removed, against
 // the kernel of a namespace.

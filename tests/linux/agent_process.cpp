@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Spawning and reading erspan-agent.
 #include "agent_process.h"
 

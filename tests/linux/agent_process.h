@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // erspan-agent as a child process: its output read line by line with a
 // time limit on every wait, stopped by a signal, and killed if it outlives
 // the test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The erspan-agent command: --once, the running mode's early tick on a
 // netlink event, the removal on SIGTERM, and the exit status 2 with a
 // clear message for what it cannot run with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starting, asking and stopping a test's BIRD.
 #include "bird_daemon.h"
 

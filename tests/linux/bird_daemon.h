@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // BIRD 2 run by hand inside a test's namespace: its own configuration,
 // control socket and pid file in the test's scratch directory, stopped by
 // its pid when the object goes (and killed with the test process, should

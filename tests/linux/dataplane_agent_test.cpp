@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The data plane behind the agent's mirror core, in process: what each
 // observe index's map entry says after the library's add, refresh and
 // removal, against the kernel of a namespace. The copies themselves, on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The out port behind a bridge: the bridge port whose forwarding entry the
 // neighbour's MAC taught, for an L3 interface on the bridge itself and for
 // a VLAN interface over it (tag = VLAN id, VSI = VLAN id).

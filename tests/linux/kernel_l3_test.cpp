@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kernel's answers in the L3 service's records, against the real
 // kernel of a namespace: routes (fibmatch, every next hop in the kernel's
 // order, linkdown), neighbour states, learning, VSI, ERSPAN support, link

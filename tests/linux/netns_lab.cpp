@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Making and removing the test's namespaces with ip(8).
 #include "netns_lab.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small network made for one test: a "switch" namespace, where the
 // platform runs, and a "router" namespace that holds the gateways, joined
 // by veth pairs, so that the kernel itself answers ARP and ND. Names are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The out-port decision apart from the kernel: which device, which tag, and
 // when (and in which VLAN) a bridge's FDB decides. Runs everywhere, also
 // where the kernel has no VLAN interfaces or bridge VLAN filtering.

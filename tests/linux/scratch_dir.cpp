@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Making and removing a test's scratch directory.
 #include "scratch_dir.h"
 

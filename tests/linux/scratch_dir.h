@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A directory of the test's own under /tmp for an agent's bpffs and lock:
 // whatever the agent mounted there (it mounts a BPF file system on a
 // directory that is none) is unmounted and the directory removed when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Building the two-gateway network.
 #include "two_gateways.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The network most tests use: the switch reaches the router over two veth
 // pairs, a1-b1 (10.1.0.0/24, 2001:db8:1::/64) and a2-b2 (10.2.0.0/24,
 // 2001:db8:2::/64), the router holding .1 / ::1 on each; 10.9.0.0/16 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Change detection of a refresh: which differences between the stored record
 // and its fresh resolution count as a change, when the ARP-head message goes
 // out, and what that message carries byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Re-programming of the observe ports of a changed record: which ports are
 // removed and with which keys, the removal buffers, the write between removal
 // and re-adding, and what each failure leaves.

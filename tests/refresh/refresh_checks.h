@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checks shared by the refresh tests: report shapes, journal excerpts and
 // the little-endian words of a message.
 #ifndef ERSPAN_TESTS_REFRESH_CHECKS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The refresh cycle end to end: the timer tick and its queue message, the
 // walk over every stored record, what one refresh leaves behind, and the
 // order in which a changed record is announced, re-programmed and stored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The records as the L3 service receives them, read back from the journal's
 // byte copies at fixed offsets (little-endian), so that a layout that
 // compiles but moves a field is caught on either build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shape both next-hop resolutions share, run once for each family: one
 // next-hop buffer from the mirror memory around one route lookup, the count
 // test, the candidate search with its VSI look-up, the record written on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the IPv4 and IPv6 resolution tests share: the main board's L3
 // service, the patterned record, reports as text, and a fixture that marks
 // the journal and the reports before each resolution.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What only the IPv4 (ARP) resolution does, against the simulated L3 service:
 // the arguments of its ARP calls, fake entries and the link check, the miss
 // handed over on a failed bind, the report shapes, the route flags and the

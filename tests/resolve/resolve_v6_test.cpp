@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What only the IPv6 (ND) resolution does, against the simulated L3 service:
 // key form against network order, direct routes, the ND-miss requests and
 // the kinds that never miss, no link check, the conversion and the setters.

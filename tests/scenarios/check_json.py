@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Runs erspan-sim --json, plain and with --trace, on scenario files and checks
 every line it prints against the schema of its JSON lines.
 

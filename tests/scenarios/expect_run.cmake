@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs TOOL with ARGS (a ;-list) and checks its exit status EXIT, that its
 # output matches PATTERN and PATTERN2 (regular expressions), does not
 # contain ABSENT, is at most MAX_BYTES long, or equals the file SAME_AS (the

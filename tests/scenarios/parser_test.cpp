@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scenario parser: what a statement turns into, and what a line that
 // does not parse reports.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running scenarios: what a long run holds, and what it prints.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Runs TOOL with ARGS (a ;-list) twice and checks that both runs print the
 # same bytes: no heap address, time or order of a hash table in the output.
 foreach(run 1 2)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes a FIB of ROUTES routes and a scenario of PORTS observe ports into
 # OUT, then runs it: three boards holding the FIB, every port configured,
 # ticked, moved by a link going down, and removed.

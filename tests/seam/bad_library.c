@@ -1,4 +1,5 @@
-/* One deliberate fault of the seam, chosen by SEAM_FAULT, for the libraries
+/* SPDX-License-Identifier: Apache-2.0
+ * One deliberate fault of the seam, chosen by SEAM_FAULT, for the libraries
  * the seam check must reject. Linked with the library's own objects, so that
  * everything else about them is right. */
 #include <stdint.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The seam of a built library, checked both ways from its dynamic symbol
 # table: it defines exactly the entry points, leaves every imported service
 # undefined, and imports nothing but those services and the C library names

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Each header of platform/ declares exactly the services imported_services.def
 # gives it, each in the form the list says (a function or an object), and the
 # list names no header that does not exist.

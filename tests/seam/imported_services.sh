@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Reads imported_services.def for the seam checks: one "header name form"
 # line per service. Fails on a line that looks like an entry but does not
 # parse, so that a typo cannot drop a service from the checks silently.

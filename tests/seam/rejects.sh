@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs a seam check that must fail, and passes only when it fails naming what
 # is wrong: a check that stops finding the fault, or fails for another
 # reason, fails this test.

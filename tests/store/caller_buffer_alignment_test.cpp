@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The answer buffers a mirror core may carve out of a larger message
 // (RouteInfo, ArpMissData) work at any address: each run places the buffer
 // 0 to 7 bytes past an 8-byte boundary and expects the bytes an aligned

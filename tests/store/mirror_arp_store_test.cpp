@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mirror-ARP store: ERSPAN_AddArp, ERSPAN_DelArp and ERSPAN_WriteMirrorArp
 // against the simulated switch, called directly with the board current.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reports of the library as comparable text, for the store and route-info
 // tests: kind, code or level, format and every argument, with the source line
 // replaced by "LINE" (its value depends on the library's source layout, only

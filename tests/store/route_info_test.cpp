@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The route-info query: ERSPAN_GetRouteInfo and its four helpers against the
 // records stored in the simulated switch's database.
 #include <gmock/gmock.h>

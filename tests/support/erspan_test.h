@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every library test shares: a fresh simulated chassis per test, the
 // check that no mirror memory is left outstanding, and small builders for
 // the configurations the tests start from.

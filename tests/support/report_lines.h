@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers the library tests share for what the journal and the report log
 // hold: table row names, the service calls since a mark with or without the
 // report calls, and reports as text with their source lines masked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fault sweep: every entry point runs through its scenario once cleanly,
 // and then once more for every service call the clean run made, with that
 // call failing, each call site in turn: with a code the contract names for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a run leaves behind that others see: every board's stored records, its
 // AIBs allocated and held and its bindings, the queue, and the table-sync
 // messages posted. And the replay that gives the effects of the first calls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The faults the sweep injects, and what each imported service's answer
 // means to a caller, which decides the property a failing run is held to.
 #ifndef ERSPAN_TESTS_SWEEP_FAULTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fault sweep's scenario: a main board, an SMB and an LPU board with two
 // observe ports configured, the buffers an entry point is handed, and the
 // next hops the scenario's route tables answer with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mirror core of a Linux switch: one main board in process (the
 // simulated switch's model and services), the L3 service from the kernel,
 // and the library doing what it does in a mirror core: observe ports added

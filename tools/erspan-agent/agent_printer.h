@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What erspan-agent says: one line per event, as text or as JSON lines in
 // erspan-sim's conventions ({"event": ..., then the fields}). Reports of
 // the library go to stderr, or to syslog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Building the rows.
 #include "agent_rows.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rows of what the agent holds, as JSON objects in the field names
 // erspan-sim uses for the same things (ob, dip, nh, nh-if, mac, out, ...),
 // values typed: the control socket's answers and the agent's events both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The agent's own statements and words.
 #include "agent_statements.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The agent's own words in its file, beside erspan-sim's `observe add`:
 //
 //   mirror add IF observe OB [rx|tx|both]   frames of IF copied to OB (both by default)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The control socket's protocol, shared by erspan-agent and erspanctl: the
 // commands (their words, arguments, who may run them, their help) and the
 // shape of a request and an answer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The agent's control socket: a Unix stream socket, one request a
 // connection (a line of at most kMaxRequest bytes), one answer (a JSON
 // document), then the connection is closed.

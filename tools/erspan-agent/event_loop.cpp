@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // poll() over a periodic timerfd, a one-shot coalescing timerfd, the
 // notification socket, a signalfd and the control socket's connections.
 #include "event_loop.h"

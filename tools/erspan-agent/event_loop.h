@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The agent's running mode: one loop over the refresh timer (a real timer,
 // the backstop), rtnetlink's notifications, the control socket and the
 // signals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // erspan-agent: the ERSPAN library as the mirror core of a Linux switch.
 // Reads observe ports in erspan-sim's words, resolves them through the
 // kernel's routes and neighbours, and keeps them following the network.

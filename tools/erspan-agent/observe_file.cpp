@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the observe-port file through the scenario parser.
 #include "observe_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The agent's observe ports, in the simulator's own words: a file of
 // `observe add` statements (comments and blank lines as in a scenario),
 // read by erspan-sim's parser so that both tools speak one grammar, and

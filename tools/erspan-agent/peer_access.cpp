@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checking a peer against the access policy.
 #include "peer_access.h"
 

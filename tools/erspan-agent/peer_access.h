@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Who may do what on the control socket, from the peer's credentials
 // (SO_PEERCRED): changes from root or the socket's group; show and explain
 // also from the read group when one is set.

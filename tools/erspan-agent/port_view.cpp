@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a port's view out of the main board's database and hardware.
 #include "port_view.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where an observe port goes, as the agent reports it: read from the
 // mirror-ARP record the library stored and from what the mirror core
 // programmed, so that the report is the library's answer, not ours.

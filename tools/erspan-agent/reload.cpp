@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The difference between the file and what runs, checked whole, then applied.
 #include "reload.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Applying the agent's file: at start, on SIGHUP and on `reload`. Only the
 // difference to what runs is applied (observe ports and sessions added,
 // removed or changed); a file with an error, or a change the kernel or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chassis' faults as statements run them, and `show bus`: the rules on
 // the table-sync bus, what it holds back and what it has done to deliveries.
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The grammar of the chassis' faults: the table-sync bus, a line card's
 // restart, the main board's switchover, service outages and the mirror
 // core's way of taking a refreshed record. The parser follows the roles the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The words of one statement and the reader the grammar uses on them. A
 // word that does not fit throws Expected with what the reader wanted there;
 // the parser turns it into the line's error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // explain OB: the last resolution of an observe index on a board, as the
 // explainer tells it (explainer.h), and each call's answer as --trace prints it.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The explainer: calls kept per board and observe index as they pass, and
 // the lines that tell them.
 #include "explainer.h"

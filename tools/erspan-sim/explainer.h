@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Why a resolution went where it went, read from the journal: the calls the
 // library made for an observe index on a board and the answers it got, kept
 // as they pass (the last resolution of each observe index on each board) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The field tables. Each row: name, kind, meaning, family, reading.
 #include "fields.h"
 

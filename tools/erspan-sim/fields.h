@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One field table per thing a scenario inspects: the names and readings
 // that `show`, `expect`, `--json` and the help all use, so that a field has
 // one name wherever it appears. A field of one address family only is left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The grammar of every statement after its verb. Contradictions and names
 // that could never match are refused here, when the file is parsed, so that
 // a scenario cannot pass because a line meant nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The grammar of each statement: the words after its verb to its struct.
 // The statement table (statements.cpp) names one of these per statement.
 #ifndef ERSPAN_SIM_TOOL_GRAMMAR_H

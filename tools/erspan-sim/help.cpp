@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reference, made from the statement table and the field tables.
 #include "help.h"
 

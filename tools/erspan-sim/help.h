@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reference printed by `erspan-sim --help` after the options: every
 // statement of the table, every field table, and the terms.
 #ifndef ERSPAN_SIM_TOOL_HELP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Statements to calls of the simulated switch, and its state to text.
 //
 // A step is a statement that changes the switch. When a step begins, what

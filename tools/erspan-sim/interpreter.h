@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a parsed scenario on a fresh simulated chassis and tells the story
 // through the printer: each step, what the library did about it, and what
 // every board holds afterwards. Switch behaviour is the simulated switch's;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // erspan-sim: the switch simulator. Runs scenario files (or the built-in
 // scenario) on a simulated chassis driving the ERSPAN library.
 //
@@ -12,6 +13,7 @@
 
 #include "help.h"
 #include "interpreter.h"
+#include "man_page.h"
 #include "parser.h"
 #include "route_gen.h"
 #include "source.h"
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     erspan_sim::PrintOptions print;
     bool statements = false;
     bool printBuiltin = false;
+    bool man = false;
     uint32_t genRoutes = 0;
     app.add_option("FILE", files, "scenario files, run one after the other, each on a fresh chassis");
     app.add_flag("-v,--verbose", print.verbose,
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     app.add_flag("-q,--quiet", print.quiet, "print only failed expectations, errors and the summary");
     app.add_flag("--statements", statements, "print the statements, fields and terms, then exit");
     app.add_flag("--print-builtin", printBuiltin, "print the built-in scenario, then exit");
+    app.add_flag("--man", man, "print this help as the manual page erspan-sim.1 (roff), then exit");
     app.add_option("--gen-routes", genRoutes,
                    "print N IPv4 routes as a route file for `load routes`, then exit");
     try {
@@ -86,6 +90,10 @@ int main(int argc, char** argv) {
     }
     print.verbose = print.verbose || print.trace;
 
+    if (man) {
+        std::cout << erspan_sim::manPage(app);
+        return 0;
+    }
     if (statements) {
         std::cout << erspan_sim::statementHelp();
         return 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scenario text to statements through the statement table.
 #include "parser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The scenario parser: text in, statements out, or the lines it could not
 // read with what it expected there. A scenario is parsed whole before any of
 // it runs. Each line's verb picks its row of the statement table, which says

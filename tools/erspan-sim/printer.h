@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Everything erspan-sim says, as readable text or as one JSON object per
 // event (JSON lines, the schema in docs/erspan-sim.schema.json). The
 // interpreter decides what happened; the printer only decides how it reads.

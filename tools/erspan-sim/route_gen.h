@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A route file of any size, for `load routes` and the benchmark figures.
 #ifndef ERSPAN_SIM_TOOL_ROUTE_GEN_H
 #define ERSPAN_SIM_TOOL_ROUTE_GEN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs statements on the simulated chassis: one run per statement type,
 // called through the statement table. Switch behaviour is the simulated
 // switch's; this only turns statements into its calls and its state into

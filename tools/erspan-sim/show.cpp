@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // show and route get: the switch's tables as they stand, in the field names
 // that expect uses.
 #include <algorithm>

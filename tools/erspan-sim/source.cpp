@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File reading with the reasons a file cannot be used.
 #include "source.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the files a scenario names: the scenario itself and route files.
 // Every way a file can be unusable is an input error with the reason: not
 // there, not readable (the system's reason), a directory, empty, too big, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The statements of a scenario, as the parser hands them to the
 // interpreter: every address, MAC and number already converted, every board
 // name already known to exist, so that running a parsed scenario cannot fail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The statement table: one row per statement with everything about it, its
 // verb, form, example, meaning, what `on BOARD` means for it, how its words
 // parse and how it runs. The parser's alternatives, the help text and the

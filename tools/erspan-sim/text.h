@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text that came from outside (scenario lines, route files) made safe to
 // echo: control bytes and bytes that are not UTF-8 written as \xNN, long
 // lines cut, so that a binary file prints a bounded, readable error.

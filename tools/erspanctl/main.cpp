@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // erspanctl: asks a running erspan-agent, on its control socket.
 //
 //   erspanctl [-s PATH] [--json] COMMAND...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mirror data plane in the kernel: the tc programs loaded with libbpf,
 // their maps pinned in bpffs, and the filters they need. The agent writes
 // one map entry per observe index (where its copies go) and one per

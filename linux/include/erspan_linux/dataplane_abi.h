@@ -1,4 +1,5 @@
-/* The records the mirror data plane's tc programs and the agent share
+/* SPDX-License-Identifier: Apache-2.0
+ * The records the mirror data plane's tc programs and the agent share
  * through BPF maps. Plain C, included by the BPF program (clang -target
  * bpf) and by the agent on 64 and 32 bits alike: fixed widths, no pointers,
  * explicit padding, so the layout is the same on every side.

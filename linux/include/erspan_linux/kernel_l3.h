@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's L3 service answered from the kernel of one network
 // namespace: the route look-ups, neighbours, learning, VSI and interface
 // state behind the ten L3 services (mirr_l3_kernel.cpp), in the records of

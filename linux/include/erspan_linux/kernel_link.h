@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Interfaces in the kernel: state, kind, and what a VLAN interface sits on.
 #ifndef ERSPAN_LINUX_KERNEL_LINK_H
 #define ERSPAN_LINUX_KERNEL_LINK_H

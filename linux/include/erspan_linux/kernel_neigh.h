@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Neighbours in the kernel: the ARP and ND tables of an interface, asking
 // the kernel to resolve one, and the bridge forwarding table that tells
 // which bridge port a MAC sits behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Route look-ups in the kernel: the route that the kernel's FIB matches for
 // a destination, with all its next hops in the kernel's order, as
 // `ip route get fibmatch ADDR [vrf DEV]` shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One rtnetlink socket through libmnl: requests answered synchronously, and
 // the route, neighbour and link notifications for the agent's early tick.
 //

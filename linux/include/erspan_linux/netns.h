@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Network namespaces by name, as `ip netns` makes them (/run/netns/NAME).
 //
 // Netlink sockets stay in the namespace they were opened in, so a caller

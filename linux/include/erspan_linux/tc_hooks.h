@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The data plane's filters on the interfaces' clsact qdiscs, counted per
 // (interface, direction): a source port takes the ingress program for rx and
 // the egress program for tx; an out port takes the egress program, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading, pinning and programming the mirror data plane.
 #include "erspan_linux/dataplane.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // clsact hooks and our filters on them, through libbpf's tc calls.
 #include "erspan_linux/tc_hooks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Addresses as the simulated switch and its users write them.
 //
 // The records carry IPv4 as host-order numbers, IPv6 in network order

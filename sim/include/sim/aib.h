@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The AIB service of one board and its forwarding interface's bindings.
 //
 // Two pools, aib2 (kind 1) and aib1 (kind 0), each of a settable size; an

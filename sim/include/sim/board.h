@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One board of the chassis: its role answers and its parts. Every service
 // call of the library is answered by the current board's parts.
 #ifndef ERSPAN_SIM_BOARD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Table-sync bus faults: what happens to a message on its way to one
 // receiving board, chosen by the message's table id and the receiver.
 //

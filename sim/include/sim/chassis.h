@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chassis: boards by name, the table-sync bus, the current board, and
 // what every board shares: the journal, the fault rules, the reports, the
 // mirror memory and the mirror core.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Result codes of the simulated switch.
 //
 // The library passes every non-zero code of a service on unchanged, so each

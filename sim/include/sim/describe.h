@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Records as readable text, for traces and failure messages: IPv4 as dotted
 // quads, IPv6 as text (from network order or key form), MACs as
 // aa:bb:cc:dd:ee:ff, keys as (vrId,obIndex).

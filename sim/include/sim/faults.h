@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fault rules: make any service answer a given code, once, on its Nth call,
 // or always.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Route tables of the L3 service: longest-prefix match for IPv4 and IPv6.
 //
 // One hash table per prefix length, looked up from the longest length that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The journal: one ordered list of everything that crossed the seam between
 // the library and the simulated switch.
 //

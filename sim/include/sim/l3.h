@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The L3 service of one board: route tables per VRF, neighbour tables per L3
 // interface, L3 interfaces and ports, neighbour learning.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mirror memory: the platform's allocator with the accounting a budget
 // review wants.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mirror core: the caller's side of the library's contract.
 //
 // It calls the library's entry points on behalf of a board (that board made

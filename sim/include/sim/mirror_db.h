@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mirror database of one board: the stored records by their 8-byte key,
 // the dynamic observe resources, and the table-sync messages this board sent.
 //

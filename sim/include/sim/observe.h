@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Observe-port programming of one board: what its hardware holds per observe
 // index, and the encapsulation heads announced with table-sync 21.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A service of one board failing for a stretch of chassis ticks, then
 // recovering on its own:
 //

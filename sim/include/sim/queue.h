@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mirror queue of one board: messages copied in by MIRR_QueueMsgSend,
 // taken off in order by the board's mirror core. A full queue refuses.
 #ifndef ERSPAN_SIM_QUEUE_H

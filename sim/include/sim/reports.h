@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reports of the library, captured as they were sent.
 //
 // Both report calls are kept in order with their kind, code or level, the

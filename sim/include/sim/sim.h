@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulated switch, all of it: include this in tests and tools.
 #ifndef ERSPAN_SIM_SIM_H
 #define ERSPAN_SIM_SIM_H

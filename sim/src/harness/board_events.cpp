@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Boards that come and go: a line card's restart and the main board's
 // switchover to its standby.
 #include <cstring>

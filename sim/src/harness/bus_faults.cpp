@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Table-sync bus faults. A spent rule stays in the list so that its count can
 // still be asked for; only clear() forgets rules.
 #include "sim/bus_faults.h"

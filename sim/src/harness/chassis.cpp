@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The chassis and the process-wide current one.
 #include "sim/chassis.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Readable text of the records.
 #include "sim/describe.h"
 

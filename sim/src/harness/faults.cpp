@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fault rules. A spent Once/Nth rule stays in the list so that its count can
 // still be asked for; only clear() forgets rules (and the source).
 #include "sim/faults.h"

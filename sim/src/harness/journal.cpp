@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Queries over the journal. Entries are only appended, so a mark is an index
 // and "since" is a suffix.
 #include "sim/journal.h"

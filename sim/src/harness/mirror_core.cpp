@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The mirror core's side of the contract: configuration, ticks, route-info
 // queries, and the pump that runs after every entry point.
 #include "sim/mirror_core.h"

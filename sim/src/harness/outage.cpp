@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fault rules behind an outage.
 #include "sim/outage.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text and binary forms of addresses. inet_pton/inet_ntop do the textual
 // work so that every spelling the tool accepts ("::ffff:1.2.3.4" included)
 // means what it means everywhere else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AIB pools, holds and bindings of one board.
 #include "sim/aib.h"
 

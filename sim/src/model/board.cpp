@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Boards and their roles. An SMB or CMB board answers only the SMB/CMB
 // question, an LPU board only the LPU-capability one: the library binds on
 // either and holds only on the former.

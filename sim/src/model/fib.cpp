@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Longest-prefix match, one hash table per prefix length.
 #include "sim/fib.h"
 

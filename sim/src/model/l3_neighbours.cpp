@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Neighbour tables of the L3 service and neighbour learning.
 //
 // Entries are found by the key fields the library writes into an ArpEntry:

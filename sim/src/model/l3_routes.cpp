@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Routes, L3 interfaces and ports of the L3 service, and the next-hop lookups
 // the library calls.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Mirror memory accounting. Blocks come from malloc so that the sanitizers
 // watch the library's use of them; the handle passed on every call is checked
 // against g_mirrMemHandle, since a block freed through another module's handle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Mirror database of one board.
 #include "sim/mirror_db.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Observe-port programming state of one board.
 #include "sim/observe.h"
 

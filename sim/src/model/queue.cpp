@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Mirror queue of one board.
 #include "sim/queue.h"
 

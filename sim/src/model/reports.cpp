@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Argument capture of the report calls. The format is parsed once into its
 // conversions, then each argument is read with the type that conversion and
 // its length modifier promote to, exactly as printf would read it: reading a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The L3 services of mirr_l3.h (route and neighbour look-ups, neighbour
 // learning, VSI and interface state) written once over the back-end that
 // answers them: the simulated board's L3 tables (mirr_l3.cpp) or the

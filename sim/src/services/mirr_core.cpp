@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Mirror core services: role and capacity answers, observe-port programming
 // and the mirror queue, answered by the current board.
 //

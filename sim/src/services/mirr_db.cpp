@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Mirror database services, answered by the current board's database.
 //
 // A read of a missing key answers 0x1001 and leaves the caller's record

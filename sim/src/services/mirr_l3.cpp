@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // L3 services: route and neighbour look-ups, neighbour learning, VSI and
 // interface state, answered by the current board's L3 tables.
 #include "l3_services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AIB services of the L3 service and the forwarding interface's binding,
 // answered by the current board's AIB service. Every request's fields and
 // the application id are kept in the journal, and the records as passed in:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two report calls. Each report is captured (sim/reports.h) and also
 // journaled, so that a trace shows where in the call sequence it was sent.
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounds-checked copies of the platform. They touch no chassis state, so
 // they work before any board exists and cost what a plain copy costs; they
 // are not journaled (the library calls them for every field it copies).

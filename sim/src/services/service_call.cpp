@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The common path of every service function.
 #include "service_call.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shape every service function has: find the current board, consult the
 // fault rules, record the call in the journal, let the board answer.
 //

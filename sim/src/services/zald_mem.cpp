@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform's memory service for the mirror module: the chassis' mirror
 // memory behind ZALD_MemAlloc_F / ZALD_MemFree_F. A fault on the allocation
 // makes it answer null.

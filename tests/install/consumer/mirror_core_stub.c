@@ -1,4 +1,5 @@
-/* Calls one entry point through the installed headers, named as an
+/* SPDX-License-Identifier: Apache-2.0
+ * Calls one entry point through the installed headers, named as an
  * integrator names them. */
 #include <erspan_cc/erspan_api.h>
 #include <erspan_cc/platform/mirr_db.h>

@@ -1,4 +1,5 @@
-/* The version macros of the installed header against the version the
+/* SPDX-License-Identifier: Apache-2.0
+ * The version macros of the installed header against the version the
  * package announces (EXPECTED_*, from the CMake package or pkg-config). */
 #include <erspan_cc/erspan_api.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // AF_PACKET sockets opened inside a namespace: the socket stays in the
 // namespace it was made in, so the thread leaves again right after.
 #include "capture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Frames as they cross one interface of a named network namespace, through
 // an AF_PACKET socket opened inside it (/run/netns/NAME; the calling thread
 // goes in for the open and comes back). The kernel hands a packet socket

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decoding an ERSPAN copy layer by layer; each layer checks its own length
 // before it reads, and says what was wrong when it refuses.
 #include "erspan_wire.h"

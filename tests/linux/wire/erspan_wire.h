@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The decoder of ERSPAN copies as they leave an out port, written from the
 // wire format alone so that it checks the data plane rather than repeats it:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The decoder against copies built by hand from the wire format, a pcap
 // file's bytes, and tshark's reading of the same frames (no root needed).
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The classic pcap layout: a 24-byte file header, then per frame a 16-byte
 // record header and the bytes. Written byte by byte in little-endian order
 // so the file is the same whatever the machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Frames written as a classic pcap file (LINKTYPE_ETHERNET, microsecond
 // stamps, little-endian), the format every capture reader takes, so that a
 // test can hand its capture to tshark and keep it for a person to open.

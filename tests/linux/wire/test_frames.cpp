@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Laying out a copy: each header appended in wire order, big-endian.
 #include "test_frames.h"
 

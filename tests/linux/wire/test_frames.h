@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hand-built ERSPAN copies for the tests, laid out field by field from the
 // wire format (see erspan_wire.h), with the defaults of a plain IPv4 type II
 // copy; a test changes the fields its row is about.

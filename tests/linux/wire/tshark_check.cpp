@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running tshark -T fields and reading its columns. Every field is asked
 // for all its occurrences (joined with ';'): the outer IP layer is the first
 // of its family, the mirrored frame's Ethernet layer the second.

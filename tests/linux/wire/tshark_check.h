@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What Debian's tshark decodes in a pcap file, per frame, for the fields of
 // an ERSPAN copy: an independent reading to hold our decoder and the data
 // plane against. tshark runs bounded (timeout 20) and reads the file only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The capture, pcap and tshark path end to end: hand-built copies sent over
 // a veth pair between two namespaces the test makes, captured on the far
 // end (the kernel strips the outer tag there; the capture puts it back),

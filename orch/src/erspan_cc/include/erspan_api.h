@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Exported entry points of the ERSPAN resolution library.
  *
  *   #include <erspan_cc/erspan_api.h>            this header and the records
@@ -10,6 +11,29 @@
  * code of a called service passed back unchanged. Records passed by pointer
  * belong to the caller and live for the call. The library keeps no state:
  * everything it remembers is in the mirror database.
+ *
+ * Failure codes of the services. A service answers 0 for success and any
+ * other value for a failure; the library tells failures apart only where a
+ * service's contract says so (MIRR_L3_AllocAib's 2, resources short, which
+ * ERSPAN_AllocAibRes and ERSPAN_AddAib pass back as 2). A code the library
+ * passes back reaches the mirror core unchanged, so a service should not
+ * fail with 1, the library's own code. docs/platform.md gives, service by
+ * service, what the library does with a failure.
+ *
+ * An observe port's life on the main board. The mirror core first stores the
+ * port's PortObserveCfg in the mirror database (the library reads it back,
+ * see ERSPAN_ArpRefresh), then calls ERSPAN_AddArp (resolve and store the
+ * mirror-ARP record), ERSPAN_AddAib (allocate and store the AIB pair) and
+ * programs the port from ERSPAN_GetRouteInfo. ERSPAN_GetRouteInfo needs both
+ * stored records: without the AIB pair it fails with the database's read code
+ * (after writing the route fields). Removal goes the other way: ERSPAN_DelAib,
+ * ERSPAN_DelArp, then the mirror core takes its port down itself (the library
+ * takes observe ports down only in the refresh).
+ *
+ * The timer. The library has no timer of its own: the mirror core calls
+ * ERSPAN_ProcTimerEvent at a period of its choosing, and each tick resolves
+ * every stored record again, so a change of route or neighbour is followed
+ * within one period. The README's "Refresh cycle speed" gives a cycle's cost.
  *
  * Threads. The library takes no locks and starts no threads. The mirror core
  * serialises the calls of one board: at most one entry point that reaches the
@@ -48,7 +72,7 @@
  * helpers) and ArpMissData (ERSPAN_SetArpMissData), may start at any address:
  * the library writes them byte for byte.
  *
- * This header compiles as C11 and as C++.
+ * This header compiles as C89, C99, C11 and as C++.
  */
 #ifndef ERSPAN_API_H
 #define ERSPAN_API_H
@@ -78,7 +102,12 @@ extern "C" {
 /* Resolves cfg->dipV4 through the route and ARP tables into rec. 0: resolved,
  * neighbour fields, isResolved, isDirect (and isEcmp by the ECMP rule) written.
  * 1: not resolved, rec unchanged. Borrows a 4096-byte item buffer from the
- * mirror memory for the call. */
+ * mirror memory for the call.
+ * The ECMP rule (both families): isEcmp is set to 1 when the route has two or
+ * more next hops (usable or not), cfg->outIfIndex is 0, cfg->ecmpInhibit is 0
+ * and cfg->ecmpMark is exactly 1; otherwise isEcmp keeps rec's value (0 in a
+ * record the library builds). The next hop taken is the first acceptable one
+ * in the route's order either way. */
 ERSPAN_EXPORT uint32_t ERSPAN_GetOutPort(MirrorArp *rec, const PortObserveCfg *cfg);
 
 /* Tries count next hops in order and copies the first acceptable ARP
@@ -131,8 +160,10 @@ ERSPAN_EXPORT void ERSPAN_Ipv6AddressNtohl(uint32_t words[4]);
 ERSPAN_EXPORT uint32_t ERSPAN_AddArp(const PortObserveCfg *cfg);
 
 /* Main board only, ipType non-zero: reads, announces (table-sync 3) and deletes
- * the record of cfg, then writes its outIfIndex into cfg->outIfIndex. 0, or the
- * code of the database read or delete. */
+ * the record of cfg, then writes its outIfIndex into cfg->outIfIndex, so that
+ * the caller learns which out interface the observe port was using (the one
+ * whose programming it now takes down); a caller that keeps its configuration
+ * passes a copy. 0, or the code of the database read or delete. */
 ERSPAN_EXPORT uint32_t ERSPAN_DelArp(PortObserveCfg *cfg);
 
 /* Stores rec as handed in, on any board, with no table-sync. 0 or the write's code. */
@@ -165,7 +196,15 @@ ERSPAN_EXPORT uint32_t ERSPAN_GetAibId(const PortObserveCfg *cfg, RouteInfo *out
 ERSPAN_EXPORT uint32_t ERSPAN_AllocAibRes(uint8_t obIndex, AibRes *res);
 
 /* Main board, addFlag 1, ipType non-zero: allocates the pair, announces it
- * (table-sync 5) and stores it with vrId 0. 0, 2, or the failing code. */
+ * (table-sync 5) and stores it with vrId 0. 0, 2, or the failing code. Any
+ * other addFlag answers 0 with nothing done.
+ * The storing rule: the pair is allocated for, and stored under, vrId 0 and
+ * the low 8 bits of cfg->obIndex, while ERSPAN_GetRouteInfo and ERSPAN_DelAib
+ * look it up under (cfg->vrId, cfg->obIndex). Only configurations with vrId 0
+ * and obIndex below 256 meet their pair again: with obIndex 300 the pair is
+ * stored under (0, 44), the route-info query fails, ERSPAN_DelAib answers the
+ * read's code and the two AIBs and the stored pair stay (and obIndex 44's
+ * pair is replaced). Keep observe indexes below 256 and vrId 0. */
 ERSPAN_EXPORT uint32_t ERSPAN_AddAib(const PortObserveCfg *cfg, uint32_t addFlag);
 
 /* Main board, ipType non-zero: reads the stored pair, frees aib2 and (strict
@@ -200,7 +239,12 @@ ERSPAN_EXPORT uint32_t ERSPAN_ProcTimerMsg(const TimerMsg *msg);
 ERSPAN_EXPORT void ERSPAN_RefreshAllArp(void);
 
 /* Refreshes one stored record. 0: changed, announced (table-sync 4), observe
- * ports re-programmed, stored; 1: unchanged; else the re-programming's code. */
+ * ports re-programmed, stored; 1: unchanged; else the re-programming's code.
+ * The refresh reads the record's PortObserveCfg twice, under two keys: the
+ * change detection under (vrId, obIndex), the re-programming under
+ * (0, obIndex). A mirror core with vrId 0 stores it once; one with another
+ * vrId must store it under both keys (the same bytes), or the record is never
+ * found changed (first read) or its ports are never re-programmed (second). */
 ERSPAN_EXPORT uint32_t ERSPAN_ArpRefresh(const MirrorArp *oldRec);
 
 /* Starts newRec from the identity and configuration fields of oldRec. */
@@ -208,7 +252,8 @@ ERSPAN_EXPORT void ERSPAN_SetNewArpByOldArp(const MirrorArp *oldRec, MirrorArp *
 
 /* ---- Change detection ---- */
 
-/* Reads the configuration of oldRec and resolves newRec again. 1: out info
+/* Reads the configuration of oldRec, under (oldRec->vrId, oldRec->obIndex), and
+ * resolves newRec again. 1: out info
  * changed; 0: unchanged, also after a failed read or for an unknown ipType.
  * Sends the ARP-head message (table-sync 21, twice) when the neighbour data moved. */
 ERSPAN_EXPORT uint32_t ERSPAN_TimerOutInfoIsDiff(const MirrorArp *oldRec, MirrorArp *newRec);
@@ -228,8 +273,8 @@ ERSPAN_EXPORT uint32_t MIRR_RefreshArpHeadByDynRes(const MirrorArp *rec, const P
 /* ---- Observe-port re-programming ---- */
 
 /* Removes the observe ports of rec->obIndex, stores rec and adds the ports
- * again. 0; 1 when the configuration read failed; else the write's code (the
- * ports then stay removed). */
+ * again. 0; 1 when the configuration read (under (0, rec->obIndex)) failed;
+ * else the write's code (the ports then stay removed). */
 ERSPAN_EXPORT uint32_t ERSPAN_RefreshErspanOb(const MirrorArp *rec);
 
 #ifdef __cplusplus

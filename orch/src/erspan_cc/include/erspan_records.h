@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Fixed-layout records exchanged between the ERSPAN library, the mirror core,
  * the mirror database and the L3 service.
  *
@@ -8,7 +9,8 @@
  * little-endian. Bytes named reserved* belong to the owner of the record: the
  * library zero-fills them and never reads them.
  *
- * This header compiles as C11 and as C++.
+ * This header compiles as C89, C99, C11 and as C++ (the layout checks need
+ * a compiler with static assertions; see ERSPAN_STATIC_ASSERT).
  */
 #ifndef ERSPAN_RECORDS_H
 #define ERSPAN_RECORDS_H
@@ -21,9 +23,20 @@
 extern "C" {
 #endif
 
-#define ERSPAN_PIN_SIZE(type, size) static_assert(sizeof(type) == (size), #type " size")
+/* The layout checks use the compiler's static assertion: C11's and C++'s,
+ * and GCC's and Clang's in C89 and C99 too (as an extension, which
+ * __extension__ keeps quiet under -pedantic). A C89 or C99 compiler without
+ * one includes the header unchecked. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
+#define ERSPAN_STATIC_ASSERT(cond, what) static_assert(cond, what)
+#elif defined(__GNUC__)
+#define ERSPAN_STATIC_ASSERT(cond, what) __extension__ _Static_assert(cond, what)
+#else
+#define ERSPAN_STATIC_ASSERT(cond, what) struct erspan_layout_unchecked
+#endif
+#define ERSPAN_PIN_SIZE(type, size) ERSPAN_STATIC_ASSERT(sizeof(type) == (size), #type " size")
 #define ERSPAN_PIN_FIELD(type, field, offset) \
-    static_assert(offsetof(type, field) == (offset), #type "." #field " offset")
+    ERSPAN_STATIC_ASSERT(offsetof(type, field) == (offset), #type "." #field " offset")
 
 /* ipType values of PortObserveCfg and MirrorArp. */
 #define ERSPAN_IP_TYPE_NONE 0u

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Mirror core services: board roles, capacities, observe-port programming
  * and the mirror queue.
  *

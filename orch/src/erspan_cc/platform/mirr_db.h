@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Mirror database, supplied by the mirror core.
  *
  * Every call returns 0 on success and a non-zero code otherwise; the library

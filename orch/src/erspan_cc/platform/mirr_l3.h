@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * L3 service of the mirror core: routes, neighbours, interfaces, AIBs and the
  * forwarding interface's AIB binding.
  *
@@ -15,13 +16,19 @@ extern "C" {
 #endif
 
 /* Writes at most capacity next hops of the longest-prefix route into items,
- * sets *flags (bit 1 = direct route) and returns the number written. */
+ * sets *flags (bit 1 = direct route) and returns the number written: 1 to
+ * capacity (always ERSPAN_NHP_ITEM_CAPACITY, 128), 0 when there is no route.
+ * The library takes 0, and any count above capacity, as no route (it never
+ * reads past the buffer): the resolution fails with 1. */
 uint32_t MIRR_L3_GetAllNhpItem(const RouteKey *key, NhpItem *items, uint32_t capacity,
                                uint32_t *flags);
 uint32_t MIRR_L3_GetAllNhpItemV6(const RouteKeyV6 *key, NhpItemV6 *items, uint32_t capacity,
                                  uint32_t *flags);
 
-/* 0 = the neighbour of entry's key exists and its result fields are filled. */
+/* 0 = the neighbour of entry's key exists and its result fields are filled.
+ * The service only looks the neighbour up: the library itself then rejects
+ * a fake entry, a port that is down (MIRR_IFM_IsIfIndexLinkUp, IPv4) and a
+ * port other than the configuration's out interface. */
 uint32_t MIRR_L3_BindArp(ArpEntry *entry);
 uint32_t MIRR_L3_GetNdByKey(ArpEntry *entry);
 

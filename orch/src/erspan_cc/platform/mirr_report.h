@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Report calls of the mirror core: the diagnostic log and the debug print.
  *
  * Both take a printf format; the compiler checks every message against its

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Memory service of the platform and the mirror module's memory identity.
  *
  * ZALD_MemAlloc_F returns size bytes or null (null means nothing was given and

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * AIB allocation on the main board: the aib2/aib1 pair of an ERSPAN observe
  * index, allocated from the L3 service when the port is configured and freed
  * when it is removed, announced to the other boards and stored as its AibRes.

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * AIB hold and binding on the boards other than the main board.
  *
  * The main board announces each observe index's AIB pair (table-sync 5) and

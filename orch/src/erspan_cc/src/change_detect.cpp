@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Change detection and ARP-head refresh, run for every stored record on every
  * refresh cycle.
  *

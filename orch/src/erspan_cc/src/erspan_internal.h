@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Shared internals of the library: the four report shapes, the mirror memory
  * calls, zero-filling and the database key.
  *

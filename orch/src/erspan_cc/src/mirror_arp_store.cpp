@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Mirror-ARP store: create, delete and overwrite the mirror-ARP record of an
  * observe index in the mirror database.
  *

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Observe-port re-programming of a changed mirror-ARP record.
  *
  * The observe ports that send mirror copies along the old path are taken

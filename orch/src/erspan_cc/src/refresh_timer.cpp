@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Refresh timer and driver: the library's main loop.
  *
  * The mirror core's timer calls ERSPAN_ProcTimerEvent, which only posts an

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * The shape that the IPv4 (ARP) and IPv6 (ND) resolutions share: one route
  * lookup into a next-hop buffer borrowed from the mirror memory, the count
  * test, the candidate search, the result and its report, and the ECMP rule.

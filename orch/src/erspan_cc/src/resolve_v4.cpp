@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * IPv4 next-hop resolution: from the destination of an observe configuration
  * to the out info of a mirror-ARP record, through the route table and the ARP
  * table. Runs when a record is created and on every refresh.

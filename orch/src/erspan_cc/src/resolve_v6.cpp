@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * IPv6 next-hop resolution, the twin of the IPv4 path through the ND table.
  * Runs when a record is created and on every refresh.
  *

@@ -1,4 +1,5 @@
 /*
+ * SPDX-License-Identifier: Apache-2.0
  * Route-info query: the mirror core asks for the route info of an ERSPAN
  * observe port when it programs it.
  *
