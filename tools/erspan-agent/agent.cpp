@@ -437,6 +437,13 @@ bool Agent::removeAll()
 {
     sim::Chassis& chassis = sim::chassis();
     printCounters();
+    while (!mirrors_.empty()) {
+        MirrorStmt del;
+        del.op = MirrorOp::Del;
+        del.ifName = mirrors_.begin()->first;
+        std::string unused;
+        applyMirror(del, unused);
+    }
     while (!ports_.empty()) {
         std::string unused;
         removePort(ports_.front().obIndex, unused);
