@@ -7,6 +7,7 @@
 // something stayed allocated after removal; 2 a bad file or option, an
 // unknown interface, a missing kernel feature or a netlink error.
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <cstdio>
 #include <map>
@@ -210,10 +211,20 @@ int run(const Options& options)
     if (state) {
         // A warm start: what was stored comes back as it was, the first
         // refresh follows the network, then the file is applied as a reload.
+        const auto began = std::chrono::steady_clock::now();
         agent.restore(stored);
         agent.keepStateIn(state.get());
         if (!stored.empty()) {
             agent.tick("restart");
+            const double ms = std::chrono::duration<double, std::milli>(
+                                  std::chrono::steady_clock::now() - began)
+                                  .count();
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "warm start: %zu observe ports and %zu sessions restored, the first "
+                          "refresh done in %.1f ms",
+                          stored.ports.size(), stored.sessions.size(), ms);
+            printer.note(text);
         }
     }
     nlohmann::ordered_json changes;
