@@ -212,6 +212,7 @@ int RtNetlink::request(NetlinkRequest& request, const OnMessage& onMessage)
 {
     nlmsghdr* nlh = request.message();
     nlh->nlmsg_seq = ++seq_;
+    ++requests_;
     // Without a dump the kernel answers once and then only with an
     // acknowledgement: asking for it tells the end of the answer.
     if ((nlh->nlmsg_flags & NLM_F_DUMP) != NLM_F_DUMP) {

@@ -88,12 +88,15 @@ public:
     // system's default), so that a burst overruns it later. 0 or the errno.
     int growReceiveBuffer(int bytes);
     int fd() const;
+    // Requests sent so far (round trips to the kernel), for measurements.
+    uint64_t requests() const { return requests_; }
 
 private:
     RtNetlink(mnl_socket* socket, uint32_t portId);
     mnl_socket* socket_;
     uint32_t portId_;
     uint32_t seq_;
+    uint64_t requests_ = 0;
     std::vector<uint8_t> buffer_;
 };
 
