@@ -10,8 +10,10 @@
 //              names for it, as `ip route get fibmatch ADDR vrf DEV`. An
 //              index without a device has no routes. vrId is not used:
 //              one kernel is one virtual router.
-//   next hops  in the kernel's order; one marked dead or linkdown is not
-//              valid; a route none of whose next hops has a gateway is
+//   next hops  in the kernel's order (a route through a nexthop object:
+//              the object's, or its group's members in order, each with
+//              its own flags); one marked dead or linkdown, or whose
+//              gateway is of the other family, is not valid; a route none of whose next hops has a gateway is
 //              direct; in a route mixing both, a next hop without gateway
 //              names the destination itself.
 //   neighbour  the kernel's entry for (L3 interface, address): REACHABLE,
