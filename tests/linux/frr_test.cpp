@@ -6,6 +6,8 @@
 
 #include <linux/rtnetlink.h>
 
+#include <algorithm>
+
 #include "agent_on_lab.h"
 #include "erspan_linux/netns.h"
 #include "bird_daemon.h"
@@ -159,7 +161,11 @@ TEST(FrrZebraChanges, AnIpv6RouteTakenAwayAndAddedAgainIsFollowed)
                            what);
         }
     });
-    EXPECT_FALSE(seen.empty()) << "the change was notified";
+    // As zebra changes an IPv6 route: the old one deleted, then the new added.
+    const auto deleted = std::find(seen.begin(), seen.end(), "del route");
+    EXPECT_NE(deleted, seen.end()) << ::testing::PrintToString(seen);
+    EXPECT_NE(std::find(deleted, seen.end(), "new route"), seen.end())
+        << ::testing::PrintToString(seen);
 
     // Taken away altogether: unresolved; given back: followed again.
     ASSERT_EQ(frr.vtysh({"configure terminal", "no ipv6 route 2001:db8:8::/48 fe80::2 a2"}).status, 0);
