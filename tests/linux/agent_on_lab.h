@@ -33,7 +33,8 @@ public:
     void add(const std::string& statements);
     erspan_agent::PortView view(uint32_t obIndex) { return agent_->views().at(obIndex); }
     // Ticks until the port's view satisfies cond, within the kernel's settling time.
-    bool tickUntil(uint32_t obIndex, const std::function<bool(const erspan_agent::PortView&)>& cond);
+    bool tickUntil(uint32_t obIndex,
+                   const std::function<bool(const erspan_agent::PortView&)>& cond);
     // Everything printed so far.
     std::string printed();
 

@@ -20,7 +20,7 @@ constexpr const char* kDaemons = "/usr/lib/frr";
 
 bool exists(const std::string& path)
 {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -93,9 +93,8 @@ bool FrrDaemons::start(const std::string& ns, const std::string& name, const std
     if (child == 0) {
         // -P 0: no TCP vty; the Unix sockets in the directory only.
         execl("/usr/sbin/ip", "ip", "netns", "exec", ns.c_str(), daemon.c_str(), "-u", "frr", "-g",
-              "frr", "-f", conf.c_str(), "-i", pidFile.c_str(), "-z", zserv.c_str(),
-              "--vty_socket", dir_.c_str(), "-P", "0", "--log", log.c_str(),
-              static_cast<char*>(nullptr));
+              "frr", "-f", conf.c_str(), "-i", pidFile.c_str(), "-z", zserv.c_str(), "--vty_socket",
+              dir_.c_str(), "-P", "0", "--log", log.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     pids_.push_back(child);

@@ -26,7 +26,8 @@ std::string frrUnavailable();
 class FrrDaemons {
 public:
     // daemons: (name, configuration) in start order, after zebra's.
-    FrrDaemons(const std::string& ns, const std::vector<std::pair<std::string, std::string>>& daemons);
+    FrrDaemons(const std::string& ns,
+               const std::vector<std::pair<std::string, std::string>>& daemons);
     ~FrrDaemons();
     FrrDaemons(const FrrDaemons&) = delete;
     FrrDaemons& operator=(const FrrDaemons&) = delete;

@@ -25,9 +25,9 @@ using netns_lab::NetnsLab;
 
 constexpr auto kDaemonSettles = std::chrono::seconds(10);
 
-#define FRR_OR_SKIP()                                                   \
+#define FRR_OR_SKIP()                                                        \
     if (const std::string why = netns_lab::frrUnavailable(); !why.empty()) { \
-        GTEST_SKIP() << "FRR tests skipped: " << why;                   \
+        GTEST_SKIP() << "FRR tests skipped: " << why;                        \
     }
 
 // Static routes that staticd hands to zebra: ECMP over both gateways, the
@@ -71,9 +71,9 @@ TEST_P(FrrZebra, RoutesThroughItsNexthopGroupsAndLinkLocalGatewaysResolve)
     NETNS_LAB_OR_SKIP(lab);
     ASSERT_TRUE(netns_lab::makeTwoGateways(lab));
     ASSERT_TRUE(linkLocalGateways(lab));
-    const netns_lab::Output mode =
-        netns_lab::run("ip netns exec " + lab.switchNs() +
-                       " sysctl -qw net.ipv4.nexthop_compat_mode=" + (GetParam().compat ? "1" : "0"));
+    const netns_lab::Output mode = netns_lab::run(
+        "ip netns exec " + lab.switchNs() +
+        " sysctl -qw net.ipv4.nexthop_compat_mode=" + (GetParam().compat ? "1" : "0"));
     ASSERT_EQ(mode.status, 0) << mode.text;
     FrrDaemons frr(lab.switchNs(), {{"staticd", kStatic}});
     ASSERT_TRUE(frr.ok()) << frr.error();
@@ -97,15 +97,17 @@ TEST_P(FrrZebra, RoutesThroughItsNexthopGroupsAndLinkLocalGatewaysResolve)
     for (const char* gw : {"10.2.0.1", "fe80::2"}) {
         ASSERT_TRUE(netns_lab::learnGateway(lab, on.l3(), "a2", gw));
     }
-    on.add("observe add 7 dip 10.8.0.9 ecmp-mark 1\n"
-           "observe add 8 dip 2001:db8:8::9 sip 2001:db8::1 ecmp-mark 1");
+    on.add(
+        "observe add 7 dip 10.8.0.9 ecmp-mark 1\n"
+        "observe add 8 dip 2001:db8:8::9 sip 2001:db8::1 ecmp-mark 1");
     // The kernel's order is the group's: the port goes by its first member.
     for (const auto& [ob, route] : {std::pair{7u, v4}, std::pair{8u, v6}}) {
         const PortView v = on.view(ob);
         ASSERT_TRUE(v.resolved) << "observe " << ob << ": " << describe(route);
         EXPECT_EQ(v.nextHop, formatIp(route.nextHops[0].gateway));
         EXPECT_EQ(v.outIfIndex, route.nextHops[0].ifIndex);
-        EXPECT_EQ(v.mac, lab.routerMac(route.nextHops[0].ifIndex == lab.ifIndex("a1") ? "b1" : "b2"));
+        EXPECT_EQ(v.mac,
+                  lab.routerMac(route.nextHops[0].ifIndex == lab.ifIndex("a1") ? "b1" : "b2"));
         EXPECT_TRUE(v.ecmp);
     }
     EXPECT_EQ(on.agent().kernelFailure(), "");
@@ -122,8 +124,7 @@ TEST(FrrZebraChanges, AnIpv6RouteTakenAwayAndAddedAgainIsFollowed)
     NETNS_LAB_OR_SKIP(lab);
     ASSERT_TRUE(netns_lab::makeTwoGateways(lab));
     ASSERT_TRUE(linkLocalGateways(lab));
-    FrrDaemons frr(lab.switchNs(),
-                   {{"staticd", "ipv6 route 2001:db8:8::/48 fe80::1 a1\n"}});
+    FrrDaemons frr(lab.switchNs(), {{"staticd", "ipv6 route 2001:db8:8::/48 fe80::1 a1\n"}});
     ASSERT_TRUE(frr.ok()) << frr.error();
     AgentOnLab on(lab);
     ASSERT_TRUE(on.ok());
@@ -148,17 +149,19 @@ TEST(FrrZebraChanges, AnIpv6RouteTakenAwayAndAddedAgainIsFollowed)
         frr.vtysh({"configure terminal", "ipv6 route 2001:db8:8::/48 fe80::2 a2",
                    "no ipv6 route 2001:db8:8::/48 fe80::1 a1"});
     ASSERT_EQ(moved.status, 0) << moved.text;
-    ASSERT_TRUE(on.tickUntil(8, [&](const PortView& v) { return v.resolved && v.outIfIndex == a2; }))
-        << on.printed();
+    ASSERT_TRUE(on.tickUntil(8, [&](const PortView& v) {
+        return v.resolved && v.outIfIndex == a2;
+    })) << on.printed();
     EXPECT_EQ(on.view(8).nextHop, "fe80::2");
     EXPECT_EQ(on.view(8).mac, lab.routerMac("b2"));
     std::vector<std::string> seen;
     events->readPending([&](const nlmsghdr& nlh) {
         if (const char* what = erspan_linux::changeOf(nlh.nlmsg_type); what != nullptr) {
-            seen.push_back(std::string(nlh.nlmsg_type == RTM_DELROUTE || nlh.nlmsg_type == RTM_DELNEXTHOP
-                                           ? "del "
-                                           : "new ") +
-                           what);
+            seen.push_back(
+                std::string(nlh.nlmsg_type == RTM_DELROUTE || nlh.nlmsg_type == RTM_DELNEXTHOP
+                                ? "del "
+                                : "new ") +
+                what);
         }
     });
     // As zebra changes an IPv6 route: the old one deleted, then the new added.
@@ -168,7 +171,8 @@ TEST(FrrZebraChanges, AnIpv6RouteTakenAwayAndAddedAgainIsFollowed)
         << ::testing::PrintToString(seen);
 
     // Taken away altogether: unresolved; given back: followed again.
-    ASSERT_EQ(frr.vtysh({"configure terminal", "no ipv6 route 2001:db8:8::/48 fe80::2 a2"}).status, 0);
+    ASSERT_EQ(frr.vtysh({"configure terminal", "no ipv6 route 2001:db8:8::/48 fe80::2 a2"}).status,
+              0);
     ASSERT_TRUE(on.tickUntil(8, [](const PortView& v) { return !v.resolved; }));
     ASSERT_EQ(frr.vtysh({"configure terminal", "ipv6 route 2001:db8:8::/48 fe80::1 a1"}).status, 0);
     ASSERT_TRUE(on.tickUntil(8, [](const PortView& v) { return v.resolved; }));
@@ -241,8 +245,9 @@ TEST(FrrBgp, RoutesLearntFromAPeerResolveAndFollowItsWithdrawal)
     }
     ASSERT_TRUE(netns_lab::learnGateway(lab, on.l3(), "a1", "10.1.0.1"));
     ASSERT_TRUE(netns_lab::learnGateway(lab, on.l3(), "a2", "10.2.0.1"));
-    on.add("observe add 7 dip 10.7.0.9 ecmp-mark 1\n"
-           "observe add 8 dip 2001:db8:7::9 sip 2001:db8::1 ecmp-mark 1");
+    on.add(
+        "observe add 7 dip 10.7.0.9 ecmp-mark 1\n"
+        "observe add 8 dip 2001:db8:7::9 sip 2001:db8::1 ecmp-mark 1");
     for (const auto& [ob, route] : {std::pair{7u, v4}, std::pair{8u, v6}}) {
         const PortView v = on.view(ob);
         ASSERT_TRUE(v.resolved) << "observe " << ob << ": " << describe(route);
@@ -258,10 +263,12 @@ TEST(FrrBgp, RoutesLearntFromAPeerResolveAndFollowItsWithdrawal)
     const std::string peer6 = first6 == lab.ifIndex("a1") ? "q1" : "q2";
     ASSERT_EQ(bird.birdc("disable " + peer4).status, 0);
     ASSERT_EQ(bird.birdc("disable " + peer6).status, 0);
-    EXPECT_TRUE(on.tickUntil(7, [&](const PortView& v) { return v.resolved && v.outIfIndex != first4; }))
-        << describe(v4);
-    EXPECT_TRUE(on.tickUntil(8, [&](const PortView& v) { return v.resolved && v.outIfIndex != first6; }))
-        << describe(v6);
+    EXPECT_TRUE(on.tickUntil(7, [&](const PortView& v) {
+        return v.resolved && v.outIfIndex != first4;
+    })) << describe(v4);
+    EXPECT_TRUE(on.tickUntil(8, [&](const PortView& v) {
+        return v.resolved && v.outIfIndex != first6;
+    })) << describe(v6);
     EXPECT_FALSE(on.view(7).ecmp) << "one path left";
     EXPECT_EQ(on.agent().kernelFailure(), "");
     EXPECT_TRUE(on.agent().removeAll());

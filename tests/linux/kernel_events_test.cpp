@@ -40,8 +40,8 @@ KernelRoute routeOf(erspan_linux::KernelL3& l3, const std::string& destination, 
 bool setCompatMode(NetnsLab& lab, bool on)
 {
     const netns_lab::Output out =
-        netns_lab::run("ip netns exec " + lab.switchNs() + " sysctl -qw net.ipv4.nexthop_compat_mode=" +
-                       (on ? "1" : "0"));
+        netns_lab::run("ip netns exec " + lab.switchNs() +
+                       " sysctl -qw net.ipv4.nexthop_compat_mode=" + (on ? "1" : "0"));
     EXPECT_EQ(out.status, 0) << out.text;
     return out.status == 0;
 }
@@ -92,7 +92,8 @@ TEST_P(NexthopObjects, RouteThroughAGroupGoesByItsMembersInOrderAndLeavesOneWhos
     ASSERT_TRUE(lab.sw("nexthop add id 1 via " + gw1 + " dev a1"));
     ASSERT_TRUE(lab.sw("nexthop add id 2 via " + gw2 + " dev a2"));
     ASSERT_TRUE(lab.sw("nexthop add id 10 group 1/2"));
-    ASSERT_TRUE(lab.sw(v6 ? "-6 route add 2001:db8:8::/48 nhid 10" : "route add 10.8.0.0/16 nhid 10"));
+    ASSERT_TRUE(
+        lab.sw(v6 ? "-6 route add 2001:db8:8::/48 nhid 10" : "route add 10.8.0.0/16 nhid 10"));
     AgentOnLab on(lab);
     ASSERT_TRUE(on.ok());
     const uint32_t a1 = lab.ifIndex("a1");
@@ -178,7 +179,8 @@ TEST_P(OtherFamilyGateway, IsNotValidAndTheLookUpNamesIt)
     EXPECT_FALSE(hop.usable());
     EXPECT_EQ(formatIp(hop.gateway), "2001:db8:1::1");
     EXPECT_EQ(hop.ifIndex, lab.ifIndex("a1"));
-    EXPECT_NE(describe(route).find("via inet6 2001:db8:1::1"), std::string::npos) << describe(route);
+    EXPECT_NE(describe(route).find("via inet6 2001:db8:1::1"), std::string::npos)
+        << describe(route);
 
     RouteKey key{};
     key.dipV4 = erspan_linux::ipv4ToHost(route.prefix) | 9u;
@@ -202,8 +204,9 @@ TEST(OtherFamilyExplain, ExplainNamesItAndThePortGoesByTheNextHopThatIsValid)
 {
     NETNS_LAB_OR_SKIP(lab);
     ASSERT_TRUE(netns_lab::makeTwoGateways(lab));
-    ASSERT_TRUE(lab.sw("route add 10.8.0.0/16 nexthop via inet6 2001:db8:1::1 dev a1 "
-                       "nexthop via 10.2.0.1 dev a2"));
+    ASSERT_TRUE(
+        lab.sw("route add 10.8.0.0/16 nexthop via inet6 2001:db8:1::1 dev a1 "
+               "nexthop via 10.2.0.1 dev a2"));
     erspan_agent::PrintOptions print;
     print.explain = true;
     AgentOnLab on(lab, {}, print);
@@ -245,7 +248,8 @@ TEST_P(PolicyRules, AddAndDelAreNotifiedAndMoveThePortAtTheNextTick)
     ASSERT_TRUE(netns_lab::learnGateway(lab, on.l3(), "a2", GetParam().gateway2));
     on.add(GetParam().statement);
     ASSERT_EQ(on.view(7).outIfIndex, lab.ifIndex("a1"));
-    const std::string v6 = std::string(GetParam().gateway1).find(':') != std::string::npos ? "-6 " : "";
+    const std::string v6 =
+        std::string(GetParam().gateway1).find(':') != std::string::npos ? "-6 " : "";
 
     ASSERT_TRUE(lab.sw(v6 + "rule add " + GetParam().rule));
     EXPECT_TRUE(notified(*events, "rule")) << "the rule groups are subscribed";
@@ -262,14 +266,14 @@ TEST_P(PolicyRules, AddAndDelAreNotifiedAndMoveThePortAtTheNextTick)
 
 INSTANTIATE_TEST_SUITE_P(
     Families, PolicyRules,
-    ::testing::Values(
-        RuleRow{"IPv4", "route add 10.9.0.0/16 via 10.2.0.1 dev a2 table 100",
-                "to 10.9.0.0/16 table 100 pref 100", "observe add 7 dip 10.9.0.9", "10.1.0.1",
-                "10.2.0.1"},
-        RuleRow{"IPv6", "-6 route add 2001:db8:9::/48 via 2001:db8:2::1 dev a2 table 100",
-                "to 2001:db8:9::/48 table 100 pref 100",
-                "observe add 7 dip 2001:db8:9::9 sip 2001:db8::1", "2001:db8:1::1",
-                "2001:db8:2::1"}),
+    ::testing::Values(RuleRow{"IPv4", "route add 10.9.0.0/16 via 10.2.0.1 dev a2 table 100",
+                              "to 10.9.0.0/16 table 100 pref 100", "observe add 7 dip 10.9.0.9",
+                              "10.1.0.1", "10.2.0.1"},
+                      RuleRow{"IPv6",
+                              "-6 route add 2001:db8:9::/48 via 2001:db8:2::1 dev a2 table 100",
+                              "to 2001:db8:9::/48 table 100 pref 100",
+                              "observe add 7 dip 2001:db8:9::9 sip 2001:db8::1", "2001:db8:1::1",
+                              "2001:db8:2::1"}),
     erspan_test::RowName());
 
 TEST(NexthopNotifications, AreSubscribed)
@@ -345,7 +349,8 @@ TEST(LinkTable, AnUnchangedRecordAsksTheKernelForItsRouteAndItsNeighbourOnly)
     ASSERT_TRUE(on.ok());
     ASSERT_TRUE(netns_lab::learnGateway(lab, on.l3(), "a1", "10.1.0.1"));
     ASSERT_TRUE(netns_lab::learnGateway(lab, on.l3(), "a1", "2001:db8:1::1"));
-    on.add("observe add 7 dip 10.9.0.9 ecmp-mark 1\nobserve add 8 dip 2001:db8:9::9 sip 2001:db8::1");
+    on.add(
+        "observe add 7 dip 10.9.0.9 ecmp-mark 1\nobserve add 8 dip 2001:db8:9::9 sip 2001:db8::1");
     ASSERT_TRUE(on.view(7).resolved && on.view(8).resolved);
     on.agent().tick("timer");
     const uint64_t before = on.l3().netlink().requests();

@@ -18,8 +18,7 @@ namespace erspan_linux {
 // gateway of the other one is marked otherFamily). 0 with hops filled;
 // ENETUNREACH for a blackhole object or an empty group; ENOENT when the
 // kernel has no such object; another errno when the request failed.
-int resolveNexthop(RtNetlink& netlink, uint32_t id, int family,
-                   std::vector<KernelNextHop>& hops);
+int resolveNexthop(RtNetlink& netlink, uint32_t id, int family, std::vector<KernelNextHop>& hops);
 
 }  // namespace erspan_linux
 
