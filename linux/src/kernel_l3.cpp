@@ -43,10 +43,6 @@ bool isNoSuch(int err)
     return err == ENOENT || err == ENODEV;
 }
 
-// Room for a burst of link notifications (a thousand VLAN interfaces made
-// at once) before the kernel drops some and the table is dumped again.
-constexpr int kLinkEventBuffer = 4 * 1024 * 1024;
-
 }  // namespace
 
 std::unique_ptr<KernelL3> KernelL3::open(const KernelL3Config& config, std::string& error)
@@ -60,7 +56,8 @@ std::unique_ptr<KernelL3> KernelL3::open(const KernelL3Config& config, std::stri
     if (!linkEvents) {
         return nullptr;
     }
-    (void)linkEvents->growReceiveBuffer(kLinkEventBuffer);  // the default buffer will do otherwise
+    // Not root: the system's default buffer will do, with a dump more often.
+    (void)linkEvents->growReceiveBuffer(config.linkEventBuffer);
     std::unique_ptr<KernelL3> l3(
         new KernelL3(std::move(netlink), std::move(linkEvents), config));
     if (const int err = l3->links_.load(*l3->netlink_); err != 0) {

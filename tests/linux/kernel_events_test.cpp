@@ -341,6 +341,31 @@ TEST(LinkTable, ForgetsADeletedInterfaceAndFindsTheOneMadeAgain)
     EXPECT_EQ(l3->failure(), "");
 }
 
+TEST(LinkTable, LostNotificationsMakeItDumpAgain)
+{
+    NETNS_LAB_OR_SKIP(lab);
+    ASSERT_TRUE(netns_lab::makeTwoGateways(lab));
+    erspan_linux::KernelL3Config config;
+    config.linkEventBuffer = 1;  // the kernel's least: a burst overruns it
+    auto l3 = netns_lab::openKernel(lab, config);
+    ASSERT_NE(l3, nullptr);
+    ASSERT_TRUE(l3->linkUp(lab.ifIndex("a1")));
+    std::string batch;
+    for (int i = 0; i < 16; ++i) {
+        batch += "link add x" + std::to_string(i) + " type veth peer name y" + std::to_string(i) + "\n";
+    }
+    const netns_lab::Output made = netns_lab::run("sh -c 'printf \"" + batch + "\" | ip -n " +
+                                                  lab.switchNs() + " -batch -'");
+    ASSERT_EQ(made.status, 0) << made.text;
+    ASSERT_TRUE(lab.sw("link set a1 down"));
+    const uint64_t asked = l3->netlink().requests();
+    EXPECT_FALSE(l3->linkUp(lab.ifIndex("a1"))) << "the dump after the loss has it";
+    EXPECT_EQ(l3->netlink().requests() - asked, 1u) << "one dump, not a request per link";
+    EXPECT_EQ(l3->linkTable().size(), 3u + 32u) << "lo, a1, a2 and the 16 pairs";
+    EXPECT_NE(l3->linkTable().find(lab.ifIndex("y15")), nullptr);
+    EXPECT_EQ(l3->failure(), "");
+}
+
 TEST(LinkTable, AnUnchangedRecordAsksTheKernelForItsRouteAndItsNeighbourOnly)
 {
     NETNS_LAB_OR_SKIP(lab);

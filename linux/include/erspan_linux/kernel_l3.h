@@ -56,6 +56,10 @@ inline constexpr uint32_t kVsiBase = 4096;
 struct KernelL3Config {
     std::map<uint32_t, std::string> vrfDevices{};  // vrfIndex -> VRF device name
     std::set<std::string> noErspan{};              // interfaces that carry no ERSPAN
+    // The receive buffer of the link notifications, bytes: room for a burst
+    // (a thousand VLAN interfaces made at once) before the kernel drops some
+    // and the table is dumped again.
+    int linkEventBuffer = 4 * 1024 * 1024;
 };
 
 struct OutPort {

@@ -84,8 +84,8 @@ public:
     // Joins a notification group by number (RTNLGRP_*), also those past
     // the 32 bits of the bind mask. 0 or the errno.
     int join(unsigned group);
-    // Asks for a receive buffer of this many bytes (as root, past the
-    // system's default), so that a burst overruns it later. 0 or the errno.
+    // Sets the receive buffer to this many bytes (as root, also past the
+    // system's limit), so that a burst overruns it later. 0 or the errno.
     int growReceiveBuffer(int bytes);
     int fd() const;
     // Requests sent so far (round trips to the kernel), for measurements.
