@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RTM_GETNEXTHOP for one object by id: a group answers its members' ids
 // (NHA_GROUP, in the kernel's order), each of which is asked in turn; a
 // member is never a group itself (the kernel refuses nested groups).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The link table: a dump, then the notifications.
 #include "erspan_linux/link_table.h"
 

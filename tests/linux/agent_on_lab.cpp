@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The agent's mirror core for the namespace tests.
 #include "agent_on_lab.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The agent's mirror core on the switch namespace's kernel, in process,
 // printing into a scratch file that a test can read back.
 //

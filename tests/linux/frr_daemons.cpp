@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starting, asking and stopping a test's FRR.
 #include "frr_daemons.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FRR run by hand inside a test's namespace: zebra first, then the daemons
 // named (staticd, bgpd), each with its configuration, vty socket, zebra
 // socket and pid file in a private directory. As root FRR's daemons run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FRR as the routing daemon of the switch namespace: zebra installs routes
 // through nexthop objects and groups of its own, IPv6 routes through
 // link-local gateways, and changes IPv6 routes by taking the old one away

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the kernel changes under a resolution: routes through nexthop
 // objects and their groups (with the kernel's compatibility attributes and
 // without), gateways of the other family, policy rules, and the link table

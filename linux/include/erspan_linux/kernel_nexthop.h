@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Nexthop objects in the kernel (`ip nexthop`): a route that carries
 // RTA_NH_ID leads through the object of that id, a single next hop or a
 // group of them, instead of (or, with net.ipv4.nexthop_compat_mode=1, as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kernel's interfaces as the last dump and the notifications since
 // told them: what a refresh asks of a link (state, kind, VLAN, name) is
 // answered here instead of by one request per question.
