@@ -1,29 +1,32 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Figures of the Linux platform, on demand (root): a namespace pair as the
-# tests make it, with 100,000 kernel routes loaded on the switch side.
+# tests make it, with 1,000,000 kernel routes loaded on the switch side.
 #
-#   - the refresh cycle per record against the kernel, beside the same cycle
-#     on the simulated switch over the same network;
+#   - the refresh cycle per record and per tick against the kernel (and the
+#     netlink requests per record), beside the same cycle on the simulated
+#     switch over the same network;
 #   - the time from a route change (ip route replace) to the observe port
 #     re-programmed by erspan-agent: on the netlink event (early tick), and
 #     by the refresh timer alone (--timer-only, period 1000 ms).
 #
-#   scripts/bench-linux.sh [--routes N] [--changes N] [--build-dir DIR]
+#   scripts/bench-linux.sh [--routes N] [--changes N] [--build-dir DIR] [--no-latency]
 #
 # DIR: a build of the host preset elsewhere (default build/host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-routes=100000
+routes=1000000
 changes=20
+with_latency=1
 build=build/host
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --routes) routes=$2; shift 2 ;;
     --changes) changes=$2; shift 2 ;;
     --build-dir) build=$2; shift 2 ;;
-    *) echo "usage: $0 [--routes N] [--changes N] [--build-dir DIR]" >&2; exit 2 ;;
+    --no-latency) with_latency=0; shift ;;
+    *) echo "usage: $0 [--routes N] [--changes N] [--build-dir DIR] [--no-latency]" >&2; exit 2 ;;
   esac
 done
 [[ $(id -u) -eq 0 ]] || { echo "bench-linux: needs root to make network namespaces" >&2; exit 2; }
@@ -60,10 +63,10 @@ ip -n "${sw}" route add 10.9.0.0/16 via 10.1.0.1 dev a1
 
 echo "==== loading ${routes} ECMP routes into the switch namespace"
 start=$(date +%s.%N)
-# /28 routes from 10.64.0.0, as linux_refresh_bench spreads its observe ports.
+# /30 routes from 10.64.0.0, as linux_refresh_bench spreads its observe ports.
 awk -v n="${routes}" 'BEGIN { for (r = 0; r < n; ++r) {
-    a = 64 + int(r / 4096); b = int(r / 16) % 256; c = (r % 16) * 16;
-    printf "route add 10.%d.%d.%d/28 nexthop via 10.1.0.1 dev a1 nexthop via 10.2.0.1 dev a2\n", a, b, c } }' \
+    a = 64 + int(r / 16384); b = int(r / 64) % 256; c = (r % 64) * 4;
+    printf "route add 10.%d.%d.%d/30 nexthop via 10.1.0.1 dev a1 nexthop via 10.2.0.1 dev a2\n", a, b, c } }' \
   >"${work}/routes"
 ip -n "${sw}" -batch "${work}/routes"
 awk -v s="${start}" -v e="$(date +%s.%N)" 'BEGIN { printf "loaded in %.1f s\n", e - s }'
@@ -111,6 +114,7 @@ latency() {
                  label, NR, v[int((NR + 1) / 2)], v[1], v[NR], sum / NR }'
 }
 
+[[ ${with_latency} -eq 1 ]] || exit 0
 echo "==== route change to re-programmed observe port (erspan-agent)"
 latency "on the netlink event (period 600 s)" 0.05 --period 600000
 latency "by the timer alone (period 1000 ms)" 1 --period 1000 --timer-only

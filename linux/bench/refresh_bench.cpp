@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // The refresh cycle per record, against the kernel of a namespace (built as
 // linux_refresh_bench) or on the simulated switch (sim_refresh_bench), over
-// the same network: ROUTES /28 routes from 10.64.0.0, each an ECMP route
+// the same network: ROUTES /30 routes from 10.64.0.0, each an ECMP route
 // over 10.1.0.1 (L3 interface 1) and 10.2.0.1 (2), and RECORDS observe ports
 // spread over them. Each cycle is one tick of the main board's mirror core
 // (the timer event, the queue, ERSPAN_ProcTimerMsg); nothing changes
 // between cycles, so every record is resolved again and found unchanged.
+// It prints the median cycle per record and whole, and (against the
+// kernel) the netlink requests per record, each one a round trip.
 //
 //   linux_refresh_bench --netns NAME [--records N] [--cycles N] [--routes N]
 //   sim_refresh_bench [--records N] [--cycles N] [--routes N]
@@ -47,7 +49,8 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (name == "--cycles") {
             o.cycles = std::max(number, 1u);
         } else if (name == "--routes") {
-            o.routes = std::max(number, 1u);
+            // /30s from 10.64.0.0 stay inside 10.0.0.0/8 up to 4M routes.
+            o.routes = std::clamp(number, 1u, 4u << 20);
         } else {
             return false;
         }
@@ -57,7 +60,7 @@ bool parse(int argc, char** argv, Options& o) {
 
 uint32_t destinationOf(uint32_t record, const Options& o) {
     const uint32_t route = record * (o.routes / o.records);
-    return sim::ipv4("10.64.0.0") + route * 16u + 9u;
+    return sim::ipv4("10.64.0.0") + route * 4u + 1u;
 }
 
 #if !ERSPAN_BENCH_KERNEL
@@ -71,8 +74,8 @@ void buildSimulated(const Options& o) {
         l3.setArp({0, 0}, i, gw, {sim::mac("02:00:00:00:00:0" + std::to_string(i)), 0, i});
     }
     for (uint32_t r = 0; r < o.routes; ++r) {
-        const uint32_t net = sim::ipv4("10.64.0.0") + r * 16u;
-        l3.addRoute({0, 0}, sim::formatIpv4(net) + "/28",
+        const uint32_t net = sim::ipv4("10.64.0.0") + r * 4u;
+        l3.addRoute({0, 0}, sim::formatIpv4(net) + "/30",
                     {{sim::ipv4("10.1.0.1"), 1}, {sim::ipv4("10.2.0.1"), 2}});
     }
 }
@@ -127,15 +130,26 @@ int main(int argc, char** argv) {
     for (const MirrorArp& rec : chassis.mainBoard().db().mirrorArps().rows()) {
         resolved += rec.isResolved;
     }
-    std::vector<double> perRecord;
+#if ERSPAN_BENCH_KERNEL
+    const uint64_t requestsBefore = l3->netlink().requests();
+#endif
+    std::vector<double> perCycle;
     for (uint32_t c = 0; c < o.cycles; ++c) {
         const auto start = std::chrono::steady_clock::now();
         chassis.core().tick("main");
         const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-        perRecord.push_back(took.count() / o.records);
+        perCycle.push_back(took.count());
     }
-    std::printf("%s: %u routes, %u records (%u resolved), %u cycles: %.0f ns/record (median cycle)\n",
-                platform, o.routes, o.records, resolved, o.cycles, medianNs(perRecord));
+    const double cycle = medianNs(perCycle);
+    std::printf("%s: %u routes, %u records (%u resolved), %u cycles: %.0f ns/record, %.2f ms/tick "
+                "(median cycle)",
+                platform, o.routes, o.records, resolved, o.cycles, cycle / o.records, cycle / 1e6);
+#if ERSPAN_BENCH_KERNEL
+    const double requests = static_cast<double>(l3->netlink().requests() - requestsBefore);
+    std::printf(", %.2f netlink requests/record, %zu links in the table",
+                requests / (static_cast<double>(o.records) * o.cycles), l3->linkTable().size());
+#endif
+    std::printf("\n");
     for (uint32_t r = 0; r < o.records; ++r) {
         chassis.core().removeObservePort(sim::key(0, r));
     }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // The kernel's answers in the records of the L3 service (mapping in
-// kernel_l3.h). Every answer asks the kernel afresh: a refresh must see the
-// network as it is at that tick, and the kernel's look-ups are cheaper than
-// keeping a copy of its tables in step.
+// kernel_l3.h). Routes and neighbours are asked afresh for every record: a
+// refresh must see them as they are at that tick, and the kernel's look-up
+// of one is cheaper than keeping a copy of a million routes in step. The
+// links, asked several times per record and changing seldom, come from a
+// table kept by the kernel's link notifications.
 #include "erspan_linux/kernel_l3.h"
 
 #include <linux/neighbour.h>
+#include <linux/rtnetlink.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
 
@@ -48,7 +51,19 @@ std::unique_ptr<KernelL3> KernelL3::open(const KernelL3Config& config, std::stri
     if (!netlink) {
         return nullptr;
     }
-    std::unique_ptr<KernelL3> l3(new KernelL3(std::move(netlink), config));
+    // Subscribed before the dump, so that no change falls between the two.
+    std::unique_ptr<RtNetlink> linkEvents = RtNetlink::open(RTMGRP_LINK, error);
+    if (!linkEvents) {
+        return nullptr;
+    }
+    // Not root: the system's default buffer will do, with a dump more often.
+    (void)linkEvents->growReceiveBuffer(config.linkEventBuffer);
+    std::unique_ptr<KernelL3> l3(
+        new KernelL3(std::move(netlink), std::move(linkEvents), config));
+    if (const int err = l3->links_.load(*l3->netlink_); err != 0) {
+        error = "cannot read the kernel's interfaces: " + errnoText(err);
+        return nullptr;
+    }
     for (const auto& [vrfIndex, device] : config.vrfDevices) {
         KernelLink link;
         const int err = getLinkByName(*l3->netlink_, device, link);
@@ -93,6 +108,57 @@ void KernelL3::fail(const std::string& what, int err)
     }
 }
 
+void KernelL3::onNotification(const nlmsghdr& nlh)
+{
+    links_.apply(nlh);
+}
+
+int KernelL3::resyncLinks()
+{
+    const int err = links_.load(*netlink_);
+    if (err != 0) {
+        fail("link dump", err);
+    }
+    return err;
+}
+
+void KernelL3::followLinks()
+{
+    const int read = linkEvents_->readPending([this](const nlmsghdr& nlh) { onNotification(nlh); });
+    if (read != -ENOBUFS) {
+        if (read < 0) {
+            fail("reading link notifications", -read);
+        }
+        return;
+    }
+    // Some were lost: what is still queued is older than a dump taken
+    // after it, so it goes first; what comes after the dump is newer.
+    while (linkEvents_->readPending([](const nlmsghdr&) {}) == -ENOBUFS) {
+    }
+    resyncLinks();
+}
+
+const KernelLink* KernelL3::link(uint32_t ifIndex)
+{
+    // A read that finds nothing waiting is a fraction of a request's cost,
+    // and every answer then sees each change the kernel has told of.
+    followLinks();
+    if (const KernelLink* known = links_.find(ifIndex); known != nullptr) {
+        return known;
+    }
+    // Made since the last notification read (or never seen): the kernel says.
+    KernelLink asked;
+    const int err = getLink(*netlink_, ifIndex, asked);
+    if (err != 0) {
+        if (!isNoSuch(err)) {
+            fail("link get " + std::to_string(ifIndex), err);
+        }
+        return nullptr;
+    }
+    links_.put(asked);
+    return links_.find(ifIndex);
+}
+
 bool KernelL3::vrfMapped(uint32_t vrfIndex) const
 {
     return vrfIndex == 0 || vrfIfIndex_.contains(vrfIndex);
@@ -116,8 +182,21 @@ bool KernelL3::routeOf(const IpAddr& destination, uint32_t vrfIndex, KernelRoute
     return err == 0;
 }
 
+void KernelL3::noteGateways(const KernelRoute& route, uint32_t count)
+{
+    routeNote_.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        const KernelNextHop& hop = route.nextHops[i];
+        if (hop.otherFamily && hop.gateway.family != 0) {
+            routeNote_ += std::string(routeNote_.empty() ? "" : " ") + "gw" +
+                          std::to_string(i + 1) + "=" + formatIp(hop.gateway);
+        }
+    }
+}
+
 uint32_t KernelL3::nextHops(const RouteKey& key, NhpItem* items, uint32_t capacity, uint32_t* flags)
 {
+    routeNote_.clear();
     KernelRoute route;
     if (!routeOf(ipv4FromHost(key.dipV4), key.vrfIndex, route)) {
         return 0;
@@ -135,12 +214,14 @@ uint32_t KernelL3::nextHops(const RouteKey& key, NhpItem* items, uint32_t capaci
     if (flags != nullptr) {
         *flags = route.direct() ? ERSPAN_ROUTE_FLAG_DIRECT : 0u;
     }
+    noteGateways(route, count);
     return count;
 }
 
 uint32_t KernelL3::nextHopsV6(const RouteKeyV6& key, NhpItemV6* items, uint32_t capacity,
                               uint32_t* flags)
 {
+    routeNote_.clear();
     KernelRoute route;
     if (!routeOf(ipv6FromKey(key.dipV6), key.vrfIndex, route)) {
         return 0;
@@ -162,6 +243,7 @@ uint32_t KernelL3::nextHopsV6(const RouteKeyV6& key, NhpItemV6* items, uint32_t 
     if (flags != nullptr) {
         *flags = route.direct() ? ERSPAN_ROUTE_FLAG_DIRECT : 0u;
     }
+    noteGateways(route, count);
     return count;
 }
 
@@ -180,24 +262,26 @@ PortPlan planOutPort(const KernelLink& l3, const KernelLink& carrier)
 
 bool KernelL3::outPortOf(uint32_t ifIndex, const MacAddr& mac, OutPort& out)
 {
-    KernelLink link;
-    int err = getLink(*netlink_, ifIndex, link);
-    if (err != 0) {
-        if (!isNoSuch(err)) {
-            fail("link get " + std::to_string(ifIndex), err);
+    const KernelLink* found = link(ifIndex);
+    if (found == nullptr) {
+        return false;
+    }
+    // Copies: a look-up of the carrier may move the table's entries.
+    const KernelLink l3 = *found;
+    KernelLink carrier = l3;
+    if (l3.isVlan()) {
+        const KernelLink* lower = link(l3.lower);
+        if (lower == nullptr) {
+            return false;
         }
-        return false;
+        carrier = *lower;
     }
-    KernelLink carrier = link;
-    if (link.isVlan() && getLink(*netlink_, link.lower, carrier) != 0) {
-        return false;
-    }
-    const PortPlan plan = planOutPort(link, carrier);
+    const PortPlan plan = planOutPort(l3, carrier);
     out = plan.out;
     if (plan.fdbBridge == 0) {
         return true;
     }
-    err = bridgePortOf(*netlink_, plan.fdbBridge, mac, plan.fdbVlan, &out.port);
+    const int err = bridgePortOf(*netlink_, plan.fdbBridge, mac, plan.fdbVlan, &out.port);
     if (err != 0 && !isNoSuch(err)) {
         fail("bridge fdb of " + carrier.name, err);
     }
@@ -262,45 +346,30 @@ void KernelL3::learnNd(const NdMissData& data)
 
 uint32_t KernelL3::vsiOf(uint32_t ifIndex, uint32_t* vsi)
 {
-    KernelLink link;
-    const int err = getLink(*netlink_, ifIndex, link);
-    if (err != 0) {
-        if (!isNoSuch(err)) {
-            fail("link get " + std::to_string(ifIndex), err);
-        }
+    const KernelLink* found = link(ifIndex);
+    if (found == nullptr) {
         return sim::code::kNoVsi;
     }
-    *vsi = link.isVlan() ? link.vlanId : kVsiBase + ifIndex;
+    *vsi = found->isVlan() ? found->vlanId : kVsiBase + ifIndex;
     return sim::code::kOk;
 }
 
 bool KernelL3::supportsErspan(uint32_t ifIndex)
 {
-    KernelLink link;
-    const int err = getLink(*netlink_, ifIndex, link);
-    if (err != 0) {
-        if (!isNoSuch(err)) {
-            fail("link get " + std::to_string(ifIndex), err);
-        }
-        return false;
-    }
-    return !config_.noErspan.contains(link.name);
+    const KernelLink* found = link(ifIndex);
+    return found != nullptr && !config_.noErspan.contains(found->name);
 }
 
 bool KernelL3::linkUp(uint32_t port)
 {
-    KernelLink link;
-    const int err = getLink(*netlink_, port, link);
-    if (err != 0 && !isNoSuch(err)) {
-        fail("link get " + std::to_string(port), err);
-    }
-    return err == 0 && link.up();
+    const KernelLink* found = link(port);
+    return found != nullptr && found->up();
 }
 
 std::string KernelL3::interfaceName(uint32_t ifIndex)
 {
-    KernelLink link;
-    return getLink(*netlink_, ifIndex, link) == 0 ? link.name : std::to_string(ifIndex);
+    const KernelLink* found = link(ifIndex);
+    return found != nullptr ? found->name : std::to_string(ifIndex);
 }
 
 std::string KernelL3::missingFeatures()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// RTM_GETLINK for one interface, by index or by name.
+// RTM_GETLINK for one interface, by index or by name, or for all of them;
+// the same reading for the kernel's RTM_NEWLINK notifications.
 #include "erspan_linux/kernel_link.h"
 
 #include <libmnl/libmnl.h>
@@ -64,6 +65,8 @@ void readLinkInfo(const nlattr* linkInfo, KernelLink& link)
     }
 }
 
+}  // namespace
+
 int readLink(const nlmsghdr& nlh, KernelLink& link)
 {
     if (nlh.nlmsg_type != RTM_NEWLINK) {
@@ -98,6 +101,8 @@ int readLink(const nlmsghdr& nlh, KernelLink& link)
     return 0;
 }
 
+namespace {
+
 int ask(RtNetlink& netlink, NetlinkRequest& request, KernelLink& link)
 {
     int parsed = ENODATA;
@@ -126,6 +131,22 @@ int getLink(RtNetlink& netlink, uint32_t ifIndex, KernelLink& link)
     ifi.ifi_family = AF_UNSPEC;
     ifi.ifi_index = static_cast<int>(ifIndex);
     return ask(netlink, request, link);
+}
+
+int dumpLinks(RtNetlink& netlink, const std::function<void(const KernelLink&)>& onLink)
+{
+    NetlinkRequest request(RTM_GETLINK, NLM_F_REQUEST | NLM_F_DUMP);
+    request.header<ifinfomsg>().ifi_family = AF_UNSPEC;
+    int parsed = 0;
+    const int err = netlink.request(request, [&](const nlmsghdr& nlh) {
+        KernelLink link;
+        if (readLink(nlh, link) == 0) {
+            onLink(link);
+        } else if (parsed == 0) {
+            parsed = EPROTO;
+        }
+    });
+    return err != 0 ? err : parsed;
 }
 
 int getLinkByName(RtNetlink& netlink, const std::string& name, KernelLink& link)

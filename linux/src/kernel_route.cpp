@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // RTM_GETROUTE with RTM_F_FIB_MATCH: the kernel answers the FIB entry the
 // destination matches (prefix, table, every next hop of a multipath route
-// with its dead and linkdown flags) instead of a single resolved path.
+// with its dead and linkdown flags) instead of a single resolved path. A
+// route that leads through a nexthop object (RTA_NH_ID) is resolved through
+// that object: with net.ipv4.nexthop_compat_mode=0 the route carries no
+// next hop of its own, and the object's flags are the ones that count.
 #include "erspan_linux/kernel_route.h"
 
 #include <libmnl/libmnl.h>
@@ -10,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "erspan_linux/kernel_nexthop.h"
 
 namespace erspan_linux {
 namespace {
@@ -49,12 +54,21 @@ void readGateway(const nlattr* const* tb, int family, KernelNextHop& hop)
         }
     }
     if (tb[RTA_VIA] != nullptr) {
-        rtvia via{};
+        // struct rtvia: the family, then the address.
+        const auto* payload = static_cast<const uint8_t*>(mnl_attr_get_payload(tb[RTA_VIA]));
         const uint16_t size = mnl_attr_get_payload_len(tb[RTA_VIA]);
-        if (size >= sizeof via) {
-            std::memcpy(&via, mnl_attr_get_payload(tb[RTA_VIA]), sizeof via);
+        if (size >= sizeof(rtvia)) {
+            rtvia via{};
+            std::memcpy(&via, payload, sizeof via);
+            IpAddr gw;
+            gw.family = via.rtvia_family;
             hop.hasGateway = true;
-            hop.otherFamily = via.rtvia_family != family;
+            hop.otherFamily = gw.family != family;
+            if ((gw.family == AF_INET || gw.family == AF_INET6) &&
+                size - sizeof via == gw.size()) {
+                std::memcpy(gw.bytes, payload + sizeof via, gw.size());
+                hop.gateway = gw;
+            }
         }
     }
 }
@@ -109,6 +123,11 @@ int readRoute(const nlmsghdr& nlh, int family, KernelRoute& route)
         std::memcpy(route.prefix.bytes, mnl_attr_get_payload(tb[RTA_DST]), route.prefix.size());
     }
     route.table = tb[RTA_TABLE] != nullptr ? mnl_attr_get_u32(tb[RTA_TABLE]) : rtm.rtm_table;
+    if (tb[RTA_NH_ID] != nullptr) {
+        // The next hops are the object's (fibMatch asks for it).
+        route.nexthopId = mnl_attr_get_u32(tb[RTA_NH_ID]);
+        return 0;
+    }
     if (tb[RTA_MULTIPATH] != nullptr) {
         readMultipath(tb[RTA_MULTIPATH], family, route.nextHops);
         return 0;
@@ -152,7 +171,12 @@ int fibMatch(RtNetlink& netlink, const RouteQuery& query, KernelRoute& route)
             parsed = readRoute(nlh, family, route);
         }
     });
-    return err != 0 ? err : parsed;
+    if (err != 0 || parsed != 0 || route.nexthopId == 0) {
+        return err != 0 ? err : parsed;
+    }
+    const int resolved = resolveNexthop(netlink, route.nexthopId, family, route.nextHops);
+    // An object gone between the two answers: the route goes with it.
+    return resolved == ENOENT ? ENETUNREACH : resolved;
 }
 
 bool isNoRoute(int err)
@@ -168,11 +192,17 @@ std::string describe(const KernelRoute& route)
 {
     std::string text = formatIp(route.prefix) + "/" + std::to_string(route.prefixLength) +
                        " table " + std::to_string(route.table);
+    if (route.nexthopId != 0) {
+        text += " nhid " + std::to_string(route.nexthopId);
+    }
     for (const KernelNextHop& hop : route.nextHops) {
         text += " nexthop";
         if (hop.hasGateway) {
-            text +=
-                " via " + (hop.otherFamily ? std::string("(other family)") : formatIp(hop.gateway));
+            text += " via ";
+            if (hop.otherFamily) {
+                text += hop.gateway.family == AF_INET6 ? "inet6 " : "inet ";
+            }
+            text += hop.gateway.family != 0 ? formatIp(hop.gateway) : std::string("?");
         }
         text += " dev " + std::to_string(hop.ifIndex);
         if (hop.dead) {

@@ -155,6 +155,21 @@ std::unique_ptr<RtNetlink> RtNetlink::open(uint32_t groups, std::string& error)
     return std::unique_ptr<RtNetlink>(new RtNetlink(socket, mnl_socket_get_portid(socket)));
 }
 
+std::unique_ptr<RtNetlink> RtNetlink::openForChanges(std::string& error)
+{
+    std::unique_ptr<RtNetlink> socket = open(changeGroupMask(), error);
+    if (!socket) {
+        return nullptr;
+    }
+    // Kernels before 5.3 have no nexthop objects, and no routes through them.
+    const int err = socket->join(RTNLGRP_NEXTHOP);
+    if (err != 0 && err != EINVAL) {
+        error = "cannot join the nexthop notifications: " + errnoText(err);
+        return nullptr;
+    }
+    return socket;
+}
+
 RtNetlink::RtNetlink(mnl_socket* socket, uint32_t portId)
     : socket_(socket),
       portId_(portId),
@@ -173,10 +188,31 @@ int RtNetlink::fd() const
     return mnl_socket_get_fd(socket_);
 }
 
+int RtNetlink::join(unsigned group)
+{
+    int number = static_cast<int>(group);
+    if (mnl_socket_setsockopt(socket_, NETLINK_ADD_MEMBERSHIP, &number, sizeof number) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+int RtNetlink::growReceiveBuffer(int bytes)
+{
+    // SO_RCVBUFFORCE passes the system's limit where the caller may (root);
+    // SO_RCVBUF is bounded by it.
+    if (setsockopt(fd(), SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0 ||
+        setsockopt(fd(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0) {
+        return 0;
+    }
+    return errno;
+}
+
 int RtNetlink::request(NetlinkRequest& request, const OnMessage& onMessage)
 {
     nlmsghdr* nlh = request.message();
     nlh->nlmsg_seq = ++seq_;
+    ++requests_;
     // Without a dump the kernel answers once and then only with an
     // acknowledgement: asking for it tells the end of the answer.
     if ((nlh->nlmsg_flags & NLM_F_DUMP) != NLM_F_DUMP) {
@@ -220,6 +256,37 @@ int RtNetlink::readPending(const OnMessage& onMessage)
             ++count;
             nlh = mnl_nlmsg_next(nlh, &left);
         }
+    }
+}
+
+uint32_t changeGroupMask()
+{
+    // RTNLGRP_IPV6_RULE has no RTMGRP_ bit of its own: group n is bit n - 1.
+    constexpr uint32_t ipv6Rules = 1u << (RTNLGRP_IPV6_RULE - 1);
+    return RTMGRP_LINK | RTMGRP_NEIGH | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE | RTMGRP_IPV4_RULE |
+           ipv6Rules;
+}
+
+const char* changeOf(uint16_t type)
+{
+    switch (type) {
+        case RTM_NEWROUTE:
+        case RTM_DELROUTE:
+            return "route";
+        case RTM_NEWNEIGH:
+        case RTM_DELNEIGH:
+            return "neigh";
+        case RTM_NEWLINK:
+        case RTM_DELLINK:
+            return "link";
+        case RTM_NEWRULE:
+        case RTM_DELRULE:
+            return "rule";
+        case RTM_NEWNEXTHOP:
+        case RTM_DELNEXTHOP:
+            return "nexthop";
+        default:
+            return nullptr;
     }
 }
 

@@ -4,69 +4,16 @@
 // the kernel of a namespace.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
-#include "agent.h"
+#include "agent_on_lab.h"
 #include "observe_file.h"
-#include "sim/addr.h"
 #include "report_lines.h"
-#include "two_gateways.h"
 
 namespace {
 
 using erspan_agent::Agent;
 using erspan_agent::PortView;
+using netns_lab::AgentOnLab;
 using netns_lab::NetnsLab;
-
-constexpr auto kKernelSettles = std::chrono::seconds(5);
-
-// An agent on the switch namespace's kernel, printing into a scratch file.
-class AgentOnLab {
-public:
-    explicit AgentOnLab(NetnsLab& lab, const erspan_linux::KernelL3Config& config = {})
-        : l3_(netns_lab::openKernel(lab, config)),
-          out_(std::tmpfile()),
-          printer_({}, out_, [this](uint32_t ifIndex) { return l3_->interfaceName(ifIndex); })
-    {
-        if (l3_) {
-            agent_ = std::make_unique<Agent>(*l3_, printer_);
-        }
-    }
-    ~AgentOnLab()
-    {
-        agent_.reset();
-        std::fclose(out_);
-    }
-    bool ok() const { return agent_ != nullptr; }
-    Agent& agent() { return *agent_; }
-    erspan_linux::KernelL3& l3() { return *l3_; }
-
-    void add(const std::string& statements)
-    {
-        const erspan_agent::ObserveFile file = erspan_agent::parseObserveFile("test", statements);
-        ASSERT_TRUE(file.ok()) << file.errors.front();
-        std::string error;
-        ASSERT_TRUE(agent_->check(file.ports, error)) << error;
-        agent_->addAll(file.ports);
-    }
-    PortView view(uint32_t obIndex) { return agent_->views().at(obIndex); }
-    // Ticks until the port's view satisfies cond, within the kernel's settling time.
-    bool tickUntil(uint32_t obIndex, const std::function<bool(const PortView&)>& cond)
-    {
-        return netns_lab::waitFor(
-            [&] {
-                agent_->tick("timer");
-                return cond(view(obIndex));
-            },
-            kKernelSettles);
-    }
-
-private:
-    std::unique_ptr<erspan_linux::KernelL3> l3_;
-    std::FILE* out_;
-    erspan_agent::AgentPrinter printer_;
-    std::unique_ptr<Agent> agent_;
-};
 
 struct FamilyRow {
     const char* name;

@@ -3,6 +3,7 @@
 #include "netns_lab.h"
 
 #include <sys/mount.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -40,8 +41,16 @@ void removeNow(const char* name)
     (void)unlink(path);
 }
 
+// Daemons to kill on the way out (0: a free slot).
+std::atomic<int> g_pids[kSlots];
+
 void removeAll()
 {
+    for (int i = 0; i < kSlots; ++i) {
+        if (const int pid = g_pids[i].exchange(0); pid > 0) {
+            (void)kill(pid, SIGKILL);
+        }
+    }
     for (int i = 0; i < kSlots; ++i) {
         if (g_used[i].exchange(false)) {
             removeNow(g_made[i]);
@@ -109,6 +118,25 @@ bool linkIn(const std::string& ns, const std::string& name, erspan_linux::Kernel
 }
 
 }  // namespace
+
+void killAtExit(int pid)
+{
+    installCleanup();
+    for (int i = 0; i < kSlots; ++i) {
+        int free = 0;
+        if (g_pids[i].compare_exchange_strong(free, pid)) {
+            return;
+        }
+    }
+}
+
+void forgetPid(int pid)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        int mine = pid;
+        g_pids[i].compare_exchange_strong(mine, 0);
+    }
+}
 
 Output run(const std::string& command)
 {

@@ -63,6 +63,12 @@ private:
     std::string error_;
 };
 
+// A daemon the test started that must not outlive the test process, whatever
+// ends it (a daemon that changes its user loses PR_SET_PDEATHSIG): killed on
+// exit and on the signals a runner sends, until forgotten.
+void killAtExit(int pid);
+void forgetPid(int pid);
+
 // Polls cond every 10 ms until it holds or limit has passed.
 bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit);
 

@@ -185,6 +185,10 @@ int runLoop(Agent& agent, erspan_linux::RtNetlink& events, const LoopOptions& op
         return 2;
     }
     EarlyTicks early(fds.coalesce, options.debounceMs);
+    // Nexthop objects' group is past the bind mask's 32 bits; a replaced
+    // object moves its routes without a route notification. Kernels without
+    // nexthop objects (before 5.3) refuse it, and have nothing to tell.
+    (void)events.join(RTNLGRP_NEXTHOP);
     enum { kSignals, kDeadline, kPeriod, kCoalesce, kEvents, kFixed };
     std::vector<pollfd> watched;
     int wait = -1;

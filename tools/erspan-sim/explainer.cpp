@@ -39,6 +39,18 @@ std::optional<uint64_t> argValue(const std::string& args, const std::string& lab
     return std::nullopt;
 }
 
+// "label=WORD": the word, up to the next space.
+std::optional<std::string> argWord(const std::string& args, const std::string& label) {
+    const std::string key = label + "=";
+    for (size_t at = 0; (at = args.find(key, at)) != std::string::npos; at += key.size()) {
+        if (at == 0 || args[at - 1] == ' ') {
+            const size_t from = at + key.size();
+            return args.substr(from, args.find(' ', from) - from);
+        }
+    }
+    return std::nullopt;
+}
+
 // Reads the calls after the route lookup one by one.
 class CallReader {
 public:
@@ -183,9 +195,14 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
     const std::vector<Hop> hops = hopsOf(lookup, count <= ERSPAN_NHP_ITEM_CAPACITY ? count : 0);
     for (size_t i = 0; i < hops.size() && !accepted; ++i) {
         const Hop& hop = hops[i];
-        std::string line = "next hop " + num(i + 1) + ": " +
-                           (hop.noAddress ? std::string("") : "via " + hop.ip + " ") + "dev " +
-                           num(hop.ifIndex) + ": ";
+        // A gateway the record cannot hold (of the other family) is named
+        // by the look-up's own words, when the platform gave them.
+        const std::optional<std::string> otherGateway = argWord(lookup.args, "gw" + num(i + 1));
+        const std::string via =
+            otherGateway ? "via " + *otherGateway + " (a gateway of the other family) "
+            : hop.noAddress ? std::string("")
+                            : "via " + hop.ip + " ";
+        std::string line = "next hop " + num(i + 1) + ": " + via + "dev " + num(hop.ifIndex) + ": ";
         const auto off = [&](const char* expected) {
             const sim::Call* c = reader.next();
             return line + "(the calls do not follow: " + expected + " expected, " +

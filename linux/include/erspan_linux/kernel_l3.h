@@ -10,8 +10,10 @@
 //              names for it, as `ip route get fibmatch ADDR vrf DEV`. An
 //              index without a device has no routes. vrId is not used:
 //              one kernel is one virtual router.
-//   next hops  in the kernel's order; one marked dead or linkdown is not
-//              valid; a route none of whose next hops has a gateway is
+//   next hops  in the kernel's order (a route through a nexthop object:
+//              the object's, or its group's members in order, each with
+//              its own flags); one marked dead or linkdown, or whose
+//              gateway is of the other family, is not valid; a route none of whose next hops has a gateway is
 //              direct; in a route mixing both, a next hop without gateway
 //              names the destination itself.
 //   neighbour  the kernel's entry for (L3 interface, address): REACHABLE,
@@ -41,6 +43,7 @@
 #include <string>
 
 #include "erspan_linux/kernel_link.h"
+#include "erspan_linux/link_table.h"
 #include "erspan_linux/kernel_neigh.h"
 #include "erspan_linux/kernel_route.h"
 #include "erspan_linux/netlink.h"
@@ -53,6 +56,10 @@ inline constexpr uint32_t kVsiBase = 4096;
 struct KernelL3Config {
     std::map<uint32_t, std::string> vrfDevices{};  // vrfIndex -> VRF device name
     std::set<std::string> noErspan{};              // interfaces that carry no ERSPAN
+    // The receive buffer of the link notifications, bytes: room for a burst
+    // (a thousand VLAN interfaces made at once) before the kernel drops some
+    // and the table is dumped again.
+    int linkEventBuffer = 4 * 1024 * 1024;
 };
 
 struct OutPort {
@@ -88,12 +95,31 @@ public:
     void learnNd(const NdMissData& data);
     uint32_t vsiOf(uint32_t ifIndex, uint32_t* vsi);
     bool supportsErspan(uint32_t ifIndex);
+    // What the last route answer's records cannot hold, for the journal:
+    // "gwN=ADDR" for each next hop N (from 1) whose gateway is of the other
+    // family (written as the destination, not valid); empty when none.
+    const std::string& routeNote() const { return routeNote_; }
     bool linkUp(uint32_t port);
     // Learning as the services ask for it: the kernel resolves on its own once
     // asked, so there is nothing pending to stop.
     void stopArpMiss(uint32_t) {}
     void saveArpMiss(uint32_t, const ArpEntry& entry) { learnArp(entry); }
     void triggerNdMiss(const NdMissData& data, uint32_t) { learnNd(data); }
+
+    // The link table follows the kernel by itself: the link notifications
+    // waiting on a socket of its own are applied before every answer about
+    // a link (so each sees every change the kernel has told of), and on a
+    // loss of them (ENOBUFS) the table is dumped again. A loop that
+    // reads notifications anyway may hand each message here as well; any
+    // message that is not about a link is ignored.
+    void onNotification(const nlmsghdr& nlh);
+    // A full re-dump of the links, as after an overrun of the
+    // notifications. 0 or the errno (the failure is kept as well).
+    int resyncLinks();
+    // One interface as the table has it (asked of the kernel on a miss);
+    // null when the kernel has none. Valid until the next call on this.
+    const KernelLink* link(uint32_t ifIndex);
+    const LinkTable& linkTable() const { return links_; }
 
     // Where a neighbour with this MAC behind the L3 interface leaves.
     bool outPortOf(uint32_t ifIndex, const MacAddr& mac, OutPort& out);
@@ -118,18 +144,27 @@ public:
     static void setCurrent(KernelL3* l3);
 
 private:
-    KernelL3(std::unique_ptr<RtNetlink> netlink, KernelL3Config config)
-        : netlink_(std::move(netlink)), config_(std::move(config))
+    KernelL3(std::unique_ptr<RtNetlink> netlink, std::unique_ptr<RtNetlink> linkEvents,
+             KernelL3Config config)
+        : netlink_(std::move(netlink)),
+          linkEvents_(std::move(linkEvents)),
+          config_(std::move(config))
     {
     }
+    // Applies the link notifications waiting on linkEvents_.
+    void followLinks();
     bool routeOf(const IpAddr& destination, uint32_t vrfIndex, KernelRoute& route);
     uint32_t neighbourOf(ArpEntry& entry, const IpAddr& addr);
     void fail(const std::string& what, int err);
+    void noteGateways(const KernelRoute& route, uint32_t count);
 
     std::unique_ptr<RtNetlink> netlink_;
+    std::unique_ptr<RtNetlink> linkEvents_;
+    LinkTable links_;
     KernelL3Config config_;
     std::map<uint32_t, uint32_t> vrfIfIndex_{};
     std::string failure_{};
+    std::string routeNote_{};
 };
 
 }  // namespace erspan_linux

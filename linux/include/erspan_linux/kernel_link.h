@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "erspan_linux/netlink.h"
@@ -35,6 +36,11 @@ struct KernelLink {
 // 0 with link filled, or an errno (ENODEV: no such interface).
 int getLink(RtNetlink& netlink, uint32_t ifIndex, KernelLink& link);
 int getLinkByName(RtNetlink& netlink, const std::string& name, KernelLink& link);
+// Every interface, each handed to onLink; 0 or an errno.
+int dumpLinks(RtNetlink& netlink, const std::function<void(const KernelLink&)>& onLink);
+// An RTM_NEWLINK message (an answer or a notification) read into link; 0,
+// or EPROTO for another message type.
+int readLink(const nlmsghdr& nlh, KernelLink& link);
 
 }  // namespace erspan_linux
 

@@ -19,8 +19,9 @@ struct KernelNextHop {
     uint32_t ifIndex = 0;
     bool dead = false;      // RTNH_F_DEAD
     bool linkDown = false;  // RTNH_F_LINKDOWN
-    // A gateway of the other family (an IPv4 route via an IPv6 gateway)
-    // cannot be written into the route's next-hop record.
+    // A gateway of the other family (an IPv4 route via an IPv6 gateway,
+    // RTA_VIA or a nexthop object of the other family) cannot be written
+    // into the route's next-hop record; gateway still holds it.
     bool otherFamily = false;
 
     bool usable() const { return !dead && !linkDown && !otherFamily; }
@@ -30,6 +31,7 @@ struct KernelRoute {
     IpAddr prefix{};
     uint8_t prefixLength = 0;
     uint32_t table = 0;
+    uint32_t nexthopId = 0;  // RTA_NH_ID: the next hops are this object's
     std::vector<KernelNextHop> nextHops;
 
     // A route none of whose next hops has a gateway: the destination is a

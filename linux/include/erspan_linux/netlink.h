@@ -65,6 +65,9 @@ public:
     // groups: RTMGRP_* bits to subscribe to (0 for a request socket).
     // Null with the reason in error.
     static std::unique_ptr<RtNetlink> open(uint32_t groups, std::string& error);
+    // A socket subscribed to every change a resolution depends on:
+    // changeGroupMask() and the nexthop objects' group.
+    static std::unique_ptr<RtNetlink> openForChanges(std::string& error);
     ~RtNetlink();
     RtNetlink(const RtNetlink&) = delete;
     RtNetlink& operator=(const RtNetlink&) = delete;
@@ -78,15 +81,32 @@ public:
     // message over. Returns how many were read; -errno on a socket error
     // (ENOBUFS: the kernel dropped notifications, which only means "changed").
     int readPending(const OnMessage& onMessage);
+    // Joins a notification group by number (RTNLGRP_*), also those past
+    // the 32 bits of the bind mask. 0 or the errno.
+    int join(unsigned group);
+    // Sets the receive buffer to this many bytes (as root, also past the
+    // system's limit), so that a burst overruns it later. 0 or the errno.
+    int growReceiveBuffer(int bytes);
     int fd() const;
+    // Requests sent so far (round trips to the kernel), for measurements.
+    uint64_t requests() const { return requests_; }
 
 private:
     RtNetlink(mnl_socket* socket, uint32_t portId);
     mnl_socket* socket_;
     uint32_t portId_;
     uint32_t seq_;
+    uint64_t requests_ = 0;
     std::vector<uint8_t> buffer_;
 };
+
+// The bind mask of the notifications a resolution depends on: links,
+// neighbours, IPv4 and IPv6 routes, IPv4 and IPv6 policy rules. The nexthop
+// objects' group (RTNLGRP_NEXTHOP) is past the mask's 32 bits: join() it.
+uint32_t changeGroupMask();
+// What a notification of this type changed: "route", "neigh", "link",
+// "rule" or "nexthop"; null for any other message.
+const char* changeOf(uint16_t type);
 
 // errno as words, "No such file or directory (ENOENT)" style.
 std::string errnoText(int err);

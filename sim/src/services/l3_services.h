@@ -173,6 +173,13 @@ private:
             }
         }
         call.items(items, count, flags);
+        // Words about the answer that its records cannot hold (a back-end
+        // may say them: the kernel's gateways of the other family).
+        if constexpr (requires { l3->routeNote(); }) {
+            if (l3 != nullptr && call.recording() && !l3->routeNote().empty()) {
+                call.text(l3->routeNote());
+            }
+        }
         return call.done(count);
     }
 };
