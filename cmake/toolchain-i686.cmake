@@ -15,3 +15,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/lib/i386-linux-gnu)
 # Debian's packaged GoogleTest and benchmark are 64-bit only: GoogleTest is
 # built from source (cmake/googletest.cmake).
 set(ERSPAN_GTEST_FROM_SOURCE ON CACHE BOOL "" FORCE)
+# pkg-config finds the i386 libraries of Debian's multiarch -dev packages.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")

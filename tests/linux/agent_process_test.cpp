@@ -144,7 +144,7 @@ TEST(AgentRunning, FollowsARouteChangeOnTheNetlinkEventAndRemovesAllOnSigterm)
         agent.lineMatching(resolvedVia("10.2.0.1"), std::chrono::seconds(10));
     ASSERT_TRUE(moved) << agent.errors();
     const nlohmann::json j = json(*moved);
-    EXPECT_EQ(j.value("cause", ""), "route");
+    EXPECT_NE(j.value("cause", "").find("route"), std::string::npos) << j.dump();
     EXPECT_EQ(j.value("out-dev", ""), "a2");
     std::printf("route change to re-programmed observe port: %.1f ms (includes ip(8) itself)\n",
                 (j.value("time", 0.0) - changedAt) * 1000.0);

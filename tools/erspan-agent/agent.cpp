@@ -357,12 +357,12 @@ erspan_linux::CopyTarget Agent::targetOf(const PortObserveCfg& cfg, bool cycle) 
         return target;  // nowhere: frames of its sessions are counted, not copied
     }
     const RouteInfo& info = port->info;
-    erspan_linux::KernelLink out;
-    if (erspan_linux::getLink(l3_.netlink(), info.outIfIndex, out) != 0) {
+    const erspan_linux::KernelLink* out = l3_.link(info.outIfIndex);  // the link table, no request
+    if (out == nullptr) {
         return target;
     }
     target.outIfIndex = info.outIfIndex;
-    target.srcMac = out.mac;
+    target.srcMac = out->mac;
     // The head of this cycle gives the next hop's MAC in use; a cycle
     // without one goes back to the record's.
     const uint8_t* mac = rec->nhMac;

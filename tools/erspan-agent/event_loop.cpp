@@ -57,29 +57,6 @@ bool drainTimer(int fd)
     return ::read(fd, &expirations, sizeof expirations) == sizeof expirations;
 }
 
-const char* causeOf(uint16_t type)
-{
-    switch (type) {
-        case RTM_NEWROUTE:
-        case RTM_DELROUTE:
-            return "route";
-        case RTM_NEWNEIGH:
-        case RTM_DELNEIGH:
-            return "neigh";
-        case RTM_NEWLINK:
-        case RTM_DELLINK:
-            return "link";
-        case RTM_NEWRULE:
-        case RTM_DELRULE:
-            return "rule";
-        case RTM_NEWNEXTHOP:
-        case RTM_DELNEXTHOP:
-            return "nexthop";
-        default:
-            return nullptr;
-    }
-}
-
 sigset_t loopSignals()
 {
     sigset_t set;
@@ -114,22 +91,40 @@ bool openFds(const LoopOptions& options, Fds& fds, std::string& error)
     return true;
 }
 
+// The causes of one tick, each once, in the order they came: "route+neigh".
+std::string joinCauses(const std::string& have, const std::string& more)
+{
+    std::string out = have;
+    size_t at = 0;
+    while (at <= more.size()) {
+        size_t end = more.find('+', at);
+        if (end == std::string::npos) {
+            end = more.size();
+        }
+        const std::string one = more.substr(at, end - at);
+        const std::string bounded = "+" + out + "+";
+        if (!one.empty() && bounded.find("+" + one + "+") == std::string::npos) {
+            out += (out.empty() ? "" : "+") + one;
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
 // The early ticks: at once for the first change, then one per window.
 class EarlyTicks {
 public:
     EarlyTicks(int timerFd, uint32_t windowMs) : timer_(timerFd), window_(windowMs) {}
 
-    // A change was seen; true: tick now.
-    bool changed(const char* cause)
+    // Changes were seen (their causes, "route+neigh"); true: tick now.
+    bool changed(const std::string& cause)
     {
         const Clock::time_point now = Clock::now();
         if (!armed_ && now - last_ >= std::chrono::milliseconds(window_)) {
             last_ = now;
             return true;
         }
-        if (pending_.empty()) {
-            pending_ = cause;
-        }
+        pending_ = joinCauses(pending_, cause);
         if (!armed_) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                                   last_ + std::chrono::milliseconds(window_) - now)
@@ -160,13 +155,6 @@ private:
 
 }  // namespace
 
-uint32_t changeGroups()
-{
-    // The IPv6 rule group has no legacy mask of its own; its bit is the group's.
-    return RTMGRP_LINK | RTMGRP_NEIGH | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE | RTMGRP_IPV4_RULE |
-           (1u << (RTNLGRP_IPV6_RULE - 1));
-}
-
 bool blockStopSignals(std::string& error)
 {
     const sigset_t set = loopSignals();
@@ -185,10 +173,6 @@ int runLoop(Agent& agent, erspan_linux::RtNetlink& events, const LoopOptions& op
         return 2;
     }
     EarlyTicks early(fds.coalesce, options.debounceMs);
-    // Nexthop objects' group is past the bind mask's 32 bits; a replaced
-    // object moves its routes without a route notification. Kernels without
-    // nexthop objects (before 5.3) refuse it, and have nothing to tell.
-    (void)events.join(RTNLGRP_NEXTHOP);
     enum { kSignals, kDeadline, kPeriod, kCoalesce, kEvents, kFixed };
     std::vector<pollfd> watched;
     int wait = -1;
@@ -226,13 +210,13 @@ int runLoop(Agent& agent, erspan_linux::RtNetlink& events, const LoopOptions& op
             return 0;
         }
         if (watched[kEvents].revents != 0) {
-            const char* cause = nullptr;
+            std::string cause;
             const int read = events.readPending([&](const nlmsghdr& nlh) {
                 if (services.notification) {
                     services.notification(nlh);
                 }
-                if (cause == nullptr) {
-                    cause = causeOf(nlh.nlmsg_type);
+                if (const char* what = erspan_linux::changeOf(nlh.nlmsg_type)) {
+                    cause = joinCauses(cause, what);
                 }
             });
             if (read == -ENOBUFS) {
@@ -242,7 +226,7 @@ int runLoop(Agent& agent, erspan_linux::RtNetlink& events, const LoopOptions& op
                 error = "reading rtnetlink notifications: " + errnoText(-read);
                 return 2;
             }
-            if (cause != nullptr && early.changed(cause)) {
+            if (!cause.empty() && early.changed(cause)) {
                 agent.tick(cause);
             }
         }

@@ -41,9 +41,6 @@ struct LoopServices {
     std::function<void(const nlmsghdr&)> notification{};
 };
 
-// The notification groups the early tick listens to.
-uint32_t changeGroups();
-
 // Blocks the signals the loop takes (SIGINT, SIGTERM, SIGHUP, SIGUSR1) so
 // that they arrive through it only; call before anything else can be
 // interrupted.

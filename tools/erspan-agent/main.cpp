@@ -158,7 +158,7 @@ int run(const Options& options)
         return fail("this kernel lacks " + missing);
     }
     std::unique_ptr<erspan_linux::RtNetlink> events =
-        erspan_linux::RtNetlink::open(erspan_agent::changeGroups(), error);
+        erspan_linux::RtNetlink::openForChanges(error);
     if (!events) {
         return fail(error);
     }
