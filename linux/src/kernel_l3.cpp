@@ -191,6 +191,11 @@ void KernelL3::noteGateways(const KernelRoute& route, uint32_t count)
             routeNote_ += std::string(routeNote_.empty() ? "" : " ") + "gw" +
                           std::to_string(i + 1) + "=" + formatIp(hop.gateway);
         }
+        // The kernel's own reason for a next hop the record cannot use.
+        if (hop.dead || hop.linkDown) {
+            routeNote_ += std::string(routeNote_.empty() ? "" : " ") + "mark" +
+                          std::to_string(i + 1) + "=" + (hop.dead ? "dead" : "linkdown");
+        }
     }
 }
 

@@ -88,12 +88,25 @@ TEST(AgentOnce, ExplainTellsEachNextHopsVerdictAndTheDecision)
     const netns_lab::AgentRun text =
         netns_lab::runAgent({"--once", "--explain", "--netns", lab.switchNs(), ports.path()});
     ASSERT_EQ(text.status, 0) << text.out << text.err;
-    const std::string a1 = std::to_string(lab.ifIndex("a1"));
     EXPECT_TRUE(contains(text.out, "  route: 2 next hops, flags 0\n")) << text.out;
-    EXPECT_TRUE(contains(text.out, "  next hop 1: via 10.1.0.1 dev " + a1 + ": arp " +
-                                       lab.routerMac("b1") + " port " + a1 + ": accepted\n"))
+    EXPECT_TRUE(contains(text.out, "  next hop 1: via 10.1.0.1 dev a1: arp " + lab.routerMac("b1") +
+                                       " port a1: accepted\n"))
+        << "interfaces named as the port line names them\n"
         << text.out;
     EXPECT_TRUE(contains(text.out, "  decision: ECMP (2 next hops, ecmp-mark 1)\n")) << text.out;
+    // The kernel's mark of a next hop whose carrier went, said as the kernel says it.
+    ASSERT_TRUE(lab.rt("link set b1 down"));
+    ASSERT_TRUE(netns_lab::waitFor(
+        [&] {
+            return lab.swOut("route show 10.9.0.0/16").text.find("linkdown") != std::string::npos;
+        },
+        std::chrono::seconds(5)))
+        << "the kernel never marked the next hop";
+    const netns_lab::AgentRun down =
+        netns_lab::runAgent({"--once", "--explain", "--netns", lab.switchNs(), ports.path()});
+    EXPECT_TRUE(contains(down.out, "  next hop 1: via 10.1.0.1 dev a1: marked invalid (linkdown) "
+                                   "(valid 0)\n"))
+        << down.out;
 
     const netns_lab::AgentRun json = netns_lab::runAgent(
         {"--once", "--explain", "--json", "--netns", lab.switchNs(), ports.path()});

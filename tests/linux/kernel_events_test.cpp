@@ -218,8 +218,9 @@ TEST(OtherFamilyExplain, ExplainNamesItAndThePortGoesByTheNextHopThatIsValid)
     ASSERT_TRUE(v.resolved);
     EXPECT_EQ(v.nextHop, "10.2.0.1");
     const std::string text = on.printed();
-    const std::string hop1 = "next hop 1: via 2001:db8:1::1 (a gateway of the other family) dev " +
-                             std::to_string(lab.ifIndex("a1")) + ": marked invalid (valid 0)";
+    const std::string hop1 =
+        "next hop 1: via 2001:db8:1::1 (a gateway of the other family) dev a1: marked invalid "
+        "(valid 0)";
     EXPECT_NE(text.find(hop1), std::string::npos) << text;
     EXPECT_TRUE(on.agent().removeAll());
 }

@@ -30,6 +30,8 @@ Agent::Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer,
     chassis.bus().setHistory(false);
     chassis.memory().setHistory(false);
     erspan_linux::KernelL3::setCurrent(&l3_);
+    // The explanation names interfaces as the port lines do.
+    explainer_.setInterfaceNames([this](uint32_t ifIndex) { return l3_.interfaceName(ifIndex); });
 }
 
 Agent::~Agent()

@@ -84,9 +84,6 @@ private:
     size_t at_;
 };
 
-std::string entryText(const ArpEntry& e, bool nd) {
-    return std::string(nd ? "nd " : "arp ") + sim::formatMac(e.mac) + " port " + num(e.outIfIndex);
-}
 
 }  // namespace
 
@@ -202,14 +199,17 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
             otherGateway ? "via " + *otherGateway + " (a gateway of the other family) "
             : hop.noAddress ? std::string("")
                             : "via " + hop.ip + " ";
-        std::string line = "next hop " + num(i + 1) + ": " + via + "dev " + num(hop.ifIndex) + ": ";
+        std::string line = "next hop " + num(i + 1) + ": " + via + "dev " + ifName(hop.ifIndex) + ": ";
         const auto off = [&](const char* expected) {
             const sim::Call* c = reader.next();
             return line + "(the calls do not follow: " + expected + " expected, " +
                    (c == nullptr ? std::string("none") : c->name) + " found)";
         };
         if (!direct && hop.valid != 1) {
-            lines.push_back(line + "marked invalid (valid " + num(hop.valid) + ")");
+            // Why, when the platform said: the kernel's own mark of the next hop.
+            const std::optional<std::string> mark = argWord(lookup.args, "mark" + num(i + 1));
+            lines.push_back(line + "marked invalid" + (mark ? " (" + *mark + ")" : std::string()) +
+                            " (valid " + num(hop.valid) + ")");
             continue;
         }
         const sim::Call* capable = reader.take("MIRR_IFM_IsIfIndexSupportByErspan");
@@ -218,7 +218,7 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
             break;
         }
         if (capable->result == 0) {
-            lines.push_back(line + "interface " + num(hop.ifIndex) + " not ERSPAN-capable");
+            lines.push_back(line + "interface " + ifName(hop.ifIndex) + " not ERSPAN-capable");
             continue;
         }
         ArpEntry entry{};
@@ -249,7 +249,7 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
                 break;
             }
             if (link->result == 0) {
-                lines.push_back(line + entryText(entry, false) + ", port " + num(entry.outIfIndex) +
+                lines.push_back(line + entryText(entry, false) + ", port " + ifName(entry.outIfIndex) +
                                 " down");
                 continue;
             }
@@ -287,7 +287,7 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
         }
         if (vsi->result != 0) {
             lines.push_back(line + entryText(entry, v6) + ", no VSI on interface " +
-                            num(hop.ifIndex) + " (" + codeText(vsi->result) + ")");
+                            ifName(hop.ifIndex) + " (" + codeText(vsi->result) + ")");
             continue;
         }
         lines.push_back(line + entryText(entry, v6) + ": accepted");
@@ -338,6 +338,14 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
         lines.push_back("stored and announced (table-sync 2)");
     }
     return lines;
+}
+
+std::string Explainer::ifName(uint32_t ifIndex) const {
+    return nameOf_ ? nameOf_(ifIndex) : num(ifIndex);
+}
+
+std::string Explainer::entryText(const ArpEntry& e, bool nd) const {
+    return std::string(nd ? "nd " : "arp ") + sim::formatMac(e.mac) + " port " + ifName(e.outIfIndex);
 }
 
 }  // namespace erspan_sim

@@ -41,6 +41,10 @@ public:
     // the call is taken in (empty: none); without it the lines name no route.
     using PrefixOf = std::function<std::string(const sim::Call& lookup)>;
     explicit Explainer(PrefixOf prefixOf = nullptr) : prefixOf_(std::move(prefixOf)) {}
+    // Interfaces named as the caller names them (a kernel's "sw0"); without
+    // it, by their index.
+    using NameOf = std::function<std::string(uint32_t ifIndex)>;
+    void setInterfaceNames(NameOf nameOf) { nameOf_ = std::move(nameOf); }
 
     // Every call, in the journal's order.
     void take(const sim::Call& call);
@@ -62,8 +66,11 @@ private:
         bool open = false;
     };
     std::vector<std::string> linesOf(const Resolution& r, const PortObserveCfg& cfg) const;
+    std::string ifName(uint32_t ifIndex) const;
+    std::string entryText(const ArpEntry& e, bool nd) const;
 
     PrefixOf prefixOf_;
+    NameOf nameOf_;
     std::map<std::string, Capture> captures_;
     std::map<std::pair<std::string, uint32_t>, Resolution> resolutions_;
 };
