@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agent_process.h"
+#include "erspanctl_run.h"
 #include "json_schema_check.h"
 #include "scratch_dir.h"
 #include "two_gateways.h"
@@ -46,23 +47,14 @@ public:
     std::string socket() const { return scratch_.path() + "/ctl.sock"; }
     netns_lab::AgentProcess& agent() { return *agent_; }
 
-    // erspanctl, optionally as another user; its answer kept for the schema check.
     netns_lab::Output ctl(const std::string& command, const std::string& asUser = "")
     {
-        const std::string prefix =
-            asUser.empty() ? "" : "setpriv --reuid=" + asUser + " --regid=" + asUser + " --clear-groups ";
-        netns_lab::Output out = netns_lab::run(prefix + ERSPANCTL_PATH + " -s " + socket() + " " +
-                                               command);
-        if (command.rfind("--json", 0) == 0 && !out.text.empty() && out.text[0] == '{') {
-            answers_.push_back(out.text.substr(0, out.text.find('\n')));
-        }
-        return out;
+        return ctl_.run(command, asUser);
     }
     Json json(const std::string& command)
     {
-        const netns_lab::Output out = ctl("--json " + command);
-        const Json j = Json::parse(out.text.substr(0, out.text.find('\n')), nullptr, false);
-        EXPECT_TRUE(j.is_object()) << command << ": " << out.text;
+        const Json j = ctl_.json(command);
+        EXPECT_TRUE(j.is_object()) << command;
         return j;
     }
     void stopAndCheck()
@@ -70,15 +62,15 @@ public:
         agent_->signal(SIGTERM);
         EXPECT_EQ(agent_->wait(std::chrono::seconds(10)), 0) << agent_->errors();
         std::vector<std::string> lines = agent_->lines();
-        lines.insert(lines.end(), answers_.begin(), answers_.end());
+        lines.insert(lines.end(), ctl_.answers().begin(), ctl_.answers().end());
         EXPECT_TRUE(netns_lab::followTheAgentSchema(lines));
     }
 
 private:
     netns_lab::ScratchDir scratch_;
     std::string file_;
+    netns_lab::Erspanctl ctl_{scratch_.path() + "/ctl.sock"};
     std::unique_ptr<netns_lab::AgentProcess> agent_;
-    std::vector<std::string> answers_;
     bool ready_ = false;
 };
 

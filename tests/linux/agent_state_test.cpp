@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agent_process.h"
+#include "erspanctl_run.h"
 #include "erspan_linux/dataplane_abi.h"
 #include "json_schema_check.h"
 #include "scratch_dir.h"
@@ -62,15 +63,8 @@ public:
         lines_.insert(lines_.end(), agent_->lines().begin(), agent_->lines().end());
     }
     netns_lab::AgentProcess& agent() { return *agent_; }
-    netns_lab::Output ctl(const std::string& command)
-    {
-        return netns_lab::run(std::string(ERSPANCTL_PATH) + " -s " + socket() + " " + command);
-    }
-    Json json(const std::string& command)
-    {
-        const netns_lab::Output out = ctl("--json " + command);
-        return Json::parse(out.text.substr(0, out.text.find('\n')), nullptr, false);
-    }
+    netns_lab::Output ctl(const std::string& command) { return ctl_.run(command); }
+    Json json(const std::string& command) { return ctl_.json(command); }
     // Every line any of its runs printed.
     std::vector<std::string> allLines() const
     {
@@ -103,6 +97,7 @@ public:
 private:
     NetnsLab& lab_;
     netns_lab::ScratchDir scratch_;
+    netns_lab::Erspanctl ctl_{scratch_.path() + "/ctl.sock"};
     std::unique_ptr<netns_lab::AgentProcess> agent_;
     std::vector<std::string> lines_;
 };

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agent_process.h"
+#include "erspanctl_run.h"
 #include "erspan_linux/netns.h"
 #include "json_schema_check.h"
 #include "scratch_dir.h"
@@ -125,15 +126,7 @@ public:
                 std::chrono::seconds(10))
             .has_value();
     }
-    netns_lab::Output ctl(const std::string& command)
-    {
-        netns_lab::Output out =
-            netns_lab::run(std::string(ERSPANCTL_PATH) + " -s " + socket() + " " + command);
-        if (command.rfind("--json", 0) == 0) {
-            answers_.push_back(out.text.substr(0, out.text.find('\n')));
-        }
-        return out;
-    }
+    netns_lab::Output ctl(const std::string& command) { return ctl_.run(command); }
     // SIGTERM, a clean exit, and every JSON line the agent and erspanctl
     // printed valid against the schema.
     void stopAndCheck()
@@ -141,7 +134,7 @@ public:
         agent_->signal(SIGTERM);
         EXPECT_EQ(agent_->wait(std::chrono::seconds(10)), 0) << agent_->errors();
         std::vector<std::string> lines = agent_->lines();
-        lines.insert(lines.end(), answers_.begin(), answers_.end());
+        lines.insert(lines.end(), ctl_.answers().begin(), ctl_.answers().end());
         EXPECT_TRUE(netns_lab::followTheAgentSchema(lines));
     }
     std::string socket() const { return scratch_.path() + "/ctl.sock"; }
@@ -164,8 +157,8 @@ private:
     NetnsLab& lab_;
     netns_lab::ScratchDir scratch_;
     std::unique_ptr<Portfile> file_;
+    netns_lab::Erspanctl ctl_{scratch_.path() + "/ctl.sock"};
     std::unique_ptr<netns_lab::AgentProcess> agent_;
-    std::vector<std::string> answers_;
 };
 
 std::unique_ptr<erspan_wire::PacketCapture> captureAt(NetnsLab& lab, const std::string& rtIf)
