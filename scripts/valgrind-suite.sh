@@ -67,6 +67,7 @@ for exe in "${executables[@]}"; do
   start=$(date +%s)
   status=0
   valgrind --tool=memcheck --leak-check=full --error-exitcode=1 \
+    --suppressions=scripts/valgrind-libbpf.supp \
     --errors-for-leak-kinds=definite,indirect --log-file="${log}" \
     "${exe}" >"${logs}/${name}.out" 2>&1 || status=$?
   seconds=$(( $(date +%s) - start ))
