@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # How fast erspan-agent follows the network, on demand (root; not a test).
 #
 # A switch namespace with two gateways (a1 -> 10.1.0.1, a2 -> 10.2.0.1 in the

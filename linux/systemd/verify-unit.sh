@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # systemd's own reading of the unit, with ExecStart pointed at the agent of
 # this build (the installed path need not exist here).
 #

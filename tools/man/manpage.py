@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Manual pages made from a command's own help, so that they cannot drift.
 
   manpage.py generate --template T.in --out PAGE --version V -- COMMAND [ARGS...]
