@@ -300,7 +300,8 @@ int main(int argc, char** argv)
     app.add_option("--period", options.loop.periodMs, "refresh timer period, ms (default 1000)")
         ->check(CLI::Range(1u, 3600000u));
     app.add_option("--debounce", options.loop.debounceMs,
-                   "delay of the early tick after a netlink change, ms (default 10)")
+                   "after a tick on a kernel change, later changes within this many ms make one "
+                   "more tick at its end (default 10)")
         ->check(CLI::Range(0u, 60000u));
     app.add_flag("--timer-only", [&](int64_t) { options.loop.earlyTicks = false; },
                  "no early tick on netlink changes: the refresh timer alone");

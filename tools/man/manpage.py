@@ -173,12 +173,23 @@ def read_table(lines, name):
         elif section == "options" and re.match(r"  -", line):
             spec, text = re.split(r"\s{2,}", line.strip(), maxsplit=1)
             options.append((spec, text))
+        elif section == "commands" and re.match(r"\s{3,}\S", line) and commands \
+                and not commands[-1][1]:
+            # The help of a command too long for its column, on the next line.
+            commands[-1] = (commands[-1][0], line.strip())
+        elif section == "commands" and re.match(r"  \S", line) and \
+                len(re.split(r"\s{2,}", line.strip())) == 1 and "  " not in line.strip() and \
+                len(line.strip()) > 40:
+            commands.append((line.strip(), ""))
         elif section == "commands" and re.match(r"  \S", line):
             commands.append(split_command(line))
         else:
             raise HelpError(f"cannot read the line {line!r}")
     if not commands:
         raise HelpError("no commands: section in the help")
+    for words, text in commands:
+        if not text:
+            raise HelpError(f"commands: no help for {words!r}")
     return {
         "SYNOPSIS": "\\fB" + name + "\\fR " + roff_spec(synopsis),
         "INTRO": "",
