@@ -272,7 +272,7 @@ void Runner::beginStep() {
     for (const sim::SyncMessage& m : c.bus().posted()) {
         ++syncTotals_[{m.tableId, m.from}];
     }
-    c.bus().discardPosted();
+    c.discardHistory();
     c.journal().discardBefore(c.journal().mark());
     c.reports().discardBefore(c.reports().mark());
     marks_.journal = marks_.toldJournal = c.journal().mark();
