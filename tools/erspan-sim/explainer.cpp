@@ -92,6 +92,35 @@ bool isRouteLookup(const sim::Call& c) {
            (c.name == "MIRR_L3_GetAllNhpItem" || c.name == "MIRR_L3_GetAllNhpItemV6");
 }
 
+bool isPredicate(const sim::Call& c) {
+    static constexpr std::string_view kPredicates[] = {
+        "MIRR_IsMmb",           "MIRR_IsSmbOrCmb",
+        "MIRR_GetLpuCapability", "MIRR_IsNeedDynAllocRes",
+        "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_IFM_IsIfIndexLinkUp"};
+    if (c.kind != sim::CallKind::Service) {
+        return false;
+    }
+    for (std::string_view name : kPredicates) {
+        if (c.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string answerWord(const sim::Call& c) {
+    if (isPredicate(c)) {
+        return c.result != 0 ? "yes" : "no";
+    }
+    if (isRouteLookup(c)) {
+        return num(c.result) + (c.result == 1 ? " next hop" : " next hops");
+    }
+    if (c.name == "MIRR_GetAllocAib1ResFlag") {
+        return num(c.result);  // a flag value (2: aib1 is needed), not a code
+    }
+    return codeText(c.result);
+}
+
 std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count) {
     std::vector<Hop> out;
     if (lookup.out.empty()) {

@@ -33,6 +33,10 @@ struct Hop {
 };
 
 bool isRouteLookup(const sim::Call& c);
+// A service that answers yes (non-zero) or no (0), not a result code.
+bool isPredicate(const sim::Call& c);
+// A call's answer as --trace tells it: "yes"/"no", "N next hops" or the code.
+std::string answerWord(const sim::Call& c);
 std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count);
 
 class Explainer {

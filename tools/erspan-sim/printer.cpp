@@ -85,7 +85,7 @@ void Printer::call(const sim::Call& c, const std::string& args, const std::strin
     }
     std::string text = "    [" + c.board + "] " + c.name + "(" + args + ")";
     if (c.kind != sim::CallKind::Core) {
-        text += " -> " + (isRouteLookup(c) ? std::to_string(c.result) + " next hops" : codeText(c.result));
+        text += " -> " + answerWord(c);
     }
     if (!answer.empty()) {
         text += ": " + answer;
