@@ -55,7 +55,8 @@ std::string statementHelp() {
         "keep words together. Numbers are decimal or 0x hex. `on BOARD[,BOARD...]` or `on all`\n"
         "at the end of a line chooses the boards, as each statement says. The whole file is\n"
         "parsed before anything runs. Exit status: 0 every expectation met, 1 an expectation\n"
-        "not met or a statement that could not be applied, 2 a usage, parse or input error.\n\n"
+        "not met or a statement that could not be applied, 2 a usage, parse or input error,\n"
+        "128 + the signal when SIGINT or SIGTERM interrupted the run (what it told is kept).\n\n"
         "STATEMENTS\n";
     for (const StatementDecl& d : statementTable()) {
         text += std::string(d.verb) + (d.form.empty() ? "" : " " + std::string(d.form)) + "\n";

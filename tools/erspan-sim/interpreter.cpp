@@ -14,7 +14,9 @@
 #include <chrono>
 #include <set>
 
+#include "interrupt.h"
 #include "parser.h"
+#include "progress.h"
 #include "runner.h"
 #include "source.h"
 #include "statements.h"
@@ -241,8 +243,16 @@ RunResult Runner::run(const Scenario& scenario) {
     chassis().memory().setHistory(false);
     printer_.scenario(scenario.name);
     for (const Statement& s : scenario.statements) {
+        if (interruptSignal() != 0) {
+            if (result_.interrupted == 0) {
+                result_.interrupted = interruptSignal();
+                result_.stoppedAt = s.origin;
+            }
+            break;
+        }
         const bool step = s.decl->step;
         printer_.statement(s.origin, step);
+        printer_.flushOutput();
         if (step) {
             beginStep();
         }
@@ -255,6 +265,8 @@ RunResult Runner::run(const Scenario& scenario) {
         if (step) {
             tell(before);
         }
+        // Told as it happens, even into a file: an interrupted run keeps it.
+        printer_.flushOutput();
     }
     sim::reset();
     return result_;
@@ -651,7 +663,16 @@ void Runner::exec(const Statement& s, const TickStmt& t) {
     }
     sim::Journal& journal = chassis().journal();
     const bool printsCalls = printer_.options().verbose || printer_.options().trace;
+    Progress progress(printer_, t.count);
     for (uint32_t i = 0; i < t.count; ++i) {
+        if (interruptSignal() != 0) {
+            result_.interrupted = interruptSignal();
+            result_.stoppedAt = s.origin;
+            flush();
+            printer_.note("tick stopped after " + num(i) + " of " + num(t.count) + " cycles");
+            break;
+        }
+        progress.at(i);
         const bool last = i + 1 == t.count;
         // Only the last cycle's calls, messages and reports are kept (expect,
         // explain); the calls of the others are not even recorded unless every
@@ -668,6 +689,7 @@ void Runner::exec(const Statement& s, const TickStmt& t) {
             beginStep();
         }
     }
+    progress.done();
     journal.setRecording(true);
 }
 

@@ -5,7 +5,8 @@
 // Exit status: 0 every expectation met; 1 an expectation not met or a
 // statement that could not be applied; 2 a usage error, a file that cannot
 // be read or is not a scenario, or a scenario that does not parse (nothing
-// of any file is run then).
+// of any file is run then); 128 + the signal when SIGINT or SIGTERM
+// interrupted the run (what was told until then is kept).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "help.h"
 #include "interpreter.h"
+#include "interrupt.h"
 #include "man_page.h"
 #include "parser.h"
 #include "route_gen.h"
@@ -122,11 +124,19 @@ int main(int argc, char** argv) {
 
     size_t failures = 0;
     size_t inputErrors = 0;
+    erspan_sim::catchInterrupts();
     for (const Loaded& l : scenarios) {
         const erspan_sim::RunResult r = erspan_sim::runScenario(l.scenario, l.dir, printer);
+        if (r.interrupted != 0) {
+            printer.interrupted(r.stoppedAt, erspan_sim::signalName(r.interrupted));
+        }
         printer.summary(l.scenario.name, l.scenario.statements.size(), r.expectations, r.failures);
+        printer.flushOutput();
         failures += r.failures;
         inputErrors += r.inputErrors;
+        if (r.interrupted != 0) {
+            return 128 + r.interrupted;  // as a shell tells a process the signal ended
+        }
     }
     if (inputErrors != 0) {
         return kUsageOrInput;

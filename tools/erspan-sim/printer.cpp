@@ -2,6 +2,8 @@
 // Text and JSON-lines output.
 #include "printer.h"
 
+#include <unistd.h>
+
 #include "explainer.h"
 
 namespace erspan_sim {
@@ -268,6 +270,29 @@ void Printer::summary(const std::string& name, size_t statements, size_t expecta
     line("\n" + name + ": " + std::to_string(statements) + " statements, " +
          std::to_string(expectations) + " expectations, " +
          (failures == 0 ? std::string("all met") : std::to_string(failures) + " failed"));
+}
+
+void Printer::interrupted(const Origin& origin, const char* signal) {
+    if (options_.json) {
+        json("interrupted", {{"file", origin.file}, {"line", origin.line}, {"signal", signal}});
+    } else {
+        line(origin.file + ":" + std::to_string(origin.line) + ": interrupted by " + signal +
+             "; the run stops here");
+    }
+    flushOutput();
+}
+
+void Printer::flushOutput() {
+    std::fflush(out_);
+}
+
+bool Printer::progress(const std::string& text) {
+    if (isatty(fileno(err_)) == 0) {
+        return false;
+    }
+    std::fputs(("\r" + text + "\033[K").c_str(), err_);
+    std::fflush(err_);
+    return true;
 }
 
 }  // namespace erspan_sim

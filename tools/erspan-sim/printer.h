@@ -66,6 +66,12 @@ public:
                     const std::string& message);
     void summary(const std::string& name, size_t statements, size_t expectations,
                  size_t failures);
+    // The run stopped at the signal in or before the statement.
+    void interrupted(const Origin& origin, const char* signal);
+    // What was told so far reaches the file or pipe.
+    void flushOutput();
+    // A progress line on stderr when it is a terminal (empty: wipe it); false: not shown.
+    bool progress(const std::string& text);
 
 private:
     void line(const std::string& text);
