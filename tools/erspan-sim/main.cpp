@@ -32,7 +32,7 @@ struct Loaded {
 
 bool report(const erspan_sim::ParseResult& parsed, erspan_sim::Printer& printer) {
     for (const erspan_sim::ParseError& e : parsed.errors) {
-        printer.inputError(e.origin.file, e.origin.line, e.origin.text, "expected " + e.expected);
+        printer.inputError(e.origin.file, e.origin.line, e.origin.text, e.reason());
     }
     return parsed.ok();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "consistency.h"
 #include "cursor.h"
 #include "grammar.h"
 #include "statements.h"
@@ -128,9 +129,13 @@ BoardChoice boardsOf(Words& words, const StatementDecl& row, const ParseContext&
 
 }  // namespace
 
+std::string ParseError::reason() const {
+    return refused ? expected : "expected " + expected;
+}
+
 std::string ParseError::message() const {
-    return origin.file + ":" + std::to_string(origin.line) + ": " + origin.text + "\n  expected " +
-           expected;
+    return origin.file + ":" + std::to_string(origin.line) + ": " + origin.text + "\n  " +
+           reason();
 }
 
 ParseResult parseScenario(const std::string& name, std::string_view text) {
@@ -138,6 +143,7 @@ ParseResult parseScenario(const std::string& name, std::string_view text) {
     result.scenario.name = escapeText(name);
     ParseContext context;
     context.declare(sim::kMainBoard, sim::Role::Main);
+    Consistency consistency;
     Words words;
     uint32_t lineNo = 0;
     while (!text.empty()) {
@@ -170,14 +176,18 @@ ParseResult parseScenario(const std::string& name, std::string_view text) {
             s.decl = &rowOf(words);
             s.on = boardsOf(words, *s.decl, context);
             Cursor c(words, verbLength(s.decl->verb));
+            const auto rolesBefore = context.roles;
             s.action = s.decl->parse(c, context);
             if (const auto* say = std::get_if<SayStmt>(&s.action)) {
                 std::get<SayStmt>(s.action).text = escapeText(say->text);
             }
-            s.origin = std::move(origin);
+            s.origin = origin;
+            consistency.check(s, rolesBefore, context);
             result.scenario.statements.push_back(std::move(s));
         } catch (const Expected& e) {
             result.errors.push_back({std::move(origin), escapeText(e.what)});
+        } catch (const Refused& r) {
+            result.errors.push_back({std::move(origin), escapeText(r.why), true});
         }
     }
     if (result.scenario.statements.empty() && result.errors.empty()) {

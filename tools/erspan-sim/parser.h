@@ -19,9 +19,11 @@ inline constexpr size_t kMaxParseErrors = 20;
 
 struct ParseError {
     Origin origin{};
-    std::string expected{};
+    std::string expected{};  // refused: the reason the statement is refused
+    bool refused = false;    // it parses, but contradicts what the file said before
 
-    std::string message() const;  // "file:line: <statement>\n  expected ..."
+    std::string reason() const;   // "expected ..." or the reason it is refused
+    std::string message() const;  // "file:line: <statement>\n  " + reason()
 };
 
 struct ParseResult {
