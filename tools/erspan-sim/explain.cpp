@@ -45,12 +45,62 @@ void Runner::exec(const Statement& s, const ExplainStmt& e) {
     }
 }
 
+namespace {
+
+// Where the board's record came from, as the journal showed it.
+std::string originText(const RecordOrigin* origin, bool held) {
+    if (origin == nullptr) {
+        return held ? ", written before what this run recorded" : "";
+    }
+    const std::string at = origin->step.empty() ? "" : " (" + origin->step + ")";
+    if (origin->deleted) {
+        return origin->by == RecordOrigin::By::Own
+                   ? ", deleted by this board's own library" + at
+                   : ", deleted by a table-sync 3" + at;
+    }
+    switch (origin->by) {
+    case RecordOrigin::By::Own:
+        return ", written by this board's own resolution" + at;
+    case RecordOrigin::By::Replay:
+        return ", written by the replay of the main board's tables at this board's restart" + at;
+    case RecordOrigin::By::Sync:
+        if (origin->from.empty()) {
+            return ", written by a table-sync from a peer" + at;
+        }
+        return ", written by table-sync " + num(origin->tableId) + " from " + origin->from +
+               (origin->sentIn.empty() || origin->sentIn == origin->step
+                    ? at
+                    : " (sent at " + origin->sentIn + ", delivered at " + origin->step + ")");
+    }
+    return {};
+}
+
+}  // namespace
+
 std::vector<std::string> Runner::explanation(const sim::Board& board, uint32_t obIndex) {
     PortObserveCfg cfg{};
     for (const PortObserveCfg& c : board.db().configs().rows()) {
         cfg = c.obIndex == obIndex ? c : cfg;
     }
-    return explainer_.lines(board.name(), obIndex, cfg);
+    const std::string record = recordText(board, obIndex);
+    const RecordOrigin* origin = explainer_.recordOrigin(board.name(), obIndex);
+    std::vector<std::string> out = {"record: " + record + originText(origin, record != "none")};
+    if (const std::string port = portAgainstRecord(board, obIndex); !port.empty()) {
+        out.push_back("port: " + port);
+    }
+    const std::string* resolved = explainer_.resolutionStep(board.name(), obIndex);
+    if (resolved == nullptr) {
+        out.push_back("no resolution of it on this board yet");
+        return out;
+    }
+    const bool fromElsewhere = origin != nullptr && origin->by != RecordOrigin::By::Own;
+    out.push_back(std::string(fromElsewhere ? "its own last resolution, not what wrote the record"
+                                            : "its last resolution") +
+                  (resolved->empty() ? "" : " (" + *resolved + ")") + ":");
+    for (std::string& line : explainer_.lines(board.name(), obIndex, cfg)) {
+        out.push_back(std::move(line));
+    }
+    return out;
 }
 
 std::string Runner::answerText(const sim::Call& c) {

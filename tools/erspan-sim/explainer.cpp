@@ -153,11 +153,85 @@ std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count) {
     return out;
 }
 
-void Explainer::take(const sim::Call& call) {
-    if (call.kind == sim::CallKind::Core) {
+void Explainer::takeRecordChange(const sim::Call& call, const Capture& state) {
+    if (call.kind == sim::CallKind::Core && call.name == "core.deleteMirrorArp") {
+        if (const std::optional<uint32_t> ob = keyObIndex(call.args)) {
+            origins_[{call.board, *ob}] = {RecordOrigin::By::Sync, true, ERSPAN_SYNC_ARP_DEL, {}, step_, {}};
+        }
         return;
     }
+    if (call.kind != sim::CallKind::Service || call.result != 0) {
+        return;
+    }
+    if (call.name == "MIRR_DBTblMsgSync") {
+        const uint64_t id = argValue(call.args, "id").value_or(0);
+        MirrorArp rec{};
+        if ((id == ERSPAN_SYNC_ARP_ADD || id == ERSPAN_SYNC_ARP_REFRESH) && !call.in.empty() &&
+            call.in[0].size() == sizeof rec) {
+            std::memcpy(&rec, call.in[0].data(), sizeof rec);
+            std::vector<Sent>& sent = sent_[rec.obIndex];
+            sent.push_back({static_cast<uint32_t>(id), call.board, step_, call.in[0]});
+            // Enough for messages a bus delay holds back; more would only grow.
+            if (sent.size() > 8) {
+                sent.erase(sent.begin());
+            }
+        }
+        return;
+    }
+    if (call.name == "MIRR_DB_DelMirrMirrorArp") {
+        if (const std::optional<uint32_t> ob = keyObIndex(call.args)) {
+            origins_[{call.board, *ob}] = {RecordOrigin::By::Own, true, 0, {}, step_, {}};
+        }
+        return;
+    }
+    MirrorArp rec{};
+    if (call.name != "MIRR_DB_WriteMirrMirrorArp" || call.in.empty() ||
+        call.in[0].size() != sizeof rec) {
+        return;
+    }
+    std::memcpy(&rec, call.in[0].data(), sizeof rec);
+    RecordOrigin origin{RecordOrigin::By::Own, false, 0, {}, step_, {}};
+    if (state.entry == "ERSPAN_WriteMirrorArp") {
+        // A record handed over by the mirror core: a peer's message, or a replay.
+        origin.by = state.restarting ? RecordOrigin::By::Replay : RecordOrigin::By::Sync;
+        const std::vector<Sent>& sent = sent_[rec.obIndex];
+        for (auto m = sent.rbegin(); m != sent.rend() && !state.restarting; ++m) {
+            if (m->from != call.board && m->data == call.in[0]) {
+                origin.tableId = m->tableId;
+                origin.from = m->from;
+                origin.sentIn = m->step;
+                break;
+            }
+        }
+    }
+    origins_[{call.board, rec.obIndex}] = origin;
+}
+
+const RecordOrigin* Explainer::recordOrigin(const std::string& board, uint32_t obIndex) const {
+    const auto found = origins_.find({board, obIndex});
+    return found == origins_.end() ? nullptr : &found->second;
+}
+
+const std::string* Explainer::resolutionStep(const std::string& board, uint32_t obIndex) const {
+    const auto found = resolutions_.find({board, obIndex});
+    return found == resolutions_.end() ? nullptr : &found->second.step;
+}
+
+void Explainer::take(const sim::Call& call) {
     Capture& state = captures_[call.board];
+    takeRecordChange(call, state);
+    if (call.kind == sim::CallKind::Core) {
+        if (call.name == "core.restart") {
+            state.restarting = true;
+        }
+        const std::optional<uint64_t> ob = argValue(call.args, "ob");
+        const auto resolution = ob ? resolutions_.find({call.board, static_cast<uint32_t>(*ob)})
+                                   : resolutions_.end();
+        if (call.name == "core.program" && resolution != resolutions_.end()) {
+            resolution->second.programmed = argValue(call.args, "result").value_or(0);
+        }
+        return;
+    }
     if (const std::optional<uint32_t> ob = keyObIndex(call.args);
         ob && !isRouteLookup(call) && call.name != "MIRR_DB_WriteMirrMirrorArp" &&
         call.name != "MIRR_DBTblMsgSync") {
@@ -165,11 +239,15 @@ void Explainer::take(const sim::Call& call) {
         state.open = false;
     }
     if (call.kind == sim::CallKind::Entry) {
+        // The replay of a restart is the record and AIB writes that follow it.
+        state.restarting = state.restarting && (call.name == "ERSPAN_WriteMirrorArp" ||
+                                                call.name == "ERSPAN_AddAibRes");
         state.entry = call.name;
     }
     if (isRouteLookup(call) && state.ob) {
         Resolution& r = resolutions_[{call.board, *state.ob}];
         r = Resolution{};
+        r.step = step_;
         r.entry = state.entry;
         state.open = true;
         // The route the board's table matches now, while the step's tables still stand.
@@ -208,7 +286,7 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
                     (v6 ? sim::formatIpv6(cfg.dipV6) : sim::formatIpv4(cfg.dipV4)));
     if (count == 0 || count > ERSPAN_NHP_ITEM_CAPACITY) {
         lines.push_back("route: the lookup answered " + num(count) +
-                        " next hops: no usable route, the record is unresolved");
+                        " next hops: no usable route");
     } else {
         const std::string route = !prefixOf_ ? std::string()
                                   : r.prefix.empty() ? std::string("(gone from the table since), ")
@@ -323,7 +401,7 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
         accepted = true;
     }
     if (hops.size() > 0 && !accepted) {
-        lines.push_back("decision: no next hop accepted: the record is unresolved");
+        lines.push_back("decision: no next hop accepted");
     } else if (accepted) {
         const bool ecmp = count >= 2 && cfg.outIfIndex == 0 && cfg.ecmpInhibit == 0 && cfg.ecmpMark == 1;
         std::string why;
@@ -357,7 +435,10 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
             stored = stored || id == ERSPAN_SYNC_ARP_ADD;
         }
     }
-    if (refreshed) {
+    if (refreshed && r.programmed.value_or(0) != 0) {
+        lines.push_back("refresh: table-sync 4, the port removed; adding it again failed (" +
+                        codeText(*r.programmed) + "): it is not programmed");
+    } else if (refreshed) {
         lines.push_back("refresh: re-programmed (table-sync 4, the port removed and added again)");
     } else if (head) {
         lines.push_back("refresh: head only (table-sync 21: only the encapsulation head follows)");

@@ -138,6 +138,49 @@ std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
 
 }  // namespace
 
+std::string recordText(const sim::Board& board, uint32_t obIndex) {
+    const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
+    if (!rec) {
+        return "none";
+    }
+    if (rec->isResolved == 0 || rec->outIfIndex == 0) {
+        return "unresolved (resolved " + num(rec->isResolved) + " out " + num(rec->outIfIndex) + ")";
+    }
+    return "resolved, out " + num(rec->outIfIndex) + " via " + nextHop(*rec) + " mac " +
+           sim::formatMac(rec->nhMac) + " vsi " + num(rec->vsiIndex);
+}
+
+std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex) {
+    const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
+    const sim::ProgrammedPort* port = board.observe().port(obIndex);
+    const bool programmed = port != nullptr && port->programmed;
+    const bool resolved = rec && rec->isResolved != 0 && rec->outIfIndex != 0;
+    if (!resolved) {
+        return programmed ? "the port is programmed, the record is " +
+                                std::string(rec ? "unresolved" : "gone")
+                          : std::string();
+    }
+    if (!programmed) {
+        return "the port is not programmed, the record is resolved";
+    }
+    const Values record = valuesOf(*rec);
+    const Values programmedAs = portValues(board, obIndex);
+    std::string differ;
+    for (const char* field : {"out", "vsi", "mac", "tag", "attr", "ecmp"}) {
+        // A head carries a new MAC to the port without the record (table-sync 21).
+        if (std::string_view(field) == "mac" && board.observe().head(obIndex) != nullptr) {
+            continue;
+        }
+        const std::string* want = find(record, field);
+        const std::string* have = find(programmedAs, field);
+        if (want != nullptr && have != nullptr && *want != *have) {
+            differ += (differ.empty() ? "" : ", ") + std::string(field) + " " + *have +
+                      " (the record: " + *want + ")";
+        }
+    }
+    return differ.empty() ? std::string() : "the port is programmed with " + differ;
+}
+
 Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex) {
     Printer::Rows parts;
     if (const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex)) {
@@ -253,6 +296,7 @@ RunResult Runner::run(const Scenario& scenario) {
         const bool step = s.decl->step;
         printer_.statement(s.origin, step);
         printer_.flushOutput();
+        explainer_.step("line " + num(s.origin.line));
         if (step) {
             beginStep();
         }

@@ -138,7 +138,8 @@ std::string ParseError::message() const {
            reason();
 }
 
-ParseResult parseScenario(const std::string& name, std::string_view text) {
+ParseResult parseScenario(const std::string& name, std::string_view text,
+                          Contradictions contradictions) {
     ParseResult result;
     result.scenario.name = escapeText(name);
     ParseContext context;
@@ -182,7 +183,9 @@ ParseResult parseScenario(const std::string& name, std::string_view text) {
                 std::get<SayStmt>(s.action).text = escapeText(say->text);
             }
             s.origin = origin;
-            consistency.check(s, rolesBefore, context);
+            if (contradictions == Contradictions::Refused) {
+                consistency.check(s, rolesBefore, context);
+            }
             result.scenario.statements.push_back(std::move(s));
         } catch (const Expected& e) {
             result.errors.push_back({std::move(origin), escapeText(e.what)});

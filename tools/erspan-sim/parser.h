@@ -33,7 +33,11 @@ struct ParseResult {
 };
 
 // A file without a single statement is an error: a run of it would check nothing.
-ParseResult parseScenario(const std::string& name, std::string_view text);
+// Statements that contradict earlier ones are refused (consistency.h) unless
+// the caller reads the file as something else than a scenario that runs.
+enum class Contradictions { Refused, Ignored };
+ParseResult parseScenario(const std::string& name, std::string_view text,
+                          Contradictions contradictions = Contradictions::Refused);
 
 // One line of a route file, "10.0.0.0/24 via 10.1.0.1 dev 10" (the words of
 // `route add` after the verb, without vr/vrf). False with what was expected.

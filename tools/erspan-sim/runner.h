@@ -23,6 +23,10 @@ namespace erspan_sim {
 // What a board holds for an observe index, thing by thing: its mirror-ARP
 // record, AIB pair record, binding, programmed port and encapsulation head.
 Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex);
+// The board's record in a few words: "none", "unresolved", "resolved, out 3 via ...".
+std::string recordText(const sim::Board& board, uint32_t obIndex);
+// How the programmed port disagrees with the board's own record; empty: it does not.
+std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex);
 
 class Runner {
 public:

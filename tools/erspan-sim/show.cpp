@@ -2,6 +2,7 @@
 // show and route get: the switch's tables as they stand, in the field names
 // that expect uses.
 #include <algorithm>
+#include <set>
 
 #include "runner.h"
 #include "statements.h"
@@ -311,7 +312,24 @@ void Runner::showMemory() {
 }
 
 void Runner::showDiff(const Statement& s) {
-    std::vector<std::string> lines = differences(targets(s));
+    const std::vector<sim::Board*> boards = targets(s);
+    std::vector<std::string> lines = differences(boards);
+    // A board can disagree with itself too: its programmed port is not its record.
+    for (sim::Board* b : boards) {
+        std::set<uint32_t> obs;
+        for (const MirrorArp& rec : b->db().mirrorArps().rows()) {
+            obs.insert(rec.obIndex);
+        }
+        for (const auto& [ob, port] : b->observe().ports()) {
+            obs.insert(ob);
+        }
+        for (uint32_t ob : obs) {
+            if (const std::string port = portAgainstRecord(*b, ob); !port.empty()) {
+                lines.push_back("ob " + num(ob) + " on " + b->name() + ", its port and its record: " +
+                                port);
+            }
+        }
+    }
     capLines(lines);
     printer_.show("differences between boards (first board's value/other's)", lines);
 }
