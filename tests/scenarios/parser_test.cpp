@@ -103,7 +103,8 @@ TEST_P(UnparsableLine, NamesFileLineStatementAndWhatWasExpected) {
     ASSERT_EQ(r.errors.size(), 1u) << bad.text;
     EXPECT_EQ(r.errors[0].origin.line, 2u);
     const std::string message = r.errors[0].message();
-    EXPECT_EQ(message.rfind(std::string("s.scn:2: ") + bad.text, 0), 0u) << message;
+    EXPECT_EQ(message.rfind("s.scn:2", 0), 0u) << message;
+    EXPECT_NE(message.find(std::string(": ") + bad.text + "\n"), std::string::npos) << message;
     EXPECT_NE(r.errors[0].expected.find(bad.expected), std::string::npos) << message;
 }
 
@@ -149,8 +150,52 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"ReprogrammingNeitherOnNorOff", "core reprogram-on-sync maybe", "on or off"},
         BadLine{"HeadOfUnknownField", "expect head 7 colour 3", "absent, "},
         BadLine{"ExplainWithoutText", "expect explain 7", "the text a line of the explanation"},
-        BadLine{"NoExplainWithACount", "expect no explain 7 \"ECMP\" count 2", "end of statement"}),
+        BadLine{"NoExplainWithACount", "expect no explain 7 \"ECMP\" count 2", "end of statement"},
+        BadLine{"AllInAList", "tick on all,main", "all alone"}),
     [](const ::testing::TestParamInfo<BadLine>& row) { return row.param.name; });
+
+// An error names the column of the word that does not fit, or just past the
+// last word when the statement ends too early.
+TEST(ScenarioParser, ErrorNamesTheColumnOfTheWord) {
+    const struct {
+        const char* text;
+        uint32_t column;
+    } rows[] = {
+        {"tick 3 now", 8},
+        {"  observe add 7 dip 10.9.0.300", 21},
+        {"route add 10.9.0.0/16 via", 27},
+        {"neigh add 10.1.0.1 dev 10 lladdr 00:11 port 3", 34},
+    };
+    for (const auto& row : rows) {
+        const erspan_sim::ParseResult r = parseScenario("k.scn", row.text);
+        ASSERT_EQ(r.errors.size(), 1u) << row.text;
+        EXPECT_EQ(r.errors[0].column, row.column) << r.errors[0].message();
+        EXPECT_EQ(r.errors[0].where(), "k.scn:1:" + std::to_string(row.column));
+    }
+}
+
+// What show writes, expect takes: programmed yes|no, a code as "0x1001 no
+// record", a record's 0/1 fields as yes or no.
+TEST(ScenarioParser, ExpectTakesValuesAsShowWritesThem) {
+    const auto port = only<erspan_sim::ExpectStmt>(
+        "expect port 7 programmed no result \"0x1001 no record\" ecmp yes");
+    ASSERT_EQ(port.checks.size(), 3u);
+    EXPECT_EQ(port.checks[0].want, "no");
+    EXPECT_EQ(port.checks[1].want, "0x1001 no record");
+    EXPECT_EQ(port.checks[2].want, "1");
+    const auto record = only<erspan_sim::ExpectStmt>("expect record 7 resolved yes direct no");
+    EXPECT_EQ(record.checks.at(1).want, "1");
+    EXPECT_EQ(record.checks.at(2).want, "0");
+    const erspan_sim::ParseResult wrongName =
+        parseScenario("w.scn", "expect port 7 result \"0x1001 failed\"");
+    ASSERT_EQ(wrongName.errors.size(), 1u);
+    EXPECT_NE(wrongName.errors[0].expected.find("as show writes it"), std::string::npos);
+}
+
+// A byte-order mark before the first statement is not part of it.
+TEST(ScenarioParser, ByteOrderMarkIsSkipped) {
+    EXPECT_EQ(only<erspan_sim::TickStmt>("\xEF\xBB\xBFtick 2").count, 2u);
+}
 
 // A statement that contradicts or repeats an earlier one is refused at parse
 // time with its file:line and the reason, and nothing runs.

@@ -80,7 +80,7 @@ TEST(ScenarioRun, JsonHoldingsAndShownTablesCarryEachThingInTheFieldTablesNames)
     EXPECT_EQ(parts["port"]["programmed"], "yes");
     EXPECT_FALSE(parts.contains("head"));
     // Removed: only the port's entry is left, not programmed.
-    EXPECT_EQ(holds[1]["state"], "port not programmed");
+    EXPECT_EQ(holds[1]["state"], "port programmed no");
     EXPECT_EQ(holds[1]["parts"].size(), 1u);
     EXPECT_EQ(holds[1]["parts"]["port"]["programmed"], "no");
     // show: the same things as rows, one per line shown.

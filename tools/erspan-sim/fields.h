@@ -24,7 +24,8 @@ enum class ValueKind {
     Mac,      // 00:11:22:33:44:55
     Address,  // IPv4 or IPv6 text
     Word,     // a word as written ("non-dyn re-add" in quotes)
-    YesNo,
+    YesNo,    // the tool's own yes or no; expect takes 1 and 0 too
+    Flag,     // a record's 0/1 field, shown as the record holds it; expect takes yes and no too
 };
 
 enum class Family { Any, V4, V6 };

@@ -94,33 +94,36 @@ Values bindingValues(const sim::Board& board, uint32_t obIndex) {
     return v;
 }
 
-// One line per observe index a board knows anything about.
+// One line per observe index a board knows anything about, each thing with
+// the field names that show and expect use.
 std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
     std::map<uint32_t, std::vector<std::string>> parts;
     for (const MirrorArp& rec : board.db().mirrorArps().rows()) {
-        std::string text = "record " + destination(rec.ipType, rec.dipV4, rec.dipV6);
+        std::string text = "record dip " + destination(rec.ipType, rec.dipV4, rec.dipV6);
         if (rec.isResolved == 0 || rec.outIfIndex == 0) {
-            text += " unresolved";
+            text += " out " + num(rec.outIfIndex) + " resolved " + num(rec.isResolved) +
+                    " (unresolved)";
         } else {
-            text += " via " + nextHop(rec) + " out " + num(rec.outIfIndex) + " mac " +
+            text += " nh " + nextHop(rec) + " out " + num(rec.outIfIndex) + " mac " +
                     sim::formatMac(rec.nhMac) + " vsi " + num(rec.vsiIndex) +
-                    (rec.isEcmp != 0 ? " ecmp" : "") + (rec.isDirect != 0 ? " direct" : "");
+                    (rec.isEcmp != 0 ? " ecmp 1" : "") + (rec.isDirect != 0 ? " direct 1" : "");
         }
         parts[rec.obIndex].push_back(text);
     }
     for (const AibRes& res : board.db().aibRes().rows()) {
-        parts[res.obIndex].push_back("aib2 " + num(res.aib2Id) + "/v" + num(res.aib2Ver) +
-                                     " aib1 " + num(res.aib1Id) + "/v" + num(res.aib1Ver));
+        parts[res.obIndex].push_back("aib-pair aib2 " + num(res.aib2Id) + " aib2-ver " +
+                                     num(res.aib2Ver) + " aib1 " + num(res.aib1Id) +
+                                     " aib1-ver " + num(res.aib1Ver));
     }
     for (const auto& [obIndex, pair] : board.aib().bindings()) {
-        parts[obIndex].push_back("bound " + num(pair.aib2Id) + "+" + num(pair.aib1Id));
+        parts[obIndex].push_back("binding aib2 " + num(pair.aib2Id) + " aib1 " + num(pair.aib1Id));
     }
     for (const auto& [obIndex, port] : board.observe().ports()) {
         parts[obIndex].push_back(port.programmed
                                      ? "port out " + num(port.info.outIfIndex) + " vsi " +
                                            num(port.info.vsiIndex) +
-                                           (port.info.isEcmp != 0 ? " ecmp" : "")
-                                     : "port not programmed");
+                                           (port.info.isEcmp != 0 ? " ecmp 1" : "")
+                                     : "port programmed no");
     }
     for (const auto& [obIndex, head] : board.observe().heads()) {
         parts[obIndex].push_back("head mac " + sim::formatMac(head.nhMac));
@@ -399,8 +402,11 @@ void Runner::fail(const Origin& origin, const std::string& message) {
     ++result_.failures;
 }
 
+// An unusable input file is told where parse errors are (stderr), not with the story.
 void Runner::inputFail(const Origin& origin, const std::string& message) {
-    fail(origin, message);
+    printer_.flushOutput();
+    printer_.inputError(origin.file, origin.line, origin.text, message);
+    ++result_.failures;
     ++result_.inputErrors;
 }
 

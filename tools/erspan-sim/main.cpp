@@ -32,7 +32,7 @@ struct Loaded {
 
 bool report(const erspan_sim::ParseResult& parsed, erspan_sim::Printer& printer) {
     for (const erspan_sim::ParseError& e : parsed.errors) {
-        printer.inputError(e.origin.file, e.origin.line, e.origin.text, e.reason());
+        printer.inputError(e.origin.file, e.origin.line, e.origin.text, e.reason(), e.column);
     }
     return parsed.ok();
 }
@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     app.add_flag("--print-builtin", printBuiltin, "print the built-in scenario, then exit");
     app.add_flag("--man", man, "print this help as the manual page erspan-sim.1 (roff), then exit");
     app.add_option("--gen-routes", genRoutes,
-                   "print N IPv4 routes as a route file for `load routes`, then exit");
+                   "print N IPv4 routes as a route file for `load routes`, then exit")
+        ->check(CLI::Range(1u, UINT32_MAX));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -7,6 +7,7 @@
 #include "consistency.h"
 #include "cursor.h"
 #include "grammar.h"
+#include "source.h"
 #include "statements.h"
 #include "text.h"
 
@@ -112,6 +113,9 @@ BoardChoice boardsOf(Words& words, const StatementDecl& row, const ParseContext&
     while (!list.empty()) {
         const size_t comma = list.find(',');
         const std::string name(list.substr(0, comma));
+        if (name == "all") {
+            throw Expected{"board names, or all alone (on all), not all in a list"};
+        }
         if (!context.declared(name)) {
             throw Expected{"a board declared earlier (board NAME role R) or all, not \"" +
                            escapeText(name) + "\""};
@@ -133,9 +137,13 @@ std::string ParseError::reason() const {
     return refused ? expected : "expected " + expected;
 }
 
+std::string ParseError::where() const {
+    return origin.file + ":" + std::to_string(origin.line) +
+           (column == 0 ? "" : ":" + std::to_string(column));
+}
+
 std::string ParseError::message() const {
-    return origin.file + ":" + std::to_string(origin.line) + ": " + origin.text + "\n  " +
-           reason();
+    return where() + ": " + origin.text + "\n  " + reason();
 }
 
 ParseResult parseScenario(const std::string& name, std::string_view text,
@@ -145,6 +153,9 @@ ParseResult parseScenario(const std::string& name, std::string_view text,
     ParseContext context;
     context.declare(sim::kMainBoard, sim::Role::Main);
     Consistency consistency;
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        text.remove_prefix(kUtf8Bom.size());
+    }
     Words words;
     uint32_t lineNo = 0;
     while (!text.empty()) {
@@ -188,7 +199,15 @@ ParseResult parseScenario(const std::string& name, std::string_view text,
             }
             result.scenario.statements.push_back(std::move(s));
         } catch (const Expected& e) {
-            result.errors.push_back({std::move(origin), escapeText(e.what)});
+            // The column of the word, or just past the last one when the line ended early.
+            uint32_t column = 0;
+            if (e.word < words.size()) {
+                column = static_cast<uint32_t>(words[e.word].data() - line.data()) + 1;
+            } else if (e.word == words.size() && !words.empty()) {
+                column = static_cast<uint32_t>(words.back().data() + words.back().size() -
+                                               line.data()) + 2;
+            }
+            result.errors.push_back({std::move(origin), escapeText(e.what), false, column});
         } catch (const Refused& r) {
             result.errors.push_back({std::move(origin), escapeText(r.why), true});
         }

@@ -21,9 +21,11 @@ struct ParseError {
     Origin origin{};
     std::string expected{};  // refused: the reason the statement is refused
     bool refused = false;    // it parses, but contradicts what the file said before
+    uint32_t column = 0;     // of the word it is about, from 1; 0: the statement as a whole
 
     std::string reason() const;   // "expected ..." or the reason it is refused
-    std::string message() const;  // "file:line: <statement>\n  " + reason()
+    std::string where() const;    // "file:line" or "file:line:column"
+    std::string message() const;  // where() + ": <statement>\n  " + reason()
 };
 
 struct ParseResult {

@@ -247,12 +247,18 @@ void Printer::error(const Origin& origin, const std::string& message) {
 }
 
 void Printer::inputError(const std::string& file, uint32_t lineNo, const std::string& text,
-                         const std::string& message) {
+                         const std::string& message, uint32_t column) {
     if (options_.json) {
-        json("error", {{"file", file}, {"line", lineNo}, {"text", text}, {"message", message}});
+        if (column != 0) {
+            json("error", {{"file", file}, {"line", lineNo}, {"column", column}, {"text", text},
+                           {"message", message}});
+        } else {
+            json("error", {{"file", file}, {"line", lineNo}, {"text", text}, {"message", message}});
+        }
         return;
     }
-    const std::string where = file + (lineNo == 0 ? "" : ":" + std::to_string(lineNo)) + ": ";
+    const std::string where = file + (lineNo == 0 ? "" : ":" + std::to_string(lineNo)) +
+                              (column == 0 ? "" : ":" + std::to_string(column)) + ": ";
     const std::string all = where + (text.empty() ? message : text + "\n  " + message);
     std::fputs(all.c_str(), err_);
     std::fputc('\n', err_);

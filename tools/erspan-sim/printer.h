@@ -62,8 +62,9 @@ public:
                      const std::string& found);
     void error(const Origin& origin, const std::string& message);
     // An error about a file as a whole (it cannot be read, it is empty).
+    // column: of the word it is about (0: none).
     void inputError(const std::string& file, uint32_t line, const std::string& text,
-                    const std::string& message);
+                    const std::string& message, uint32_t column = 0);
     void summary(const std::string& name, size_t statements, size_t expectations,
                  size_t failures);
     // The run stopped at the signal in or before the statement.

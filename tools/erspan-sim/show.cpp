@@ -83,16 +83,16 @@ void Runner::exec(const Statement& s, const ShowStmt& show) {
     case ShowWhat::Observe: {
         std::vector<std::string> lines;
         Printer::Rows rows;
+        // A board a line, each thing it holds on an indented line of its own.
         for (sim::Board* b : targets(s)) {
-            std::string line = b->name() + ":";
             const Printer::Rows parts = holdingParts(*b, show.obIndex);
+            lines.push_back(b->name() + (parts.empty() ? ": nothing" : ":"));
             for (const auto& [thing, fields] : parts) {
-                line += (line.back() == ':' ? " " : "; ") + thing + " " + joined(fields);
+                lines.push_back("  " + thing + " " + joined(fields));
                 Values withBoard = {{"board", b->name()}};
                 withBoard.insert(withBoard.end(), fields.begin(), fields.end());
                 rows.emplace_back(thing, std::move(withBoard));
             }
-            lines.push_back(parts.empty() ? line + " nothing" : line);
         }
         return printer_.show("observe index " + num(show.obIndex), lines, rows);
     }
@@ -348,7 +348,8 @@ void Runner::exec(const Statement& s, const RouteGetStmt& r) {
                 const bool direct = (route->flags & sim::kRouteDirect) != 0;
                 lines.push_back("route " + sim::formatIpv4(route->prefix.addr) + "/" +
                                 num(route->prefix.length) + (direct ? " direct" : "") + ", " +
-                                num(route->nextHops.size()) + " next hops");
+                                num(route->nextHops.size()) +
+                                (route->nextHops.size() == 1 ? " next hop" : " next hops"));
                 for (const sim::NextHop4& h : route->nextHops) {
                     const uint32_t neighbour = direct || h.ip == 0 ? r.ip4 : h.ip;
                     auto& arps = l3.arpTable();
@@ -374,7 +375,8 @@ void Runner::exec(const Statement& s, const RouteGetStmt& r) {
                 const bool direct = (route->flags & sim::kRouteDirect) != 0;
                 lines.push_back("route " + sim::formatIpv6Key(route->prefix.addr.data()) + "/" +
                                 num(route->prefix.length) + (direct ? " direct" : "") + ", " +
-                                num(route->nextHops.size()) + " next hops");
+                                num(route->nextHops.size()) +
+                                (route->nextHops.size() == 1 ? " next hop" : " next hops"));
                 for (const sim::NextHop6& h : route->nextHops) {
                     const bool none =
                         std::all_of(h.ip.begin(), h.ip.end(), [](uint32_t w) { return w == 0; });
