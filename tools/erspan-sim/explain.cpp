@@ -41,8 +41,49 @@ std::string Runner::prefixOf(const sim::Call& call) {
 
 void Runner::exec(const Statement& s, const ExplainStmt& e) {
     for (sim::Board* b : targets(s)) {
-        printer_.explain("ob " + num(e.obIndex) + " on " + b->name(), explanation(*b, e.obIndex));
+        printer_.explain("ob " + num(e.obIndex) + " on " + b->name(), explanation(*b, e.obIndex),
+                         explanationRows(*b, e.obIndex));
     }
+}
+
+namespace {
+
+// "line 23" -> "23": a step as --json numbers it.
+std::string stepLine(const std::string& step) {
+    return step.rfind("line ", 0) == 0 ? step.substr(5) : step;
+}
+
+}  // namespace
+
+Printer::Rows Runner::explanationRows(const sim::Board& board, uint32_t obIndex) {
+    Printer::Rows rows;
+    Values record = {{"ob", num(obIndex)}, {"board", board.name()},
+                     {"state", recordText(board, obIndex)}};
+    if (const RecordOrigin* origin = explainer_.recordOrigin(board.name(), obIndex)) {
+        static constexpr const char* kBy[] = {"own", "table-sync", "replay"};
+        record.emplace_back("by", kBy[static_cast<int>(origin->by)]);
+        if (origin->tableId != 0) {
+            record.emplace_back("table-sync", num(origin->tableId));
+        }
+        if (!origin->from.empty()) {
+            record.emplace_back("from", origin->from);
+        }
+        if (!origin->step.empty()) {
+            record.emplace_back("written-at", stepLine(origin->step));
+        }
+        if (!origin->sentIn.empty()) {
+            record.emplace_back("sent-at", stepLine(origin->sentIn));
+        }
+        record.emplace_back("deleted", origin->deleted ? "yes" : "no");
+    }
+    rows.emplace_back("record", std::move(record));
+    if (const std::string port = portAgainstRecord(board, obIndex); !port.empty()) {
+        rows.emplace_back("port-against-record", Values{{"differs", port}});
+    }
+    if (const std::string* step = explainer_.resolutionStep(board.name(), obIndex)) {
+        rows.emplace_back("resolution", Values{{"line", stepLine(*step)}});
+    }
+    return rows;
 }
 
 namespace {

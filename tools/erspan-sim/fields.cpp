@@ -3,6 +3,7 @@
 #include "fields.h"
 
 #include <cstring>
+#include <map>
 
 namespace erspan_sim {
 namespace {
@@ -352,6 +353,66 @@ const std::vector<ThingDecl>& things() {
          "a message between boards and the fields of the record it carries", syncDecls()},
     };
     return kThings;
+}
+
+namespace {
+
+// The fields of the views that have no table of their own (show boards,
+// aibs, records' dynamic resources, route get, explain, show diff, sync
+// counts, reports, memory), by name.
+const std::vector<FieldDecl> kViewFields = {
+    {"board", ValueKind::Word, ""},        {"mmb", ValueKind::Number, ""},
+    {"smb-or-cmb", ValueKind::Number, ""}, {"lpu", ValueKind::Number, ""},
+    {"dyn-alloc", ValueKind::Number, ""},  {"capacity", ValueKind::Number, ""},
+    {"capacity-code", ValueKind::Number, ""}, {"aib1-flag", ValueKind::Number, ""},
+    {"kind", ValueKind::Word, ""},         {"id", ValueKind::Number, ""},
+    {"ver", ValueKind::Number, ""},        {"owner", ValueKind::Number, ""},
+    {"res", ValueKind::Number, ""},        {"bitmap", ValueKind::Number, ""},
+    {"mirror", ValueKind::Number, ""},     {"bytes", ValueKind::Number, ""},
+    {"count", ValueKind::Number, ""},      {"prefix", ValueKind::Word, ""},
+    {"length", ValueKind::Number, ""},     {"hops", ValueKind::Number, ""},
+    {"via", ValueKind::Address, ""},       {"dev", ValueKind::Number, ""},
+    {"valid", ValueKind::Flag, ""},        {"nh-kind", ValueKind::Number, ""},
+    {"ip", ValueKind::Address, ""},        {"port", ValueKind::Number, ""},
+    {"up", ValueKind::YesNo, ""},          {"if", ValueKind::Number, ""},
+    {"erspan", ValueKind::YesNo, ""},      {"family", ValueKind::Word, ""},
+    {"fake", ValueKind::YesNo, ""},        {"usable", ValueKind::YesNo, ""},
+    {"host", ValueKind::YesNo, ""},        {"neighbour", ValueKind::Word, ""},
+    {"link", ValueKind::Word, ""},         {"by", ValueKind::Word, ""},
+    {"table-sync", ValueKind::Number, ""}, {"written-at", ValueKind::Number, ""},
+    {"sent-at", ValueKind::Number, ""},    {"state", ValueKind::Word, ""},
+    {"differs", ValueKind::Word, ""},      {"thing", ValueKind::Word, ""},
+    {"field", ValueKind::Word, ""},        {"first", ValueKind::Word, ""},
+    {"other", ValueKind::Word, ""},        {"first-board", ValueKind::Word, ""},
+    {"other-board", ValueKind::Word, ""},  {"level", ValueKind::Number, ""},
+    {"code", ValueKind::Code, ""},         {"text", ValueKind::Word, ""},
+    {"outstanding", ValueKind::Number, ""}, {"current-bytes", ValueKind::Number, ""},
+    {"peak", ValueKind::Number, ""},       {"peak-bytes", ValueKind::Number, ""},
+    {"allocations", ValueKind::Number, ""}, {"frees", ValueKind::Number, ""},
+    {"errors", ValueKind::Number, ""},     {"size", ValueKind::Number, ""},
+    {"at", ValueKind::Word, ""},           {"line", ValueKind::Number, ""},
+    {"error", ValueKind::Word, ""},        {"held", ValueKind::Number, ""},
+    {"dropped", ValueKind::Number, ""},    {"ticks", ValueKind::Number, ""},
+    {"deleted", ValueKind::YesNo, ""},
+};
+
+}  // namespace
+
+const ValueKind* kindOfField(std::string_view name) {
+    static const std::map<std::string_view, ValueKind> kKinds = [] {
+        std::map<std::string_view, ValueKind> kinds;
+        for (const ThingDecl& t : things()) {
+            for (const FieldDecl& f : t.fields) {
+                kinds.emplace(f.name, f.kind);
+            }
+        }
+        for (const FieldDecl& f : kViewFields) {
+            kinds.emplace(f.name, f.kind);
+        }
+        return kinds;
+    }();
+    const auto found = kKinds.find(name);
+    return found == kKinds.end() ? nullptr : &found->second;
 }
 
 const ThingDecl& thingDecl(Thing thing) {

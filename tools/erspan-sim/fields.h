@@ -79,6 +79,10 @@ Values valuesOf(const RouteInfoView& info);
 Values valuesOf(const ArpHeadMsg& head);
 Values valuesOf(const SyncView& sync);
 
+// The kind of a field by its name, across every thing and view (a name has
+// one kind wherever it appears); null: a name of no table, written as text.
+const ValueKind* kindOfField(std::string_view name);
+
 // A count, index or id as the tool writes it: decimal.
 std::string num(uint64_t value);
 // Codes as the tool writes them: "0x0 ok", "0x1001 no record".

@@ -912,7 +912,8 @@ void Runner::compare(const Origin& origin, const std::string& subject,
 
 // What differs between the boards, per observe index: the record, the AIB
 // pair record, the binding, the programmed port.
-std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boards) {
+std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boards,
+                                             Printer::Rows* rows) {
     std::vector<std::string> out;
     if (boards.size() < 2) {
         return out;
@@ -968,15 +969,28 @@ std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boa
                     continue;
                 }
                 std::string fields;
+                const auto differs = [&](const std::string& field, const std::string& mine,
+                                         const std::string& theirs) {
+                    if (rows != nullptr) {
+                        rows->emplace_back("difference",
+                                           Values{{"ob", num(ob)}, {"thing", name},
+                                                  {"first-board", compared[0]->name()},
+                                                  {"other-board", compared[i]->name()},
+                                                  {"field", field}, {"first", mine},
+                                                  {"other", theirs}});
+                    }
+                };
                 for (const auto& [field, value] : first) {
                     const std::string* v = find(other, field);
                     if (v == nullptr || *v != value) {
                         fields += " " + field + " " + value + "/" + (v == nullptr ? "-" : *v);
+                        differs(field, value, v == nullptr ? "-" : *v);
                     }
                 }
                 for (const auto& [field, value] : other) {
                     if (find(first, field) == nullptr) {
                         fields += " " + field + " -/" + value;
+                        differs(field, "-", value);
                     }
                 }
                 out.push_back("ob " + num(ob) + " " + name + " " + compared[0]->name() + "/" +

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
                  "also every entry point, mirror-core action, table-sync message and met expectation");
     app.add_flag("--trace", print.trace,
                  "also every service call the library makes, with its answer (implies -v)");
-    app.add_flag("--json", print.json, "one JSON object per event (JSON lines), schema version 1");
+    app.add_flag("--json", print.json, "one JSON object per event (JSON lines), schema version 2");
     app.add_flag("-q,--quiet", print.quiet, "print only failed expectations, errors and the summary");
     app.add_flag("--statements", statements, "print the statements, fields and terms, then exit");
     app.add_flag("--print-builtin", printBuiltin, "print the built-in scenario, then exit");

@@ -8,10 +8,38 @@
 
 namespace erspan_sim {
 
+nlohmann::ordered_json typedValue(std::string_view field, const std::string& text) {
+    const ValueKind* kind = kindOfField(field);
+    if (kind == nullptr) {
+        return text;
+    }
+    switch (*kind) {
+    case ValueKind::Number:
+    case ValueKind::Flag:
+    case ValueKind::Code: {
+        // A code's text begins with its number ("0x1001 no record").
+        char* end = nullptr;
+        const uint64_t n = std::strtoull(text.c_str(), &end, 0);
+        const bool whole = !text.empty() && end != text.c_str() &&
+                           (*end == '\0' || (*kind == ValueKind::Code && *end == ' '));
+        return whole ? nlohmann::ordered_json(n) : nlohmann::ordered_json(text);
+    }
+    case ValueKind::YesNo:
+        return text == "yes" ? nlohmann::ordered_json(true)
+               : text == "no" ? nlohmann::ordered_json(false)
+                              : nlohmann::ordered_json(text);
+    case ValueKind::Mac:
+    case ValueKind::Address:
+    case ValueKind::Word:
+        break;
+    }
+    return text;
+}
+
 nlohmann::ordered_json toJson(const Values& values) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     for (const auto& [name, value] : values) {
-        object[name] = value;
+        object[name] = typedValue(name, value);
     }
     return object;
 }
@@ -71,10 +99,12 @@ void Printer::call(const sim::Call& c, const std::string& args, const std::strin
         object["board"] = c.board;
         object["name"] = c.name;
         object["args"] = args;
-        if (c.kind != sim::CallKind::Core) {
+        if (isPredicate(c)) {
+            object["result"] = c.result != 0;  // a yes/no answer, not a code
+        } else if (c.kind != sim::CallKind::Core) {
             object["result"] = c.result;
             // The route lookups answer how many next hops they wrote, not a code.
-            if (!isRouteLookup(c)) {
+            if (!isRouteLookup(c) && c.name != "MIRR_GetAllocAib1ResFlag") {
                 object["code"] = codeText(c.result);
             }
         }
@@ -179,10 +209,6 @@ void Printer::show(const std::string& title, const std::vector<std::string>& lin
         return;
     }
     if (options_.json) {
-        if (rows.empty()) {
-            json("show", {{"what", title}, {"lines", lines}});
-            return;
-        }
         nlohmann::ordered_json things = nlohmann::ordered_json::array();
         for (const auto& [thing, fields] : rows) {
             things.push_back({{"thing", thing}, {"fields", toJson(fields)}});
@@ -199,12 +225,17 @@ void Printer::show(const std::string& title, const std::vector<std::string>& lin
     }
 }
 
-void Printer::explain(const std::string& title, const std::vector<std::string>& lines) {
+void Printer::explain(const std::string& title, const std::vector<std::string>& lines,
+                      const Rows& rows) {
     if (options_.quiet) {
         return;
     }
     if (options_.json) {
-        json("explain", {{"what", title}, {"lines", lines}});
+        nlohmann::ordered_json things = nlohmann::ordered_json::array();
+        for (const auto& [thing, fields] : rows) {
+            things.push_back({{"thing", thing}, {"fields", toJson(fields)}});
+        }
+        json("explain", {{"what", title}, {"lines", lines}, {"rows", things}});
         return;
     }
     line("  " + title + ":");

@@ -98,7 +98,11 @@ private:
     std::string prefixOf(const sim::Call& call);
     // What explain prints for the observe index on the board.
     std::vector<std::string> explanation(const sim::Board& board, uint32_t obIndex);
-    std::vector<std::string> differences(const std::vector<sim::Board*>& boards);
+    // The same for --json: where the record came from, a port that disagrees, the resolution's step.
+    Printer::Rows explanationRows(const sim::Board& board, uint32_t obIndex);
+    // rows, when given: each differing field as a row (--json).
+    std::vector<std::string> differences(const std::vector<sim::Board*>& boards,
+                                         Printer::Rows* rows = nullptr);
 
     std::string dir_;
     Printer& printer_;
