@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// explain OB: the last resolution of an observe index on a board, as the
-// explainer tells it (explainer.h), and each call's answer as --trace prints it.
+// The `explain OB` statement's run: where the board's record came from, a
+// port that disagrees with it, and the last resolution as the explainer
+// (explainer.h, shared with erspan-agent) tells it; and each call's answer
+// as --trace prints it.
 #include <cstring>
 #include <stdexcept>
 
