@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Measures that erspan-agent --explain runs in constant memory under route
 # churn: a namespace pair as the Linux tests make it, observe ports towards a
 # route that is replaced back and forth every 20 ms, the agent refreshing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Measures that erspan-sim runs in constant memory: link flaps (each followed
 # by `tick 1`) in growing numbers, and one long `tick`, plain, with -v and
 # with --trace; the peak resident size of each run is printed, and the run

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Interrupts a run of erspan-sim whose output goes to a file, in a long
 tick, with SIGINT and with SIGTERM, and checks that the file keeps what was
 told (the failed expectation before the tick), says that the run was

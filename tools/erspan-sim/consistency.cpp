@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The checks of consistency.h, statement by statement.
 #include "consistency.h"
 

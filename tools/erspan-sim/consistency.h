@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a file may not say after what it said before: a statement that
 // contradicts an earlier one, or repeats one that may be said once, is an
 // input error at parse time (as `ip` or erspan-agent would refuse it), never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The interrupt handler: a flag, nothing else is safe in a handler.
 #include "interrupt.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SIGINT and SIGTERM during a run: the handler only notes the signal; the
 // runner looks between statements and between a tick's cycles, tells that
 // the run was interrupted and stops, so that what was told so far reaches

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Progress of a long tick on a terminal: "tick 1234567 of 1000000000 (0%)"
 // on stderr about once a second, wiped when the tick ends. Nothing when
 // stderr is not a terminal or the tick is over in a moment.
