@@ -141,6 +141,26 @@ std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
 
 }  // namespace
 
+Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex) {
+    Printer::Rows parts;
+    if (const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex)) {
+        parts.emplace_back("record", valuesOf(*rec));
+    }
+    if (const std::optional<AibRes> res = aibPairOfIndex(board, obIndex)) {
+        parts.emplace_back("aib-pair", valuesOf(*res));
+    }
+    if (const std::optional<AibPair> pair = board.aib().binding(obIndex)) {
+        parts.emplace_back("binding", valuesOf(*pair));
+    }
+    if (board.observe().port(obIndex) != nullptr) {
+        parts.emplace_back("port", portValues(board, obIndex));
+    }
+    if (const ArpHeadMsg* head = board.observe().head(obIndex)) {
+        parts.emplace_back("head", valuesOf(*head));
+    }
+    return parts;
+}
+
 std::string recordText(const sim::Board& board, uint32_t obIndex) {
     const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
     if (!rec) {
@@ -182,26 +202,6 @@ std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex) {
         }
     }
     return differ.empty() ? std::string() : "the port is programmed with " + differ;
-}
-
-Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex) {
-    Printer::Rows parts;
-    if (const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex)) {
-        parts.emplace_back("record", valuesOf(*rec));
-    }
-    if (const std::optional<AibRes> res = aibPairOfIndex(board, obIndex)) {
-        parts.emplace_back("aib-pair", valuesOf(*res));
-    }
-    if (const std::optional<AibPair> pair = board.aib().binding(obIndex)) {
-        parts.emplace_back("binding", valuesOf(*pair));
-    }
-    if (board.observe().port(obIndex) != nullptr) {
-        parts.emplace_back("port", portValues(board, obIndex));
-    }
-    if (const ArpHeadMsg* head = board.observe().head(obIndex)) {
-        parts.emplace_back("head", valuesOf(*head));
-    }
-    return parts;
 }
 
 namespace {

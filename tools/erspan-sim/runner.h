@@ -23,10 +23,6 @@ namespace erspan_sim {
 // What a board holds for an observe index, thing by thing: its mirror-ARP
 // record, AIB pair record, binding, programmed port and encapsulation head.
 Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex);
-// The board's record in a few words: "none", "unresolved", "resolved, out 3 via ...".
-std::string recordText(const sim::Board& board, uint32_t obIndex);
-// How the programmed port disagrees with the board's own record; empty: it does not.
-std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex);
 
 class Runner {
 public:
@@ -118,6 +114,11 @@ private:
     uint64_t nextBlock_ = 1;
     Explainer explainer_{[this](const sim::Call& call) { return prefixOf(call); }};
 };
+
+// The board's record in a few words: "none", "unresolved", "resolved, out 3 via ...".
+std::string recordText(const sim::Board& board, uint32_t obIndex);
+// How the programmed port disagrees with the board's own record; empty: it does not.
+std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex);
 
 }  // namespace erspan_sim
 
