@@ -93,7 +93,7 @@ namespace {
 // Where the board's record came from, as the journal showed it.
 std::string originText(const RecordOrigin* origin, bool held) {
     if (origin == nullptr) {
-        return held ? ", written before what this run recorded" : "";
+        return held ? ", written where this run recorded no calls (a tick's earlier cycles)" : "";
     }
     const std::string at = origin->step.empty() ? "" : " (" + origin->step + ")";
     if (origin->deleted) {
@@ -127,7 +127,11 @@ std::vector<std::string> Runner::explanation(const sim::Board& board, uint32_t o
     }
     const std::string record = recordText(board, obIndex);
     const RecordOrigin* origin = explainer_.recordOrigin(board.name(), obIndex);
-    std::vector<std::string> out = {"record: " + record + originText(origin, record != "none")};
+    std::string said = "record: " + record + originText(origin, record != "none");
+    if (const std::string* gap = explainer_.unrecordedSince(board.name(), obIndex)) {
+        said += ", or later in the unrecorded cycles of the tick at " + *gap;
+    }
+    std::vector<std::string> out = {said};
     if (const std::string port = portAgainstRecord(board, obIndex); !port.empty()) {
         out.push_back("port: " + port);
     }

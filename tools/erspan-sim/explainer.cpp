@@ -157,6 +157,7 @@ void Explainer::takeRecordChange(const sim::Call& call, const Capture& state) {
     if (call.kind == sim::CallKind::Core && call.name == "core.deleteMirrorArp") {
         if (const std::optional<uint32_t> ob = keyObIndex(call.args)) {
             origins_[{call.board, *ob}] = {RecordOrigin::By::Sync, true, ERSPAN_SYNC_ARP_DEL, {}, step_, {}};
+            stale_.erase({call.board, *ob});
         }
         return;
     }
@@ -181,6 +182,7 @@ void Explainer::takeRecordChange(const sim::Call& call, const Capture& state) {
     if (call.name == "MIRR_DB_DelMirrMirrorArp") {
         if (const std::optional<uint32_t> ob = keyObIndex(call.args)) {
             origins_[{call.board, *ob}] = {RecordOrigin::By::Own, true, 0, {}, step_, {}};
+            stale_.erase({call.board, *ob});
         }
         return;
     }
@@ -205,6 +207,18 @@ void Explainer::takeRecordChange(const sim::Call& call, const Capture& state) {
         }
     }
     origins_[{call.board, rec.obIndex}] = origin;
+    stale_.erase({call.board, rec.obIndex});
+}
+
+void Explainer::unrecorded() {
+    unrecordedIn_ = step_;
+    for (const auto& [key, origin] : origins_) {
+        stale_.insert(key);
+    }
+}
+
+const std::string* Explainer::unrecordedSince(const std::string& board, uint32_t obIndex) const {
+    return stale_.count({board, obIndex}) != 0 ? &unrecordedIn_ : nullptr;
 }
 
 const RecordOrigin* Explainer::recordOrigin(const std::string& board, uint32_t obIndex) const {

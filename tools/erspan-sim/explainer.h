@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,13 @@ public:
     void take(const sim::Call& call);
     // The calls taken from now on belong to this step (e.g. "line 23"); empty: none named.
     void step(std::string label) { step_ = std::move(label); }
+    // The current step ran calls that were not recorded (a tick's earlier
+    // cycles): every record's origin known so far may be older than its
+    // last write.
+    void unrecorded();
+    // The step whose unrecorded calls may have written the record since its
+    // known origin; null: none did.
+    const std::string* unrecordedSince(const std::string& board, uint32_t obIndex) const;
     // The last write or delete of the board's record of the observe index; null: none seen.
     const RecordOrigin* recordOrigin(const std::string& board, uint32_t obIndex) const;
     // The step of the board's last resolution of the observe index; null: none seen.
@@ -113,6 +121,8 @@ private:
     std::map<std::string, Capture> captures_;
     std::map<uint32_t, std::vector<Sent>> sent_;  // by observe index, the latest few
     std::map<std::pair<std::string, uint32_t>, RecordOrigin> origins_;
+    std::set<std::pair<std::string, uint32_t>> stale_;  // origins older than unrecorded calls
+    std::string unrecordedIn_{};
     std::map<std::pair<std::string, uint32_t>, Resolution> resolutions_;
 };
 

@@ -728,6 +728,9 @@ void Runner::exec(const Statement& s, const TickStmt& t) {
         // explain); the calls of the others are not even recorded unless every
         // call is printed as it goes.
         journal.setRecording(last || printsCalls);
+        if (!last && !printsCalls && i == 0) {
+            explainer_.unrecorded();  // what this cycle writes, explain cannot name
+        }
         if (names.size() == 1) {
             chassis().core().tick(names[0]);
         } else {
