@@ -6,8 +6,11 @@ told (the failed expectation before the tick), says that the run was
 interrupted and ends with the summary, and that the exit status is 128 + the
 signal. Bounded: each run is waited for at most 20 seconds.
 
-usage: interrupt_check.py TOOL SCENARIO
+The --json run's lines are checked against the schema too.
+
+usage: interrupt_check.py TOOL SCENARIO SCHEMA
 """
+import json
 import os
 import signal
 import subprocess
@@ -26,7 +29,18 @@ def wait_for(path, text, seconds):
     return False
 
 
-def check(tool, scenario, sig, extra):
+def schema_errors(text, schema_path):
+    from jsonschema import Draft202012Validator
+    with open(schema_path, encoding="utf-8") as f:
+        validator = Draft202012Validator(json.load(f))
+    errors = []
+    for number, line in enumerate(text.splitlines(), 1):
+        for error in validator.iter_errors(json.loads(line)):
+            errors.append(f"line {number}: {error.message}: {line[:200]}")
+    return errors
+
+
+def check(tool, scenario, sig, extra, schema_path):
     failures = []
     with tempfile.TemporaryDirectory() as work:
         out_path = os.path.join(work, "out")
@@ -54,16 +68,18 @@ def check(tool, scenario, sig, extra):
             failures.append(f"no {w!r} in the output")
     if "never reached" in text:
         failures.append("statements after the interrupted one ran")
+    if extra:
+        failures.extend(schema_errors(text, schema_path))
     for f in failures:
         print(f"{name} {' '.join(extra)}: {f}\n{text[-2000:]}")
     return not failures
 
 
 def main():
-    tool, scenario = sys.argv[1:]
-    ok = all([check(tool, scenario, signal.SIGINT, []),
-              check(tool, scenario, signal.SIGTERM, []),
-              check(tool, scenario, signal.SIGINT, ["--json"])])
+    tool, scenario, schema_path = sys.argv[1:]
+    ok = all([check(tool, scenario, signal.SIGINT, [], schema_path),
+              check(tool, scenario, signal.SIGTERM, [], schema_path),
+              check(tool, scenario, signal.SIGINT, ["--json"], schema_path)])
     return 0 if ok else 1
 
 

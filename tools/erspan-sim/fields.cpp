@@ -393,7 +393,12 @@ const std::vector<FieldDecl> kViewFields = {
     {"at", ValueKind::Word, ""},           {"line", ValueKind::Number, ""},
     {"error", ValueKind::Word, ""},        {"held", ValueKind::Number, ""},
     {"dropped", ValueKind::Number, ""},    {"ticks", ValueKind::Number, ""},
-    {"deleted", ValueKind::YesNo, ""},
+    {"deleted", ValueKind::YesNo, ""},     {"outages", ValueKind::Number, ""},
+    {"injected", ValueKind::Number, ""},   {"drop", ValueKind::Number, ""},
+    {"duplicate", ValueKind::Number, ""},  {"delay", ValueKind::Number, ""},
+    {"reorder", ValueKind::Number, ""},    {"fired", ValueKind::Number, ""},
+    {"times", ValueKind::Number, ""},      {"spent", ValueKind::YesNo, ""},
+    {"until-next", ValueKind::YesNo, ""},  {"due-tick", ValueKind::Number, ""},
 };
 
 }  // namespace
