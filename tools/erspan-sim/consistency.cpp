@@ -10,12 +10,14 @@
 namespace erspan_sim {
 namespace {
 
-std::string prefixText(const RouteStmt& r) {
+std::string prefixText(const RouteStmt& r)
+{
     return r.v6 ? sim::formatIpv6Key(r.prefix6.addr.data()) + "/" + num(r.prefix6.length)
                 : sim::formatIpv4(r.prefix4.addr) + "/" + num(r.prefix4.length);
 }
 
-std::string vrfText(const sim::Vrf& vrf) {
+std::string vrfText(const sim::Vrf& vrf)
+{
     return vrf.vrId == 0 && vrf.vrfIndex == 0
                ? std::string()
                : " vr " + num(vrf.vrId) + " vrf " + num(vrf.vrfIndex);
@@ -23,7 +25,8 @@ std::string vrfText(const sim::Vrf& vrf) {
 
 }  // namespace
 
-std::vector<std::string> Consistency::boardsOf(const Statement& s, const ParseContext& ctx) const {
+std::vector<std::string> Consistency::boardsOf(const Statement& s, const ParseContext& ctx) const
+{
     std::vector<std::string> out;
     if (s.on.all || (!s.on.named && s.decl->boards == BoardRule::Every)) {
         for (const auto& [name, role] : ctx.roles) {
@@ -38,7 +41,8 @@ std::vector<std::string> Consistency::boardsOf(const Statement& s, const ParseCo
 }
 
 void Consistency::checkRoles(const std::vector<std::pair<std::string, sim::Role>>& before,
-                             const ParseContext& ctx) const {
+                             const ParseContext& ctx) const
+{
     std::vector<std::string> mains;
     for (const auto& [name, role] : ctx.roles) {
         if (role == sim::Role::Main) {
@@ -46,8 +50,9 @@ void Consistency::checkRoles(const std::vector<std::pair<std::string, sim::Role>
         }
     }
     if (mains.empty()) {
-        throw Refused{"a main board: this leaves the chassis without one (a switchover makes "
-                      "another board the main board)"};
+        throw Refused{
+            "a main board: this leaves the chassis without one (a switchover makes "
+            "another board the main board)"};
     }
     if (mains.size() > 1) {
         throw Refused{"one main board: \"" + mains[0] + "\" is the main board already, \"" +
@@ -68,8 +73,8 @@ void Consistency::checkRoles(const std::vector<std::pair<std::string, sim::Role>
     }
 }
 
-void Consistency::checkInterface(const std::string& board, uint32_t ifIndex,
-                                 const char* user) const {
+void Consistency::checkInterface(const std::string& board, uint32_t ifIndex, const char* user) const
+{
     const auto found = interfaces_.find(board);
     if (found == interfaces_.end() || found->second.count(ifIndex) == 0) {
         throw Refused{std::string(user) + " names interface " + num(ifIndex) +
@@ -80,7 +85,8 @@ void Consistency::checkInterface(const std::string& board, uint32_t ifIndex,
 
 void Consistency::check(const Statement& s,
                         const std::vector<std::pair<std::string, sim::Role>>& rolesBefore,
-                        const ParseContext& ctx) {
+                        const ParseContext& ctx)
+{
     const uint32_t line = s.origin.line;
     const std::string_view verb = s.decl->verb;
     if (std::holds_alternative<BoardStmt>(s.action)) {
@@ -121,8 +127,7 @@ void Consistency::check(const Statement& s,
         if (o->op == ObserveOp::Add) {
             const auto known = observes_.find(ob);
             if (known != observes_.end()) {
-                throw Refused{"observe " + num(ob) + " is in use since line " +
-                              num(known->second) +
+                throw Refused{"observe " + num(ob) + " is in use since line " + num(known->second) +
                               ": observe change changes it, observe del removes it first"};
             }
             observes_[ob] = line;

@@ -37,7 +37,8 @@ class Consistency {
 public:
     // After the statement is parsed; rolesBefore: the boards' roles before
     // it. Throws Refused.
-    void check(const Statement& s, const std::vector<std::pair<std::string, sim::Role>>& rolesBefore,
+    void check(const Statement& s,
+               const std::vector<std::pair<std::string, sim::Role>>& rolesBefore,
                const ParseContext& ctx);
 
 private:

@@ -9,7 +9,8 @@ namespace {
 
 volatile std::sig_atomic_t caught = 0;
 
-extern "C" void onInterrupt(int signal) {
+extern "C" void onInterrupt(int signal)
+{
     if (caught != 0) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
@@ -20,16 +21,19 @@ extern "C" void onInterrupt(int signal) {
 
 }  // namespace
 
-void catchInterrupts() {
+void catchInterrupts()
+{
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
 }
 
-int interruptSignal() {
+int interruptSignal()
+{
     return caught;
 }
 
-const char* signalName(int signal) {
+const char* signalName(int signal)
+{
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 

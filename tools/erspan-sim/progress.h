@@ -20,20 +20,22 @@ public:
     Progress& operator=(const Progress&) = delete;
 
     // Cycle i is about to run; cheap: the clock is read every 4096 cycles.
-    void at(uint64_t i) {
+    void at(uint64_t i)
+    {
         if ((i & 0xFFF) != 0 || total_ < kWorthTelling) {
             return;
         }
         const auto now = std::chrono::steady_clock::now();
         if (now - last_ >= std::chrono::seconds(1)) {
             last_ = now;
-            shown_ = printer_.progress("tick " + std::to_string(i) + " of " +
-                                       std::to_string(total_) + " (" +
-                                       std::to_string(i * 100 / total_) + "%)") ||
-                     shown_;
+            shown_ =
+                printer_.progress("tick " + std::to_string(i) + " of " + std::to_string(total_) +
+                                  " (" + std::to_string(i * 100 / total_) + "%)") ||
+                shown_;
         }
     }
-    void done() {
+    void done()
+    {
         if (shown_) {
             printer_.progress("");
             shown_ = false;
