@@ -185,4 +185,10 @@ TEST(ScenarioRun, JsonVersion2CarriesTypedRowsForEveryView) {
     EXPECT_EQ((*record)["by"], "own");
     EXPECT_EQ((*record)["written-at"], 5);
     EXPECT_EQ((*record)["deleted"], false);
+    const nlohmann::json* verdict = firstRow(events, "ob 7 on main", "next-hop");
+    ASSERT_NE(verdict, nullptr);
+    EXPECT_EQ((*verdict)["index"], 1);
+    EXPECT_EQ((*verdict)["via"], "10.1.0.1");
+    EXPECT_EQ((*verdict)["accepted"], true);
+    ASSERT_NE(firstRow(events, "ob 7 on main", "decision"), nullptr);
 }

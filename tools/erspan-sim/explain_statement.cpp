@@ -84,6 +84,13 @@ Printer::Rows Runner::explanationRows(const sim::Board& board, uint32_t obIndex)
     }
     if (const std::string* step = explainer_.resolutionStep(board.name(), obIndex)) {
         rows.emplace_back("resolution", Values{{"line", stepLine(*step)}});
+        PortObserveCfg cfg{};
+        for (const PortObserveCfg& c : board.db().configs().rows()) {
+            cfg = c.obIndex == obIndex ? c : cfg;
+        }
+        for (auto& row : explainer_.rows(board.name(), obIndex, cfg)) {
+            rows.push_back(std::move(row));
+        }
     }
     return rows;
 }

@@ -287,8 +287,27 @@ std::vector<std::string> Explainer::lines(const std::string& board, uint32_t obI
     return linesOf(found->second, cfg);
 }
 
-std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObserveCfg& cfg) const {
+std::vector<std::pair<std::string, Values>> Explainer::rows(const std::string& board,
+                                                          uint32_t obIndex,
+                                                          const PortObserveCfg& cfg) const {
+    std::vector<std::pair<std::string, Values>> out;
+    const auto found = resolutions_.find({board, obIndex});
+    if (found != resolutions_.end()) {
+        linesOf(found->second, cfg, &out);
+    }
+    return out;
+}
+
+std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObserveCfg& cfg,
+                                            std::vector<std::pair<std::string, Values>>* rows) const {
     std::vector<std::string> lines;
+    // Each next hop's line: where it starts in lines, and its fields before the verdict.
+    struct HopLine {
+        size_t at;
+        std::string prefix;
+        Values fields;
+    };
+    std::vector<HopLine> hopLines;
     const std::vector<sim::Call>& calls = r.calls;
     const sim::Call& lookup = calls.front();
     const bool v6 = lookup.name == "MIRR_L3_GetAllNhpItemV6";
@@ -321,6 +340,12 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
             : hop.noAddress ? std::string("")
                             : "via " + hop.ip + " ";
         std::string line = "next hop " + num(i + 1) + ": " + via + "dev " + ifName(hop.ifIndex) + ": ";
+        Values fields = {{"index", num(i + 1)}};
+        if (!via.empty()) {
+            fields.emplace_back("via", otherGateway ? *otherGateway : hop.ip);
+        }
+        fields.emplace_back("dev", num(hop.ifIndex));
+        hopLines.push_back({lines.size(), line, std::move(fields)});
         const auto off = [&](const char* expected) {
             const sim::Call* c = reader.next();
             return line + "(the calls do not follow: " + expected + " expected, " +
@@ -460,6 +485,28 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
         lines.push_back("refresh: unchanged");
     } else if (stored) {
         lines.push_back("stored and announced (table-sync 2)");
+    }
+    if (rows != nullptr) {
+        for (HopLine& h : hopLines) {
+            if (h.at < lines.size() && lines[h.at].rfind(h.prefix, 0) == 0) {
+                const std::string verdict = lines[h.at].substr(h.prefix.size());
+                const std::string_view taken = ": accepted";
+                const bool took = verdict.size() >= taken.size() &&
+                                      verdict.compare(verdict.size() - taken.size(), taken.size(),
+                                                      taken) == 0;
+                h.fields.emplace_back("verdict", verdict);
+                h.fields.emplace_back("accepted", took ? "yes" : "no");
+                rows->emplace_back("next-hop", std::move(h.fields));
+            }
+        }
+        for (const std::string& l : lines) {
+            for (const char* part : {"decision", "refresh"}) {
+                const std::string label = std::string(part) + ": ";
+                if (l.rfind(label, 0) == 0) {
+                    rows->emplace_back(part, Values{{"text", l.substr(label.size())}});
+                }
+            }
+        }
     }
     return lines;
 }

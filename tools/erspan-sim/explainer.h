@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "erspan_records.h"
+#include "fields.h"
 #include "sim/journal.h"
 
 namespace erspan_sim {
@@ -86,6 +87,10 @@ public:
     // configuration as the board holds it now.
     std::vector<std::string> lines(const std::string& board, uint32_t obIndex,
                                    const PortObserveCfg& cfg) const;
+    // The same as rows of fields (--json): "next-hop" (index, via, dev,
+    // verdict), "decision" and "refresh" (text); none without a resolution.
+    std::vector<std::pair<std::string, Values>> rows(const std::string& board, uint32_t obIndex,
+                                                     const PortObserveCfg& cfg) const;
 
 private:
     struct Resolution {
@@ -111,7 +116,9 @@ private:
         sim::Bytes data{};
     };
     void takeRecordChange(const sim::Call& call, const Capture& state);
-    std::vector<std::string> linesOf(const Resolution& r, const PortObserveCfg& cfg) const;
+    // rows, when given: each next hop's verdict, the decision and the refresh as fields.
+    std::vector<std::string> linesOf(const Resolution& r, const PortObserveCfg& cfg,
+                                     std::vector<std::pair<std::string, Values>>* rows = nullptr) const;
     std::string ifName(uint32_t ifIndex) const;
     std::string entryText(const ArpEntry& e, bool nd) const;
 

@@ -399,6 +399,8 @@ const std::vector<FieldDecl> kViewFields = {
     {"reorder", ValueKind::Number, ""},    {"fired", ValueKind::Number, ""},
     {"times", ValueKind::Number, ""},      {"spent", ValueKind::YesNo, ""},
     {"until-next", ValueKind::YesNo, ""},  {"due-tick", ValueKind::Number, ""},
+    {"index", ValueKind::Number, ""},      {"verdict", ValueKind::Word, ""},
+    {"accepted", ValueKind::YesNo, ""},
 };
 
 }  // namespace
