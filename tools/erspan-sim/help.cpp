@@ -57,8 +57,8 @@ std::string statementHelp() {
         "parsed before anything runs; a line that contradicts or repeats an earlier one (no main\n"
         "board or a second one, a role changed after observe ports exist, observe add of an index\n"
         "in use, route add of a prefix the board has, a prefix with host bits, an interface not\n"
-        "declared on the board) is a parse error. Exit status: 0 every expectation met, 1 an expectation\n"
-        "not met or a statement that could not be applied, 2 a usage, parse or input error,\n"
+        "declared on the board) is a parse error. Exit status: 0 every expectation met, 1 an\n"
+        "expectation not met or a statement that could not be applied, 2 a usage, parse or input error,\n"
         "128 + the signal when SIGINT or SIGTERM interrupted the run (what it told is kept).\n\n"
         "STATEMENTS\n";
     for (const StatementDecl& d : statementTable()) {
