@@ -33,7 +33,7 @@ done
 
 scripts/install-deps.sh
 cmake --preset host -B "${build}" >/dev/null
-cmake --build "${build}" -j "$(nproc)" --target erspan-agent linux_refresh_bench sim_refresh_bench
+cmake --build "${build}" -j "$(scripts/build-jobs.sh)" --target erspan-agent linux_refresh_bench sim_refresh_bench
 
 sw="erspan-bench-sw-$$"
 rt="erspan-bench-rt-$$"

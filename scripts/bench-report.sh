@@ -40,7 +40,7 @@ for build in ${BUILDS}; do
   cmake --preset "${p}" >/dev/null
   extra=()
   [[ ${build} == host ]] && extra=(erspan_bench)
-  cmake --build --preset "${p}" -j8 --target "${targets[@]}" "${extra[@]}" >/dev/null
+  cmake --build --preset "${p}" -j "$(scripts/build-jobs.sh)" --target "${targets[@]}" "${extra[@]}" >/dev/null
 
   echo "== ${build}: floor check"
   "${dir}/bench/erspan_bench_floor_check" >"${OUT}/${build}-floor-check.txt" ||

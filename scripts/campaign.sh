@@ -29,7 +29,7 @@ done
 scripts/install-deps.sh >/dev/null
 mkdir -p build
 cmake --preset host >build/campaign-configure.log 2>&1 || { cat build/campaign-configure.log; exit 1; }
-cmake --build --preset host -j 8 --target chassis_campaign >build/campaign-build.log 2>&1 ||
+cmake --build --preset host -j "$(scripts/build-jobs.sh)" --target chassis_campaign >build/campaign-build.log 2>&1 ||
   { cat build/campaign-build.log; exit 1; }
 tool=build/host/tests/chassis_campaign
 

@@ -27,7 +27,7 @@ while [[ $# -gt 0 ]]; do
 done
 
 # Two targets at a time on a two-core machine, more where there are cores.
-width=$(nproc)
+width=${ERSPAN_JOBS:-$(nproc)}  # ERSPAN_JOBS bounds the runs too
 (( width > ${#targets[@]} )) && width=${#targets[@]}
 (( width < 1 )) && width=1
 if [[ -z "${per_target_seconds}" ]]; then
@@ -38,7 +38,7 @@ fi
 bin_dir=build/fuzz/fuzz
 mkdir -p build
 cmake --preset fuzz >build/fuzz-configure.log 2>&1 || { cat build/fuzz-configure.log; exit 1; }
-cmake --build --preset fuzz -j "$(nproc)" >build/fuzz-build.log 2>&1 ||
+cmake --build --preset fuzz -j "$(scripts/build-jobs.sh)" >build/fuzz-build.log 2>&1 ||
   { cat build/fuzz-build.log; exit 1; }
 
 artifacts=build/fuzz/artifacts

@@ -24,7 +24,7 @@ lib="${scratch}/orch/src/erspan_cc/src"
 
 cmake -S "${scratch}" -B "${scratch}/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DERSPAN_BUILD_TOOLS=OFF >/dev/null
-build() { cmake --build "${scratch}/build" --target sweep_test -j 8 >/dev/null; }
+build() { cmake --build "${scratch}/build" --target sweep_test -j "$(scripts/build-jobs.sh)" >/dev/null; }
 sweep() { "${scratch}/build/tests/sweep_test" --gtest_brief=1 2>&1; }
 
 echo "==== the sweep on the library as it is"

@@ -3,6 +3,7 @@
 // does not parse reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "fields.h"
@@ -45,16 +46,24 @@ TEST(ScenarioParser, IpTypeFollowsTheDestinationUnlessGiven) {
     EXPECT_EQ(only<erspan_sim::ObserveStmt>("observe add 1").cfg.ipType, 0u);
 }
 
+// A route after the interfaces it names.
+erspan_sim::RouteStmt routeOf(const std::string& text) {
+    const erspan_sim::ParseResult r = parseScenario("t.scn", "interface 10\ninterface 11\n" + text);
+    EXPECT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0].message());
+    EXPECT_EQ(r.scenario.statements.size(), 3u);
+    return std::get<erspan_sim::RouteStmt>(r.scenario.statements.at(2).action);
+}
+
 TEST(ScenarioParser, RouteKeepsNextHopsInOrderAndADevOnlyHopMakesItDirect) {
-    const auto r = only<erspan_sim::RouteStmt>(
-        "route add 10.9.0.0/16 vrf 3 via 10.1.0.1 dev 10 invalid nexthop via 10.2.0.1 dev 11");
+    const auto r =
+        routeOf("route add 10.9.0.0/16 vrf 3 via 10.1.0.1 dev 10 invalid nexthop via 10.2.0.1 dev 11");
     ASSERT_EQ(r.hops4.size(), 2u);
     EXPECT_EQ(r.vrf.vrfIndex, 3u);
     EXPECT_EQ(r.hops4[0].valid, 0u);
     EXPECT_EQ(r.hops4[1].ip, 0x0A020001u);
     EXPECT_EQ(r.flags, 0u);
-    EXPECT_EQ(only<erspan_sim::RouteStmt>("route add 10.1.0.0/24 dev 10").flags, sim::kRouteDirect);
-    EXPECT_EQ(only<erspan_sim::RouteStmt>("route add 2001:db8::/32 via fe80::1 dev 10 kind 11")
+    EXPECT_EQ(routeOf("route add 10.1.0.0/24 dev 10").flags, sim::kRouteDirect);
+    EXPECT_EQ(routeOf("route add 2001:db8::/32 via fe80::1 dev 10 kind 11")
                   .hops6.at(0)
                   .nhKind,
               11u);
@@ -94,7 +103,8 @@ TEST_P(UnparsableLine, NamesFileLineStatementAndWhatWasExpected) {
     ASSERT_EQ(r.errors.size(), 1u) << bad.text;
     EXPECT_EQ(r.errors[0].origin.line, 2u);
     const std::string message = r.errors[0].message();
-    EXPECT_EQ(message.rfind(std::string("s.scn:2: ") + bad.text, 0), 0u) << message;
+    EXPECT_EQ(message.rfind("s.scn:2", 0), 0u) << message;
+    EXPECT_NE(message.find(std::string(": ") + bad.text + "\n"), std::string::npos) << message;
     EXPECT_NE(r.errors[0].expected.find(bad.expected), std::string::npos) << message;
 }
 
@@ -140,8 +150,129 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"ReprogrammingNeitherOnNorOff", "core reprogram-on-sync maybe", "on or off"},
         BadLine{"HeadOfUnknownField", "expect head 7 colour 3", "absent, "},
         BadLine{"ExplainWithoutText", "expect explain 7", "the text a line of the explanation"},
-        BadLine{"NoExplainWithACount", "expect no explain 7 \"ECMP\" count 2", "end of statement"}),
+        BadLine{"NoExplainWithACount", "expect no explain 7 \"ECMP\" count 2", "end of statement"},
+        BadLine{"AllInAList", "tick on all,main", "all alone"}),
     [](const ::testing::TestParamInfo<BadLine>& row) { return row.param.name; });
+
+// An error names the column of the word that does not fit, or just past the
+// last word when the statement ends too early.
+TEST(ScenarioParser, ErrorNamesTheColumnOfTheWord) {
+    const struct {
+        const char* text;
+        uint32_t column;
+    } rows[] = {
+        {"tick 3 now", 8},
+        {"  observe add 7 dip 10.9.0.300", 21},
+        {"route add 10.9.0.0/16 via", 27},
+        {"neigh add 10.1.0.1 dev 10 lladdr 00:11 port 3", 34},
+    };
+    for (const auto& row : rows) {
+        const erspan_sim::ParseResult r = parseScenario("k.scn", row.text);
+        ASSERT_EQ(r.errors.size(), 1u) << row.text;
+        EXPECT_EQ(r.errors[0].column, row.column) << r.errors[0].message();
+        EXPECT_EQ(r.errors[0].where(), "k.scn:1:" + std::to_string(row.column));
+    }
+}
+
+// What show writes, expect takes: programmed yes|no, a code as "0x1001 no
+// record", a record's 0/1 fields as yes or no.
+TEST(ScenarioParser, ExpectTakesValuesAsShowWritesThem) {
+    const auto port = only<erspan_sim::ExpectStmt>(
+        "expect port 7 programmed no result \"0x1001 no record\" ecmp yes");
+    ASSERT_EQ(port.checks.size(), 3u);
+    EXPECT_EQ(port.checks[0].want, "no");
+    EXPECT_EQ(port.checks[1].want, "0x1001 no record");
+    EXPECT_EQ(port.checks[2].want, "1");
+    const auto record = only<erspan_sim::ExpectStmt>("expect record 7 resolved yes direct no");
+    EXPECT_EQ(record.checks.at(1).want, "1");
+    EXPECT_EQ(record.checks.at(2).want, "0");
+    const erspan_sim::ParseResult wrongName =
+        parseScenario("w.scn", "expect port 7 result \"0x1001 failed\"");
+    ASSERT_EQ(wrongName.errors.size(), 1u);
+    EXPECT_NE(wrongName.errors[0].expected.find("as show writes it"), std::string::npos);
+}
+
+// A byte-order mark before the first statement is not part of it.
+TEST(ScenarioParser, ByteOrderMarkIsSkipped) {
+    EXPECT_EQ(only<erspan_sim::TickStmt>("\xEF\xBB\xBFtick 2").count, 2u);
+}
+
+// A statement that contradicts or repeats an earlier one is refused at parse
+// time with its file:line and the reason, and nothing runs.
+struct Contradiction {
+    const char* name;
+    const char* before;  // the lines before it
+    const char* text;
+    const char* reason;  // contained in the reason
+};
+
+void PrintTo(const Contradiction& c, std::ostream* os) {
+    *os << c.text;
+}
+
+class ContradictingLine : public ::testing::TestWithParam<Contradiction> {};
+
+TEST_P(ContradictingLine, IsRefusedWithItsLineAndTheReason) {
+    const Contradiction& row = GetParam();
+    const std::string before = row.before;
+    const erspan_sim::ParseResult r = parseScenario("c.scn", before + row.text + "\n");
+    ASSERT_EQ(r.errors.size(), 1u) << row.text;
+    const uint32_t line = static_cast<uint32_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+    EXPECT_EQ(r.errors[0].origin.line, line);
+    EXPECT_TRUE(r.errors[0].refused);
+    const std::string message = r.errors[0].message();
+    EXPECT_EQ(message.rfind("c.scn:" + std::to_string(line) + ": " + row.text, 0), 0u) << message;
+    EXPECT_NE(r.errors[0].reason().find(row.reason), std::string::npos) << message;
+}
+
+constexpr const char* kPort7 =
+    "interface 10 vsi 500\nroute add 10.9.0.0/16 via 10.1.0.1 dev 10\n"
+    "observe add 7 dip 10.9.0.9\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContradictingLine,
+    ::testing::Values(
+        Contradiction{"NoMainBoardLeft", "", "board main role lpu", "without one"},
+        Contradiction{"SecondMainBoard", "", "board smb1 role main", "would be a second"},
+        Contradiction{"RoleChangedAfterPorts",
+                      "board lpu1 role lpu\ninterface 10 vsi 500\nobserve add 7 dip 10.9.0.9\n",
+                      "board lpu1 role smb", "its binding on \"lpu1\" would be left behind"},
+        Contradiction{"ObserveIndexInUse", kPort7, "observe add 7 dip 10.9.0.8",
+                      "observe 7 is in use since line 3"},
+        Contradiction{"SecondRouteAdd", kPort7, "route add 10.9.0.0/16 via 10.1.0.2 dev 10",
+                      "route replace changes a route"},
+        Contradiction{"InterfaceBeforeItIsDeclared", "",
+                      "route add 10.9.0.0/16 via 10.1.0.1 dev 10",
+                      "interface 10, not declared on main"},
+        Contradiction{"NeighbourBehindAnUndeclaredInterface", "interface 10 vsi 500\n",
+                      "neigh add 10.1.0.1 dev 11 lladdr 00:11:22:33:44:01 port 3",
+                      "interface 11, not declared on main"},
+        Contradiction{"InterfaceOnlyOnAnotherBoard",
+                      "board lpu1 role lpu\ninterface 10 vsi 500 on main\n",
+                      "route add 10.9.0.0/16 via 10.1.0.1 dev 10", "not declared on lpu1"}),
+    [](const ::testing::TestParamInfo<Contradiction>& row) { return row.param.name; });
+
+TEST(ScenarioParser, WhatFollowsItsOwnUndoingIsNoContradiction) {
+    const erspan_sim::ParseResult r = parseScenario(
+        "u.scn",
+        "interface 10 vsi 500\nroute add 10.9.0.0/16 via 10.1.0.1 dev 10\n"
+        "route replace 10.9.0.0/16 via 10.1.0.2 dev 10\nroute del 10.9.0.0/16\n"
+        "route add 10.9.0.0/16 via 10.1.0.1 dev 10\nboard smb1 role smb\nboard smb1 role cmb\n"
+        "observe add 7 dip 10.9.0.9\nobserve change 7 dip 10.9.0.8\nobserve del 7\n"
+        "observe add 7 dip 10.9.0.9\nboard lpu1 role lpu\n");
+    EXPECT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0].message());
+}
+
+TEST(ScenarioParser, PrefixWithHostBitsIsRefused) {
+    const erspan_sim::ParseResult r =
+        parseScenario("h.scn", "interface 10 vsi 500\nroute add 10.9.0.1/16 via 10.1.0.1 dev 10\n"
+                               "route add 2001:db8::1/32 via 2001:db8:1::1 dev 10\n");
+    ASSERT_EQ(r.errors.size(), 2u);
+    EXPECT_NE(r.errors[0].expected.find("10.9.0.0/16 is its network"), std::string::npos)
+        << r.errors[0].message();
+    EXPECT_NE(r.errors[1].expected.find("2001:db8::/32 is its network"), std::string::npos)
+        << r.errors[1].message();
+}
 
 TEST(ScenarioParser, OnAllMeansEveryBoardAndAListNamesEachOfIt) {
     const erspan_sim::ParseResult r = parseScenario(
@@ -160,10 +291,11 @@ TEST(ScenarioParser, SayKeepsOnAsText) {
 TEST(ScenarioParser, EveryHelpExampleParsesAsItsOwnStatement) {
     for (const erspan_sim::StatementDecl& d : erspan_sim::statementTable()) {
         const erspan_sim::ParseResult r = parseScenario(
-            "help.scn", "board lpu1 role lpu\nboard smb1 role smb\n" + std::string(d.example));
+            "help.scn", "board lpu1 role lpu\nboard smb1 role smb\ninterface 10\ninterface 11\n" +
+                            std::string(d.example));
         ASSERT_TRUE(r.ok()) << d.example << ": " << r.errors[0].message();
-        ASSERT_EQ(r.scenario.statements.size(), 3u) << d.example;
-        EXPECT_EQ(r.scenario.statements[2].decl, &d) << d.example;
+        ASSERT_EQ(r.scenario.statements.size(), 5u) << d.example;
+        EXPECT_EQ(r.scenario.statements[4].decl, &d) << d.example;
     }
 }
 

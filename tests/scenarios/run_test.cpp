@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fields.h"
 #include "interpreter.h"
 #include "parser.h"
 
@@ -73,16 +74,19 @@ TEST(ScenarioRun, JsonHoldingsAndShownTablesCarryEachThingInTheFieldTablesNames)
     std::fclose(out);
     ASSERT_EQ(holds.size(), 2u);
     const nlohmann::json& parts = holds[0]["parts"];
-    EXPECT_EQ(parts["record"]["out"], "3");
+    // Typed: numbers as numbers, yes/no as booleans, codes as numbers, text as text.
+    EXPECT_EQ(parts["record"]["out"], 3);
     EXPECT_EQ(parts["record"]["mac"], "00:11:22:33:44:01");
-    EXPECT_EQ(parts["aib-pair"]["aib2"], "2001");
-    EXPECT_EQ(parts["binding"]["aib2"], "2001");
-    EXPECT_EQ(parts["port"]["programmed"], "yes");
+    EXPECT_EQ(parts["aib-pair"]["aib2"], 2001);
+    EXPECT_EQ(parts["binding"]["aib2"], 2001);
+    EXPECT_EQ(parts["port"]["programmed"], true);
+    EXPECT_EQ(parts["port"]["result"], 0);
+    EXPECT_EQ(parts["port"]["origin"], "add");
     EXPECT_FALSE(parts.contains("head"));
     // Removed: only the port's entry is left, not programmed.
-    EXPECT_EQ(holds[1]["state"], "port not programmed");
+    EXPECT_EQ(holds[1]["state"], "port programmed no");
     EXPECT_EQ(holds[1]["parts"].size(), 1u);
-    EXPECT_EQ(holds[1]["parts"]["port"]["programmed"], "no");
+    EXPECT_EQ(holds[1]["parts"]["port"]["programmed"], false);
     // show: the same things as rows, one per line shown.
     ASSERT_EQ(shown["rows"].size(), shown["lines"].size());
     EXPECT_EQ(shown["rows"][0]["thing"], "configuration");
@@ -91,3 +95,100 @@ TEST(ScenarioRun, JsonHoldingsAndShownTablesCarryEachThingInTheFieldTablesNames)
 }
 
 }  // namespace
+
+namespace {
+
+// Every event of a --json run of the text.
+std::vector<nlohmann::json> jsonEvents(const std::string& text) {
+    const erspan_sim::ParseResult parsed = erspan_sim::parseScenario("j.scn", text);
+    EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.errors[0].message());
+    std::FILE* out = std::tmpfile();
+    erspan_sim::PrintOptions options;
+    options.json = true;
+    options.trace = true;
+    options.verbose = true;
+    erspan_sim::Printer printer(options, out, out);
+    erspan_sim::runScenario(parsed.scenario, ".", printer);
+    std::rewind(out);
+    std::vector<nlohmann::json> events;
+    std::string line;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) {
+        if (c != '\n') {
+            line += static_cast<char>(c);
+            continue;
+        }
+        events.push_back(nlohmann::json::parse(line));
+        line.clear();
+    }
+    std::fclose(out);
+    return events;
+}
+
+const nlohmann::json* firstRow(const std::vector<nlohmann::json>& events, const std::string& what,
+                               const std::string& thing) {
+    for (const nlohmann::json& e : events) {
+        if (e.contains("what") && e["what"].get<std::string>().rfind(what, 0) == 0) {
+            for (const nlohmann::json& row : e["rows"]) {
+                if (row["thing"] == thing) {
+                    return &row["fields"];
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// A name has one kind in every table, so that --json types it the same way everywhere.
+TEST(ScenarioRun, EveryFieldNameHasOneKind) {
+    for (const erspan_sim::ThingDecl& t : erspan_sim::things()) {
+        for (const erspan_sim::FieldDecl& f : t.fields) {
+            const erspan_sim::ValueKind* kind = erspan_sim::kindOfField(f.name);
+            ASSERT_NE(kind, nullptr) << f.name;
+            EXPECT_EQ(*kind, f.kind) << t.name << " " << f.name;
+        }
+    }
+}
+
+// Schema version 2: the scenario says so, a yes/no service answers a boolean,
+// and route get, show routes|links|interfaces|neigh and explain carry typed rows.
+TEST(ScenarioRun, JsonVersion2CarriesTypedRowsForEveryView) {
+    const std::vector<nlohmann::json> events = jsonEvents(
+        std::string(kOnePort) + "route get 10.9.0.9\nshow routes\nshow links\nshow interfaces\n"
+                                "show neigh\nexplain 7\n");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0]["schema"], 2);
+    bool predicate = false;
+    for (const nlohmann::json& e : events) {
+        if (e["event"] == "call" && e["name"] == "MIRR_IFM_IsIfIndexLinkUp") {
+            EXPECT_EQ(e["result"], true);
+            EXPECT_FALSE(e.contains("code"));
+            predicate = true;
+        }
+    }
+    EXPECT_TRUE(predicate);
+    const nlohmann::json* hop = firstRow(events, "route get", "next-hop");
+    ASSERT_NE(hop, nullptr);
+    EXPECT_EQ((*hop)["dev"], 10);
+    EXPECT_EQ((*hop)["up"], true);
+    EXPECT_EQ((*hop)["mac"], "00:11:22:33:44:01");
+    const nlohmann::json* route = firstRow(events, "main board main", "route");
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ((*route)["prefix"], "10.9.0.0/16");
+    EXPECT_EQ((*route)["hops"], 1);
+    ASSERT_NE(firstRow(events, "main board main", "link"), nullptr);
+    EXPECT_EQ((*firstRow(events, "main board main", "interface"))["vsi"], 500);
+    EXPECT_EQ((*firstRow(events, "main board main", "neighbour"))["family"], "arp");
+    const nlohmann::json* record = firstRow(events, "ob 7 on main", "record");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ((*record)["by"], "own");
+    EXPECT_EQ((*record)["written-at"], 5);
+    EXPECT_EQ((*record)["deleted"], false);
+    const nlohmann::json* verdict = firstRow(events, "ob 7 on main", "next-hop");
+    ASSERT_NE(verdict, nullptr);
+    EXPECT_EQ((*verdict)["index"], 1);
+    EXPECT_EQ((*verdict)["via"], "10.1.0.1");
+    EXPECT_EQ((*verdict)["accepted"], true);
+    ASSERT_NE(firstRow(events, "ob 7 on main", "decision"), nullptr);
+}

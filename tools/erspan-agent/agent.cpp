@@ -80,6 +80,7 @@ void Agent::flushJournal()
         printer_.report(report);
     }
     chassis.reports().clear();
+    chassis.discardHistory();
 }
 
 std::map<uint32_t, PortView> Agent::views() const

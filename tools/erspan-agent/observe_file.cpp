@@ -84,7 +84,9 @@ ObserveFile parseObserveFile(const std::string& name, std::string_view text)
     Split parts = split(name, text);
     file.errors = std::move(parts.errors);
     file.mirrors = std::move(parts.mirrors);
-    erspan_sim::ParseResult parsed = erspan_sim::parseScenario(name, parts.forParser);
+    // Only observe ports belong here: anything else is refused below, with that reason.
+    erspan_sim::ParseResult parsed =
+        erspan_sim::parseScenario(name, parts.forParser, erspan_sim::Contradictions::Ignored);
     for (const erspan_sim::ParseError& e : parsed.errors) {
         file.errors.push_back(e.message());
     }

@@ -59,14 +59,26 @@ void Runner::showBus() {
     std::vector<std::string> lines = {"chassis tick " + num(c.ticks()) + "; " +
                                       num(c.outagesInProgress()) + " outages in progress"};
     std::string injected = "faults injected: " + num(faults.injected());
+    Values bus = {{"ticks", num(c.ticks())},
+                  {"outages", num(c.outagesInProgress())},
+                  {"injected", num(faults.injected())}};
     for (sim::SyncFaultKind kind : {sim::SyncFaultKind::Drop, sim::SyncFaultKind::Duplicate,
                                     sim::SyncFaultKind::Delay, sim::SyncFaultKind::Reorder}) {
         injected += std::string(", ") + sim::syncFaultName(kind) + " " + num(faults.injected(kind));
+        bus.emplace_back(sim::syncFaultName(kind), num(faults.injected(kind)));
     }
     lines.push_back(injected);
+    Printer::Rows rows = {{"bus", std::move(bus)}};
     for (const sim::BusFaults::Active& a : faults.rules()) {
         const sim::SyncFault& r = a.rule;
         const bool spent = r.times != 0 && a.fired >= r.times;
+        rows.emplace_back("rule", Values{{"kind", sim::syncFaultName(r.kind)},
+                                         {"id", num(r.tableId)},
+                                         {"ticks", num(r.ticks)},
+                                         {"board", r.board.empty() ? "all" : r.board},
+                                         {"fired", num(a.fired)},
+                                         {"times", num(r.times)},
+                                         {"spent", spent ? "yes" : "no"}});
         lines.push_back(std::string(spent ? "spent rule: " : "rule: ") + sim::syncFaultName(r.kind) +
                         " table-sync " + num(r.tableId) +
                         (r.kind == sim::SyncFaultKind::Delay ? " by " + num(r.ticks) + " ticks" : "") +
@@ -75,6 +87,11 @@ void Runner::showBus() {
                         " deliveries taken");
     }
     for (const sim::HeldSync& h : faults.held()) {
+        rows.emplace_back("held", Values{{"board", h.board},
+                                         {"id", num(h.message.tableId)},
+                                         {"from", h.message.from},
+                                         {"until-next", h.untilNext ? "yes" : "no"},
+                                         {"due-tick", num(h.dueTick)}});
         lines.push_back("held for " + h.board + ": table-sync " + num(h.message.tableId) +
                         " from " + h.message.from +
                         (h.untilNext ? " until the next message it receives"
@@ -83,7 +100,7 @@ void Runner::showBus() {
     if (faults.held().empty()) {
         lines.push_back("nothing held");
     }
-    printer_.show("table-sync bus", lines);
+    printer_.show("table-sync bus", lines, rows);
 }
 
 }  // namespace erspan_sim

@@ -21,6 +21,10 @@ using Words = std::vector<std::string_view>;
 
 struct Expected {
     std::string what;
+    // The word it is about, when the reader knows (the line's error then
+    // names its column); kNoWord: the statement as a whole.
+    static constexpr size_t kNoWord = SIZE_MAX;
+    size_t word = kNoWord;
 };
 
 // Splits a line into words ("double quotes" keep spaces together, # starts a
@@ -42,7 +46,7 @@ public:
     std::string_view peek() const { return atEnd() ? std::string_view() : words_[at_]; }
     std::string_view word(std::string_view what) {
         if (atEnd()) {
-            throw Expected{std::string(what)};
+            throw Expected{std::string(what), at_};
         }
         return words_[at_++];
     }
@@ -55,7 +59,7 @@ public:
     }
     void keyword(std::string_view keyword) {
         if (!accept(keyword)) {
-            throw Expected{"\"" + std::string(keyword) + "\""};
+            throw Expected{"\"" + std::string(keyword) + "\"", at_};
         }
     }
     uint64_t u64(std::string_view what) {
@@ -63,7 +67,7 @@ public:
         const auto value = number(w);
         if (!value) {
             --at_;
-            throw Expected{std::string(what) + " (a number)"};
+            throw Expected{std::string(what) + " (a number)", at_};
         }
         return *value;
     }
@@ -72,7 +76,7 @@ public:
         if (value > max || value < min) {
             --at_;
             throw Expected{std::string(what) + (min == 0 ? " up to " : " from " +
-                           std::to_string(min) + " to ") + std::to_string(max)};
+                           std::to_string(min) + " to ") + std::to_string(max), at_};
         }
         return static_cast<uint32_t>(value);
     }
@@ -85,7 +89,7 @@ public:
             return parse(w);
         } catch (const std::invalid_argument&) {
             --at_;
-            throw Expected{std::string(what) + " (" + std::string(form) + ")"};
+            throw Expected{std::string(what) + " (" + std::string(form) + ")", at_};
         }
     }
     uint32_t ipv4(std::string_view what) {
@@ -107,12 +111,12 @@ public:
             return false;
         }
         --at_;
-        throw Expected{std::string(what) + " (yes or no)"};
+        throw Expected{std::string(what) + " (yes or no)", at_};
     }
     [[noreturn]] void unexpected(std::string_view what) const { throw Expected{std::string(what)}; }
     void end() const {
         if (!atEnd()) {
-            throw Expected{"end of statement"};
+            throw Expected{"end of statement", at_};
         }
     }
 

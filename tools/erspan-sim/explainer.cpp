@@ -92,6 +92,35 @@ bool isRouteLookup(const sim::Call& c) {
            (c.name == "MIRR_L3_GetAllNhpItem" || c.name == "MIRR_L3_GetAllNhpItemV6");
 }
 
+bool isPredicate(const sim::Call& c) {
+    static constexpr std::string_view kPredicates[] = {
+        "MIRR_IsMmb",           "MIRR_IsSmbOrCmb",
+        "MIRR_GetLpuCapability", "MIRR_IsNeedDynAllocRes",
+        "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_IFM_IsIfIndexLinkUp"};
+    if (c.kind != sim::CallKind::Service) {
+        return false;
+    }
+    for (std::string_view name : kPredicates) {
+        if (c.name == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string answerWord(const sim::Call& c) {
+    if (isPredicate(c)) {
+        return c.result != 0 ? "yes" : "no";
+    }
+    if (isRouteLookup(c)) {
+        return num(c.result) + (c.result == 1 ? " next hop" : " next hops");
+    }
+    if (c.name == "MIRR_GetAllocAib1ResFlag") {
+        return num(c.result);  // a flag value (2: aib1 is needed), not a code
+    }
+    return codeText(c.result);
+}
+
 std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count) {
     std::vector<Hop> out;
     if (lookup.out.empty()) {
@@ -124,11 +153,99 @@ std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count) {
     return out;
 }
 
-void Explainer::take(const sim::Call& call) {
-    if (call.kind == sim::CallKind::Core) {
+void Explainer::takeRecordChange(const sim::Call& call, const Capture& state) {
+    if (call.kind == sim::CallKind::Core && call.name == "core.deleteMirrorArp") {
+        if (const std::optional<uint32_t> ob = keyObIndex(call.args)) {
+            origins_[{call.board, *ob}] = {RecordOrigin::By::Sync, true, ERSPAN_SYNC_ARP_DEL, {}, step_, {}};
+            stale_.erase({call.board, *ob});
+        }
         return;
     }
+    if (call.kind != sim::CallKind::Service || call.result != 0) {
+        return;
+    }
+    if (call.name == "MIRR_DBTblMsgSync") {
+        const uint64_t id = argValue(call.args, "id").value_or(0);
+        MirrorArp rec{};
+        if ((id == ERSPAN_SYNC_ARP_ADD || id == ERSPAN_SYNC_ARP_REFRESH) && !call.in.empty() &&
+            call.in[0].size() == sizeof rec) {
+            std::memcpy(&rec, call.in[0].data(), sizeof rec);
+            std::vector<Sent>& sent = sent_[rec.obIndex];
+            sent.push_back({static_cast<uint32_t>(id), call.board, step_, call.in[0]});
+            // Enough for messages a bus delay holds back; more would only grow.
+            if (sent.size() > 8) {
+                sent.erase(sent.begin());
+            }
+        }
+        return;
+    }
+    if (call.name == "MIRR_DB_DelMirrMirrorArp") {
+        if (const std::optional<uint32_t> ob = keyObIndex(call.args)) {
+            origins_[{call.board, *ob}] = {RecordOrigin::By::Own, true, 0, {}, step_, {}};
+            stale_.erase({call.board, *ob});
+        }
+        return;
+    }
+    MirrorArp rec{};
+    if (call.name != "MIRR_DB_WriteMirrMirrorArp" || call.in.empty() ||
+        call.in[0].size() != sizeof rec) {
+        return;
+    }
+    std::memcpy(&rec, call.in[0].data(), sizeof rec);
+    RecordOrigin origin{RecordOrigin::By::Own, false, 0, {}, step_, {}};
+    if (state.entry == "ERSPAN_WriteMirrorArp") {
+        // A record handed over by the mirror core: a peer's message, or a replay.
+        origin.by = state.restarting ? RecordOrigin::By::Replay : RecordOrigin::By::Sync;
+        const std::vector<Sent>& sent = sent_[rec.obIndex];
+        for (auto m = sent.rbegin(); m != sent.rend() && !state.restarting; ++m) {
+            if (m->from != call.board && m->data == call.in[0]) {
+                origin.tableId = m->tableId;
+                origin.from = m->from;
+                origin.sentIn = m->step;
+                break;
+            }
+        }
+    }
+    origins_[{call.board, rec.obIndex}] = origin;
+    stale_.erase({call.board, rec.obIndex});
+}
+
+void Explainer::unrecorded() {
+    unrecordedIn_ = step_;
+    for (const auto& [key, origin] : origins_) {
+        stale_.insert(key);
+    }
+}
+
+const std::string* Explainer::unrecordedSince(const std::string& board, uint32_t obIndex) const {
+    return stale_.count({board, obIndex}) != 0 ? &unrecordedIn_ : nullptr;
+}
+
+const RecordOrigin* Explainer::recordOrigin(const std::string& board, uint32_t obIndex) const {
+    const auto found = origins_.find({board, obIndex});
+    return found == origins_.end() ? nullptr : &found->second;
+}
+
+const std::string* Explainer::resolutionStep(const std::string& board, uint32_t obIndex) const {
+    const auto found = resolutions_.find({board, obIndex});
+    return found == resolutions_.end() ? nullptr : &found->second.step;
+}
+
+void Explainer::take(const sim::Call& call) {
     Capture& state = captures_[call.board];
+    takeRecordChange(call, state);
+    if (call.kind == sim::CallKind::Core) {
+        if (call.name == "core.restart") {
+            state.restarting = true;
+        }
+        const std::optional<uint64_t> ob = argValue(call.args, "ob");
+        const auto resolution = ob ? resolutions_.find({call.board, static_cast<uint32_t>(*ob)})
+                                   : resolutions_.end();
+        if (call.name == "core.program" && resolution != resolutions_.end()) {
+            resolution->second.programmed = argValue(call.args, "result").value_or(0);
+        }
+        return;
+    }
     if (const std::optional<uint32_t> ob = keyObIndex(call.args);
         ob && !isRouteLookup(call) && call.name != "MIRR_DB_WriteMirrMirrorArp" &&
         call.name != "MIRR_DBTblMsgSync") {
@@ -136,11 +253,15 @@ void Explainer::take(const sim::Call& call) {
         state.open = false;
     }
     if (call.kind == sim::CallKind::Entry) {
+        // The replay of a restart is the record and AIB writes that follow it.
+        state.restarting = state.restarting && (call.name == "ERSPAN_WriteMirrorArp" ||
+                                                call.name == "ERSPAN_AddAibRes");
         state.entry = call.name;
     }
     if (isRouteLookup(call) && state.ob) {
         Resolution& r = resolutions_[{call.board, *state.ob}];
         r = Resolution{};
+        r.step = step_;
         r.entry = state.entry;
         state.open = true;
         // The route the board's table matches now, while the step's tables still stand.
@@ -166,8 +287,27 @@ std::vector<std::string> Explainer::lines(const std::string& board, uint32_t obI
     return linesOf(found->second, cfg);
 }
 
-std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObserveCfg& cfg) const {
+std::vector<std::pair<std::string, Values>> Explainer::rows(const std::string& board,
+                                                          uint32_t obIndex,
+                                                          const PortObserveCfg& cfg) const {
+    std::vector<std::pair<std::string, Values>> out;
+    const auto found = resolutions_.find({board, obIndex});
+    if (found != resolutions_.end()) {
+        linesOf(found->second, cfg, &out);
+    }
+    return out;
+}
+
+std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObserveCfg& cfg,
+                                            std::vector<std::pair<std::string, Values>>* rows) const {
     std::vector<std::string> lines;
+    // Each next hop's line: where it starts in lines, and its fields before the verdict.
+    struct HopLine {
+        size_t at;
+        std::string prefix;
+        Values fields;
+    };
+    std::vector<HopLine> hopLines;
     const std::vector<sim::Call>& calls = r.calls;
     const sim::Call& lookup = calls.front();
     const bool v6 = lookup.name == "MIRR_L3_GetAllNhpItemV6";
@@ -179,7 +319,7 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
                     (v6 ? sim::formatIpv6(cfg.dipV6) : sim::formatIpv4(cfg.dipV4)));
     if (count == 0 || count > ERSPAN_NHP_ITEM_CAPACITY) {
         lines.push_back("route: the lookup answered " + num(count) +
-                        " next hops: no usable route, the record is unresolved");
+                        " next hops: no usable route");
     } else {
         const std::string route = !prefixOf_ ? std::string()
                                   : r.prefix.empty() ? std::string("(gone from the table since), ")
@@ -200,6 +340,12 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
             : hop.noAddress ? std::string("")
                             : "via " + hop.ip + " ";
         std::string line = "next hop " + num(i + 1) + ": " + via + "dev " + ifName(hop.ifIndex) + ": ";
+        Values fields = {{"index", num(i + 1)}};
+        if (!via.empty()) {
+            fields.emplace_back("via", otherGateway ? *otherGateway : hop.ip);
+        }
+        fields.emplace_back("dev", num(hop.ifIndex));
+        hopLines.push_back({lines.size(), line, std::move(fields)});
         const auto off = [&](const char* expected) {
             const sim::Call* c = reader.next();
             return line + "(the calls do not follow: " + expected + " expected, " +
@@ -294,7 +440,7 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
         accepted = true;
     }
     if (hops.size() > 0 && !accepted) {
-        lines.push_back("decision: no next hop accepted: the record is unresolved");
+        lines.push_back("decision: no next hop accepted");
     } else if (accepted) {
         const bool ecmp = count >= 2 && cfg.outIfIndex == 0 && cfg.ecmpInhibit == 0 && cfg.ecmpMark == 1;
         std::string why;
@@ -328,7 +474,10 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
             stored = stored || id == ERSPAN_SYNC_ARP_ADD;
         }
     }
-    if (refreshed) {
+    if (refreshed && r.programmed.value_or(0) != 0) {
+        lines.push_back("refresh: table-sync 4, the port removed; adding it again failed (" +
+                        codeText(*r.programmed) + "): it is not programmed");
+    } else if (refreshed) {
         lines.push_back("refresh: re-programmed (table-sync 4, the port removed and added again)");
     } else if (head) {
         lines.push_back("refresh: head only (table-sync 21: only the encapsulation head follows)");
@@ -336,6 +485,28 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
         lines.push_back("refresh: unchanged");
     } else if (stored) {
         lines.push_back("stored and announced (table-sync 2)");
+    }
+    if (rows != nullptr) {
+        for (HopLine& h : hopLines) {
+            if (h.at < lines.size() && lines[h.at].rfind(h.prefix, 0) == 0) {
+                const std::string verdict = lines[h.at].substr(h.prefix.size());
+                const std::string_view taken = ": accepted";
+                const bool took = verdict.size() >= taken.size() &&
+                                      verdict.compare(verdict.size() - taken.size(), taken.size(),
+                                                      taken) == 0;
+                h.fields.emplace_back("verdict", verdict);
+                h.fields.emplace_back("accepted", took ? "yes" : "no");
+                rows->emplace_back("next-hop", std::move(h.fields));
+            }
+        }
+        for (const std::string& l : lines) {
+            for (const char* part : {"decision", "refresh"}) {
+                const std::string label = std::string(part) + ": ";
+                if (l.rfind(label, 0) == 0) {
+                    rows->emplace_back(part, Values{{"text", l.substr(label.size())}});
+                }
+            }
+        }
     }
     return lines;
 }

@@ -3,6 +3,7 @@
 #include "fields.h"
 
 #include <cstring>
+#include <map>
 
 namespace erspan_sim {
 namespace {
@@ -96,7 +97,7 @@ const std::vector<Field<MirrorArp>> kRecord = {
      [](const MirrorArp& r) -> Text { return sim::formatIpv4(r.dipV4); }},
     {"dip", ValueKind::Address, "destination address", Family::V6,
      [](const MirrorArp& r) -> Text { return v6(r.dipV6); }},
-    {"resolved", ValueKind::Number, "1 when resolved", Family::Any,
+    {"resolved", ValueKind::Flag, "1 when resolved", Family::Any,
      [](const MirrorArp& r) -> Text { return num(r.isResolved); }},
     {"out", ValueKind::Number, "out port", Family::Any,
      [](const MirrorArp& r) -> Text { return num(r.outIfIndex); }},
@@ -114,9 +115,9 @@ const std::vector<Field<MirrorArp>> kRecord = {
      [](const MirrorArp& r) -> Text { return num(r.nhTag); }},
     {"attr", ValueKind::Number, "next-hop attribute", Family::Any,
      [](const MirrorArp& r) -> Text { return num(r.nhAttr); }},
-    {"direct", ValueKind::Number, "1: direct route", Family::Any,
+    {"direct", ValueKind::Flag, "1: direct route", Family::Any,
      [](const MirrorArp& r) -> Text { return num(r.isDirect); }},
-    {"ecmp", ValueKind::Number, "1: ECMP route", Family::Any,
+    {"ecmp", ValueKind::Flag, "1: ECMP route", Family::Any,
      [](const MirrorArp& r) -> Text { return num(r.isEcmp); }},
     {"cfg-out", ValueKind::Number, "configured out interface", Family::Any,
      [](const MirrorArp& r) -> Text { return num(r.cfgOutIfIndex); }},
@@ -157,7 +158,7 @@ const std::vector<Field<RouteInfoView>> kRouteInfo = {
      [](const RouteInfoView& v) -> Text { return num(v.info.outIfIndex); }},
     {"vsi", ValueKind::Number, "VSI", Family::Any,
      [](const RouteInfoView& v) -> Text { return num(v.info.vsiIndex); }},
-    {"ecmp", ValueKind::Number, "1: ECMP route", Family::Any,
+    {"ecmp", ValueKind::Flag, "1: ECMP route", Family::Any,
      [](const RouteInfoView& v) -> Text { return num(v.info.isEcmp); }},
     {"tag", ValueKind::Number, "next-hop tag", Family::Any,
      [](const RouteInfoView& v) -> Text { return num(v.info.nhTag); }},
@@ -352,6 +353,73 @@ const std::vector<ThingDecl>& things() {
          "a message between boards and the fields of the record it carries", syncDecls()},
     };
     return kThings;
+}
+
+namespace {
+
+// The fields of the views that have no table of their own (show boards,
+// aibs, records' dynamic resources, route get, explain, show diff, sync
+// counts, reports, memory), by name.
+const std::vector<FieldDecl> kViewFields = {
+    {"board", ValueKind::Word, ""},        {"mmb", ValueKind::Number, ""},
+    {"smb-or-cmb", ValueKind::Number, ""}, {"lpu", ValueKind::Number, ""},
+    {"dyn-alloc", ValueKind::Number, ""},  {"capacity", ValueKind::Number, ""},
+    {"capacity-code", ValueKind::Number, ""}, {"aib1-flag", ValueKind::Number, ""},
+    {"kind", ValueKind::Word, ""},         {"id", ValueKind::Number, ""},
+    {"ver", ValueKind::Number, ""},        {"owner", ValueKind::Number, ""},
+    {"res", ValueKind::Number, ""},        {"bitmap", ValueKind::Number, ""},
+    {"mirror", ValueKind::Number, ""},     {"bytes", ValueKind::Number, ""},
+    {"count", ValueKind::Number, ""},      {"prefix", ValueKind::Word, ""},
+    {"length", ValueKind::Number, ""},     {"hops", ValueKind::Number, ""},
+    {"via", ValueKind::Address, ""},       {"dev", ValueKind::Number, ""},
+    {"valid", ValueKind::Flag, ""},        {"nh-kind", ValueKind::Number, ""},
+    {"ip", ValueKind::Address, ""},        {"port", ValueKind::Number, ""},
+    {"up", ValueKind::YesNo, ""},          {"if", ValueKind::Number, ""},
+    {"erspan", ValueKind::YesNo, ""},      {"family", ValueKind::Word, ""},
+    {"fake", ValueKind::YesNo, ""},        {"usable", ValueKind::YesNo, ""},
+    {"host", ValueKind::YesNo, ""},        {"neighbour", ValueKind::Word, ""},
+    {"link", ValueKind::Word, ""},         {"by", ValueKind::Word, ""},
+    {"table-sync", ValueKind::Number, ""}, {"written-at", ValueKind::Number, ""},
+    {"sent-at", ValueKind::Number, ""},    {"state", ValueKind::Word, ""},
+    {"differs", ValueKind::Word, ""},      {"thing", ValueKind::Word, ""},
+    {"field", ValueKind::Word, ""},        {"first", ValueKind::Word, ""},
+    {"other", ValueKind::Word, ""},        {"first-board", ValueKind::Word, ""},
+    {"other-board", ValueKind::Word, ""},  {"level", ValueKind::Number, ""},
+    {"code", ValueKind::Code, ""},         {"text", ValueKind::Word, ""},
+    {"outstanding", ValueKind::Number, ""}, {"current-bytes", ValueKind::Number, ""},
+    {"peak", ValueKind::Number, ""},       {"peak-bytes", ValueKind::Number, ""},
+    {"allocations", ValueKind::Number, ""}, {"frees", ValueKind::Number, ""},
+    {"errors", ValueKind::Number, ""},     {"size", ValueKind::Number, ""},
+    {"at", ValueKind::Word, ""},           {"line", ValueKind::Number, ""},
+    {"error", ValueKind::Word, ""},        {"held", ValueKind::Number, ""},
+    {"dropped", ValueKind::Number, ""},    {"ticks", ValueKind::Number, ""},
+    {"deleted", ValueKind::YesNo, ""},     {"outages", ValueKind::Number, ""},
+    {"injected", ValueKind::Number, ""},   {"drop", ValueKind::Number, ""},
+    {"duplicate", ValueKind::Number, ""},  {"delay", ValueKind::Number, ""},
+    {"reorder", ValueKind::Number, ""},    {"fired", ValueKind::Number, ""},
+    {"times", ValueKind::Number, ""},      {"spent", ValueKind::YesNo, ""},
+    {"until-next", ValueKind::YesNo, ""},  {"due-tick", ValueKind::Number, ""},
+    {"index", ValueKind::Number, ""},      {"verdict", ValueKind::Word, ""},
+    {"accepted", ValueKind::YesNo, ""},
+};
+
+}  // namespace
+
+const ValueKind* kindOfField(std::string_view name) {
+    static const std::map<std::string_view, ValueKind> kKinds = [] {
+        std::map<std::string_view, ValueKind> kinds;
+        for (const ThingDecl& t : things()) {
+            for (const FieldDecl& f : t.fields) {
+                kinds.emplace(f.name, f.kind);
+            }
+        }
+        for (const FieldDecl& f : kViewFields) {
+            kinds.emplace(f.name, f.kind);
+        }
+        return kinds;
+    }();
+    const auto found = kKinds.find(name);
+    return found == kKinds.end() ? nullptr : &found->second;
 }
 
 const ThingDecl& thingDecl(Thing thing) {

@@ -24,7 +24,8 @@ enum class ValueKind {
     Mac,      // 00:11:22:33:44:55
     Address,  // IPv4 or IPv6 text
     Word,     // a word as written ("non-dyn re-add" in quotes)
-    YesNo,
+    YesNo,    // the tool's own yes or no; expect takes 1 and 0 too
+    Flag,     // a record's 0/1 field, shown as the record holds it; expect takes yes and no too
 };
 
 enum class Family { Any, V4, V6 };
@@ -77,6 +78,10 @@ Values valuesOf(const PortView& port);
 Values valuesOf(const RouteInfoView& info);
 Values valuesOf(const ArpHeadMsg& head);
 Values valuesOf(const SyncView& sync);
+
+// The kind of a field by its name, across every thing and view (a name has
+// one kind wherever it appears); null: a name of no table, written as text.
+const ValueKind* kindOfField(std::string_view name);
 
 // A count, index or id as the tool writes it: decimal.
 std::string num(uint64_t value);

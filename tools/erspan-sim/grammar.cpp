@@ -116,6 +116,17 @@ void routePrefix(Cursor& c, RouteStmt& r) {
     } catch (const std::invalid_argument&) {
         c.unexpected("a prefix such as 10.9.0.0/16 or 2001:db8::/32");
     }
+    // The table would store the network; a prefix that says otherwise is a typo.
+    const std::string_view address = text.substr(0, text.find('/'));
+    const std::string network = r.v6 ? sim::formatIpv6Key(r.prefix6.addr.data())
+                                     : sim::formatIpv4(r.prefix4.addr);
+    const bool hostBits = r.v6 ? sim::toKey(sim::ipv6(address)) != r.prefix6.addr
+                               : sim::ipv4(address) != r.prefix4.addr;
+    if (hostBits) {
+        c.unexpected("a prefix without host bits: " + std::string(text) + " has host bits set (" +
+                     network + "/" + num(r.v6 ? r.prefix6.length : r.prefix4.length) +
+                     " is its network)");
+    }
 }
 
 // The next hops and options after the prefix; vr/vrf only in statements.
@@ -174,8 +185,27 @@ std::string value(Cursor& c, const FieldDecl& field) {
     switch (field.kind) {
     case ValueKind::Number:
         return std::to_string(c.u64(what));
-    case ValueKind::Code:
-        return codeText(c.u64(what));
+    case ValueKind::Code: {
+        // As show writes it ("0x1001 no record", quoted) or the number alone.
+        const std::string_view w = c.peek();
+        const size_t space = w.find(' ');
+        if (space == std::string_view::npos) {
+            return codeText(c.u64(what));
+        }
+        const std::string text(w);
+        char* end = nullptr;
+        const uint64_t code = std::strtoull(text.c_str(), &end, 0);
+        if (end != text.c_str() + space || codeText(code) != text) {
+            c.unexpected(what + " (a number, or a code as show writes it: \"0x1001 no record\")");
+        }
+        c.word(what);
+        return codeText(code);
+    }
+    case ValueKind::Flag:
+        if (c.peek() == "yes" || c.peek() == "no") {
+            return c.yesNo(what) ? "1" : "0";
+        }
+        return std::to_string(c.u64(what));
     case ValueKind::Mac: {
         const sim::Mac m = c.mac(what);
         return sim::formatMac(m.data());
@@ -631,8 +661,12 @@ ExpectStmt expectPort(Cursor& c) {
     e.key.obIndex = c.u32("observe index");
     if (c.accept("not-programmed")) {
         e.checks.push_back({"programmed", "no"});
+    } else if (c.accept("programmed")) {
+        // `programmed` alone, or as show writes it: programmed yes|no.
+        const std::string_view w = c.peek();
+        const bool valued = w == "yes" || w == "no" || w == "1" || w == "0";
+        e.checks.push_back({"programmed", !valued || c.yesNo("programmed value") ? "yes" : "no"});
     } else {
-        c.accept("programmed");
         e.checks.push_back({"programmed", "yes"});
     }
     fieldChecks(c, Thing::Port, e, "programmed, not-programmed, ");

@@ -54,8 +54,12 @@ std::string statementHelp() {
         "A scenario is a text file, one statement a line; # starts a comment; \"double quotes\"\n"
         "keep words together. Numbers are decimal or 0x hex. `on BOARD[,BOARD...]` or `on all`\n"
         "at the end of a line chooses the boards, as each statement says. The whole file is\n"
-        "parsed before anything runs. Exit status: 0 every expectation met, 1 an expectation\n"
-        "not met or a statement that could not be applied, 2 a usage, parse or input error.\n\n"
+        "parsed before anything runs; a line that contradicts or repeats an earlier one (no main\n"
+        "board or a second one, a role changed after observe ports exist, observe add of an index\n"
+        "in use, route add of a prefix the board has, a prefix with host bits, an interface not\n"
+        "declared on the board) is a parse error. Exit status: 0 every expectation met, 1 an\n"
+        "expectation not met or a statement that could not be applied, 2 a usage, parse or input error,\n"
+        "128 + the signal when SIGINT or SIGTERM interrupted the run (what it told is kept).\n\n"
         "STATEMENTS\n";
     for (const StatementDecl& d : statementTable()) {
         text += std::string(d.verb) + (d.form.empty() ? "" : " " + std::string(d.form)) + "\n";

@@ -14,7 +14,9 @@
 #include <chrono>
 #include <set>
 
+#include "interrupt.h"
 #include "parser.h"
+#include "progress.h"
 #include "runner.h"
 #include "source.h"
 #include "statements.h"
@@ -92,33 +94,36 @@ Values bindingValues(const sim::Board& board, uint32_t obIndex) {
     return v;
 }
 
-// One line per observe index a board knows anything about.
+// One line per observe index a board knows anything about, each thing with
+// the field names that show and expect use.
 std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
     std::map<uint32_t, std::vector<std::string>> parts;
     for (const MirrorArp& rec : board.db().mirrorArps().rows()) {
-        std::string text = "record " + destination(rec.ipType, rec.dipV4, rec.dipV6);
+        std::string text = "record dip " + destination(rec.ipType, rec.dipV4, rec.dipV6);
         if (rec.isResolved == 0 || rec.outIfIndex == 0) {
-            text += " unresolved";
+            text += " out " + num(rec.outIfIndex) + " resolved " + num(rec.isResolved) +
+                    " (unresolved)";
         } else {
-            text += " via " + nextHop(rec) + " out " + num(rec.outIfIndex) + " mac " +
+            text += " nh " + nextHop(rec) + " out " + num(rec.outIfIndex) + " mac " +
                     sim::formatMac(rec.nhMac) + " vsi " + num(rec.vsiIndex) +
-                    (rec.isEcmp != 0 ? " ecmp" : "") + (rec.isDirect != 0 ? " direct" : "");
+                    (rec.isEcmp != 0 ? " ecmp 1" : "") + (rec.isDirect != 0 ? " direct 1" : "");
         }
         parts[rec.obIndex].push_back(text);
     }
     for (const AibRes& res : board.db().aibRes().rows()) {
-        parts[res.obIndex].push_back("aib2 " + num(res.aib2Id) + "/v" + num(res.aib2Ver) +
-                                     " aib1 " + num(res.aib1Id) + "/v" + num(res.aib1Ver));
+        parts[res.obIndex].push_back("aib-pair aib2 " + num(res.aib2Id) + " aib2-ver " +
+                                     num(res.aib2Ver) + " aib1 " + num(res.aib1Id) +
+                                     " aib1-ver " + num(res.aib1Ver));
     }
     for (const auto& [obIndex, pair] : board.aib().bindings()) {
-        parts[obIndex].push_back("bound " + num(pair.aib2Id) + "+" + num(pair.aib1Id));
+        parts[obIndex].push_back("binding aib2 " + num(pair.aib2Id) + " aib1 " + num(pair.aib1Id));
     }
     for (const auto& [obIndex, port] : board.observe().ports()) {
         parts[obIndex].push_back(port.programmed
                                      ? "port out " + num(port.info.outIfIndex) + " vsi " +
                                            num(port.info.vsiIndex) +
-                                           (port.info.isEcmp != 0 ? " ecmp" : "")
-                                     : "port not programmed");
+                                           (port.info.isEcmp != 0 ? " ecmp 1" : "")
+                                     : "port programmed no");
     }
     for (const auto& [obIndex, head] : board.observe().heads()) {
         parts[obIndex].push_back("head mac " + sim::formatMac(head.nhMac));
@@ -154,6 +159,49 @@ Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex) {
         parts.emplace_back("head", valuesOf(*head));
     }
     return parts;
+}
+
+std::string recordText(const sim::Board& board, uint32_t obIndex) {
+    const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
+    if (!rec) {
+        return "none";
+    }
+    if (rec->isResolved == 0 || rec->outIfIndex == 0) {
+        return "unresolved (resolved " + num(rec->isResolved) + " out " + num(rec->outIfIndex) + ")";
+    }
+    return "resolved, out " + num(rec->outIfIndex) + " via " + nextHop(*rec) + " mac " +
+           sim::formatMac(rec->nhMac) + " vsi " + num(rec->vsiIndex);
+}
+
+std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex) {
+    const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
+    const sim::ProgrammedPort* port = board.observe().port(obIndex);
+    const bool programmed = port != nullptr && port->programmed;
+    const bool resolved = rec && rec->isResolved != 0 && rec->outIfIndex != 0;
+    if (!resolved) {
+        return programmed ? "the port is programmed, the record is " +
+                                std::string(rec ? "unresolved" : "gone")
+                          : std::string();
+    }
+    if (!programmed) {
+        return "the port is not programmed, the record is resolved";
+    }
+    const Values record = valuesOf(*rec);
+    const Values programmedAs = portValues(board, obIndex);
+    std::string differ;
+    for (const char* field : {"out", "vsi", "mac", "tag", "attr", "ecmp"}) {
+        // A head carries a new MAC to the port without the record (table-sync 21).
+        if (std::string_view(field) == "mac" && board.observe().head(obIndex) != nullptr) {
+            continue;
+        }
+        const std::string* want = find(record, field);
+        const std::string* have = find(programmedAs, field);
+        if (want != nullptr && have != nullptr && *want != *have) {
+            differ += (differ.empty() ? "" : ", ") + std::string(field) + " " + *have +
+                      " (the record: " + *want + ")";
+        }
+    }
+    return differ.empty() ? std::string() : "the port is programmed with " + differ;
 }
 
 namespace {
@@ -241,8 +289,17 @@ RunResult Runner::run(const Scenario& scenario) {
     chassis().memory().setHistory(false);
     printer_.scenario(scenario.name);
     for (const Statement& s : scenario.statements) {
+        if (interruptSignal() != 0) {
+            if (result_.interrupted == 0) {
+                result_.interrupted = interruptSignal();
+                result_.stoppedAt = s.origin;
+            }
+            break;
+        }
         const bool step = s.decl->step;
         printer_.statement(s.origin, step);
+        printer_.flushOutput();
+        explainer_.step("line " + num(s.origin.line));
         if (step) {
             beginStep();
         }
@@ -255,6 +312,8 @@ RunResult Runner::run(const Scenario& scenario) {
         if (step) {
             tell(before);
         }
+        // Told as it happens, even into a file: an interrupted run keeps it.
+        printer_.flushOutput();
     }
     sim::reset();
     return result_;
@@ -272,7 +331,7 @@ void Runner::beginStep() {
     for (const sim::SyncMessage& m : c.bus().posted()) {
         ++syncTotals_[{m.tableId, m.from}];
     }
-    c.bus().discardPosted();
+    c.discardHistory();
     c.journal().discardBefore(c.journal().mark());
     c.reports().discardBefore(c.reports().mark());
     marks_.journal = marks_.toldJournal = c.journal().mark();
@@ -343,8 +402,11 @@ void Runner::fail(const Origin& origin, const std::string& message) {
     ++result_.failures;
 }
 
+// An unusable input file is told where parse errors are (stderr), not with the story.
 void Runner::inputFail(const Origin& origin, const std::string& message) {
-    fail(origin, message);
+    printer_.flushOutput();
+    printer_.inputError(origin.file, origin.line, origin.text, message);
+    ++result_.failures;
     ++result_.inputErrors;
 }
 
@@ -651,12 +713,24 @@ void Runner::exec(const Statement& s, const TickStmt& t) {
     }
     sim::Journal& journal = chassis().journal();
     const bool printsCalls = printer_.options().verbose || printer_.options().trace;
+    Progress progress(printer_, t.count);
     for (uint32_t i = 0; i < t.count; ++i) {
+        if (interruptSignal() != 0) {
+            result_.interrupted = interruptSignal();
+            result_.stoppedAt = s.origin;
+            flush();
+            printer_.note("tick stopped after " + num(i) + " of " + num(t.count) + " cycles");
+            break;
+        }
+        progress.at(i);
         const bool last = i + 1 == t.count;
         // Only the last cycle's calls, messages and reports are kept (expect,
         // explain); the calls of the others are not even recorded unless every
         // call is printed as it goes.
         journal.setRecording(last || printsCalls);
+        if (!last && !printsCalls && i == 0) {
+            explainer_.unrecorded();  // what this cycle writes, explain cannot name
+        }
         if (names.size() == 1) {
             chassis().core().tick(names[0]);
         } else {
@@ -668,6 +742,7 @@ void Runner::exec(const Statement& s, const TickStmt& t) {
             beginStep();
         }
     }
+    progress.done();
     journal.setRecording(true);
 }
 
@@ -840,7 +915,8 @@ void Runner::compare(const Origin& origin, const std::string& subject,
 
 // What differs between the boards, per observe index: the record, the AIB
 // pair record, the binding, the programmed port.
-std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boards) {
+std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boards,
+                                             Printer::Rows* rows) {
     std::vector<std::string> out;
     if (boards.size() < 2) {
         return out;
@@ -896,15 +972,28 @@ std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boa
                     continue;
                 }
                 std::string fields;
+                const auto differs = [&](const std::string& field, const std::string& mine,
+                                         const std::string& theirs) {
+                    if (rows != nullptr) {
+                        rows->emplace_back("difference",
+                                           Values{{"ob", num(ob)}, {"thing", name},
+                                                  {"first-board", compared[0]->name()},
+                                                  {"other-board", compared[i]->name()},
+                                                  {"field", field}, {"first", mine},
+                                                  {"other", theirs}});
+                    }
+                };
                 for (const auto& [field, value] : first) {
                     const std::string* v = find(other, field);
                     if (v == nullptr || *v != value) {
                         fields += " " + field + " " + value + "/" + (v == nullptr ? "-" : *v);
+                        differs(field, value, v == nullptr ? "-" : *v);
                     }
                 }
                 for (const auto& [field, value] : other) {
                     if (find(first, field) == nullptr) {
                         fields += " " + field + " -/" + value;
+                        differs(field, "-", value);
                     }
                 }
                 out.push_back("ob " + num(ob) + " " + name + " " + compared[0]->name() + "/" +

@@ -20,6 +20,10 @@ struct RunResult {
     // The most journal entries, table-sync messages and reports held at once:
     // what a long run costs, flat whatever the number of ticks.
     size_t peakHeld = 0;
+    // The signal that stopped the run (0: it ran to the end), and the
+    // statement it stopped in or before.
+    int interrupted = 0;
+    Origin stoppedAt{};
 };
 
 // dir: where `load routes` files are looked up when their path is relative.

@@ -5,7 +5,8 @@
 // Exit status: 0 every expectation met; 1 an expectation not met or a
 // statement that could not be applied; 2 a usage error, a file that cannot
 // be read or is not a scenario, or a scenario that does not parse (nothing
-// of any file is run then).
+// of any file is run then); 128 + the signal when SIGINT or SIGTERM
+// interrupted the run (what was told until then is kept).
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "help.h"
 #include "interpreter.h"
+#include "interrupt.h"
 #include "man_page.h"
 #include "parser.h"
 #include "route_gen.h"
@@ -30,7 +32,7 @@ struct Loaded {
 
 bool report(const erspan_sim::ParseResult& parsed, erspan_sim::Printer& printer) {
     for (const erspan_sim::ParseError& e : parsed.errors) {
-        printer.inputError(e.origin.file, e.origin.line, e.origin.text, "expected " + e.expected);
+        printer.inputError(e.origin.file, e.origin.line, e.origin.text, e.reason(), e.column);
     }
     return parsed.ok();
 }
@@ -75,13 +77,14 @@ int main(int argc, char** argv) {
                  "also every entry point, mirror-core action, table-sync message and met expectation");
     app.add_flag("--trace", print.trace,
                  "also every service call the library makes, with its answer (implies -v)");
-    app.add_flag("--json", print.json, "one JSON object per event (JSON lines), schema version 1");
+    app.add_flag("--json", print.json, "one JSON object per event (JSON lines), schema version 2");
     app.add_flag("-q,--quiet", print.quiet, "print only failed expectations, errors and the summary");
     app.add_flag("--statements", statements, "print the statements, fields and terms, then exit");
     app.add_flag("--print-builtin", printBuiltin, "print the built-in scenario, then exit");
     app.add_flag("--man", man, "print this help as the manual page erspan-sim.1 (roff), then exit");
     app.add_option("--gen-routes", genRoutes,
-                   "print N IPv4 routes as a route file for `load routes`, then exit");
+                   "print N IPv4 routes as a route file for `load routes`, then exit")
+        ->check(CLI::Range(1u, UINT32_MAX));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -122,11 +125,19 @@ int main(int argc, char** argv) {
 
     size_t failures = 0;
     size_t inputErrors = 0;
+    erspan_sim::catchInterrupts();
     for (const Loaded& l : scenarios) {
         const erspan_sim::RunResult r = erspan_sim::runScenario(l.scenario, l.dir, printer);
+        if (r.interrupted != 0) {
+            printer.interrupted(r.stoppedAt, erspan_sim::signalName(r.interrupted));
+        }
         printer.summary(l.scenario.name, l.scenario.statements.size(), r.expectations, r.failures);
+        printer.flushOutput();
         failures += r.failures;
         inputErrors += r.inputErrors;
+        if (r.interrupted != 0) {
+            return 128 + r.interrupted;  // as a shell tells a process the signal ended
+        }
     }
     if (inputErrors != 0) {
         return kUsageOrInput;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 
+#include "consistency.h"
 #include "cursor.h"
 #include "grammar.h"
+#include "source.h"
 #include "statements.h"
 #include "text.h"
 
@@ -111,6 +113,9 @@ BoardChoice boardsOf(Words& words, const StatementDecl& row, const ParseContext&
     while (!list.empty()) {
         const size_t comma = list.find(',');
         const std::string name(list.substr(0, comma));
+        if (name == "all") {
+            throw Expected{"board names, or all alone (on all), not all in a list"};
+        }
         if (!context.declared(name)) {
             throw Expected{"a board declared earlier (board NAME role R) or all, not \"" +
                            escapeText(name) + "\""};
@@ -128,16 +133,29 @@ BoardChoice boardsOf(Words& words, const StatementDecl& row, const ParseContext&
 
 }  // namespace
 
-std::string ParseError::message() const {
-    return origin.file + ":" + std::to_string(origin.line) + ": " + origin.text + "\n  expected " +
-           expected;
+std::string ParseError::reason() const {
+    return refused ? expected : "expected " + expected;
 }
 
-ParseResult parseScenario(const std::string& name, std::string_view text) {
+std::string ParseError::where() const {
+    return origin.file + ":" + std::to_string(origin.line) +
+           (column == 0 ? "" : ":" + std::to_string(column));
+}
+
+std::string ParseError::message() const {
+    return where() + ": " + origin.text + "\n  " + reason();
+}
+
+ParseResult parseScenario(const std::string& name, std::string_view text,
+                          Contradictions contradictions) {
     ParseResult result;
     result.scenario.name = escapeText(name);
     ParseContext context;
     context.declare(sim::kMainBoard, sim::Role::Main);
+    Consistency consistency;
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        text.remove_prefix(kUtf8Bom.size());
+    }
     Words words;
     uint32_t lineNo = 0;
     while (!text.empty()) {
@@ -170,14 +188,28 @@ ParseResult parseScenario(const std::string& name, std::string_view text) {
             s.decl = &rowOf(words);
             s.on = boardsOf(words, *s.decl, context);
             Cursor c(words, verbLength(s.decl->verb));
+            const auto rolesBefore = context.roles;
             s.action = s.decl->parse(c, context);
             if (const auto* say = std::get_if<SayStmt>(&s.action)) {
                 std::get<SayStmt>(s.action).text = escapeText(say->text);
             }
-            s.origin = std::move(origin);
+            s.origin = origin;
+            if (contradictions == Contradictions::Refused) {
+                consistency.check(s, rolesBefore, context);
+            }
             result.scenario.statements.push_back(std::move(s));
         } catch (const Expected& e) {
-            result.errors.push_back({std::move(origin), escapeText(e.what)});
+            // The column of the word, or just past the last one when the line ended early.
+            uint32_t column = 0;
+            if (e.word < words.size()) {
+                column = static_cast<uint32_t>(words[e.word].data() - line.data()) + 1;
+            } else if (e.word == words.size() && !words.empty()) {
+                column = static_cast<uint32_t>(words.back().data() + words.back().size() -
+                                               line.data()) + 2;
+            }
+            result.errors.push_back({std::move(origin), escapeText(e.what), false, column});
+        } catch (const Refused& r) {
+            result.errors.push_back({std::move(origin), escapeText(r.why), true});
         }
     }
     if (result.scenario.statements.empty() && result.errors.empty()) {

@@ -19,9 +19,13 @@ inline constexpr size_t kMaxParseErrors = 20;
 
 struct ParseError {
     Origin origin{};
-    std::string expected{};
+    std::string expected{};  // refused: the reason the statement is refused
+    bool refused = false;    // it parses, but contradicts what the file said before
+    uint32_t column = 0;     // of the word it is about, from 1; 0: the statement as a whole
 
-    std::string message() const;  // "file:line: <statement>\n  expected ..."
+    std::string reason() const;   // "expected ..." or the reason it is refused
+    std::string where() const;    // "file:line" or "file:line:column"
+    std::string message() const;  // where() + ": <statement>\n  " + reason()
 };
 
 struct ParseResult {
@@ -31,7 +35,11 @@ struct ParseResult {
 };
 
 // A file without a single statement is an error: a run of it would check nothing.
-ParseResult parseScenario(const std::string& name, std::string_view text);
+// Statements that contradict earlier ones are refused (consistency.h) unless
+// the caller reads the file as something else than a scenario that runs.
+enum class Contradictions { Refused, Ignored };
+ParseResult parseScenario(const std::string& name, std::string_view text,
+                          Contradictions contradictions = Contradictions::Refused);
 
 // One line of a route file, "10.0.0.0/24 via 10.1.0.1 dev 10" (the words of
 // `route add` after the verb, without vr/vrf). False with what was expected.

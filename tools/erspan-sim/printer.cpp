@@ -2,14 +2,44 @@
 // Text and JSON-lines output.
 #include "printer.h"
 
+#include <unistd.h>
+
 #include "explainer.h"
 
 namespace erspan_sim {
 
+nlohmann::ordered_json typedValue(std::string_view field, const std::string& text) {
+    const ValueKind* kind = kindOfField(field);
+    if (kind == nullptr) {
+        return text;
+    }
+    switch (*kind) {
+    case ValueKind::Number:
+    case ValueKind::Flag:
+    case ValueKind::Code: {
+        // A code's text begins with its number ("0x1001 no record").
+        char* end = nullptr;
+        const uint64_t n = std::strtoull(text.c_str(), &end, 0);
+        const bool whole = !text.empty() && end != text.c_str() &&
+                           (*end == '\0' || (*kind == ValueKind::Code && *end == ' '));
+        return whole ? nlohmann::ordered_json(n) : nlohmann::ordered_json(text);
+    }
+    case ValueKind::YesNo:
+        return text == "yes" ? nlohmann::ordered_json(true)
+               : text == "no" ? nlohmann::ordered_json(false)
+                              : nlohmann::ordered_json(text);
+    case ValueKind::Mac:
+    case ValueKind::Address:
+    case ValueKind::Word:
+        break;
+    }
+    return text;
+}
+
 nlohmann::ordered_json toJson(const Values& values) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     for (const auto& [name, value] : values) {
-        object[name] = value;
+        object[name] = typedValue(name, value);
     }
     return object;
 }
@@ -69,10 +99,12 @@ void Printer::call(const sim::Call& c, const std::string& args, const std::strin
         object["board"] = c.board;
         object["name"] = c.name;
         object["args"] = args;
-        if (c.kind != sim::CallKind::Core) {
+        if (isPredicate(c)) {
+            object["result"] = c.result != 0;  // a yes/no answer, not a code
+        } else if (c.kind != sim::CallKind::Core) {
             object["result"] = c.result;
             // The route lookups answer how many next hops they wrote, not a code.
-            if (!isRouteLookup(c)) {
+            if (!isRouteLookup(c) && c.name != "MIRR_GetAllocAib1ResFlag") {
                 object["code"] = codeText(c.result);
             }
         }
@@ -85,7 +117,7 @@ void Printer::call(const sim::Call& c, const std::string& args, const std::strin
     }
     std::string text = "    [" + c.board + "] " + c.name + "(" + args + ")";
     if (c.kind != sim::CallKind::Core) {
-        text += " -> " + (isRouteLookup(c) ? std::to_string(c.result) + " next hops" : codeText(c.result));
+        text += " -> " + answerWord(c);
     }
     if (!answer.empty()) {
         text += ": " + answer;
@@ -177,10 +209,6 @@ void Printer::show(const std::string& title, const std::vector<std::string>& lin
         return;
     }
     if (options_.json) {
-        if (rows.empty()) {
-            json("show", {{"what", title}, {"lines", lines}});
-            return;
-        }
         nlohmann::ordered_json things = nlohmann::ordered_json::array();
         for (const auto& [thing, fields] : rows) {
             things.push_back({{"thing", thing}, {"fields", toJson(fields)}});
@@ -197,12 +225,17 @@ void Printer::show(const std::string& title, const std::vector<std::string>& lin
     }
 }
 
-void Printer::explain(const std::string& title, const std::vector<std::string>& lines) {
+void Printer::explain(const std::string& title, const std::vector<std::string>& lines,
+                      const Rows& rows) {
     if (options_.quiet) {
         return;
     }
     if (options_.json) {
-        json("explain", {{"what", title}, {"lines", lines}});
+        nlohmann::ordered_json things = nlohmann::ordered_json::array();
+        for (const auto& [thing, fields] : rows) {
+            things.push_back({{"thing", thing}, {"fields", toJson(fields)}});
+        }
+        json("explain", {{"what", title}, {"lines", lines}, {"rows", things}});
         return;
     }
     line("  " + title + ":");
@@ -245,12 +278,18 @@ void Printer::error(const Origin& origin, const std::string& message) {
 }
 
 void Printer::inputError(const std::string& file, uint32_t lineNo, const std::string& text,
-                         const std::string& message) {
+                         const std::string& message, uint32_t column) {
     if (options_.json) {
-        json("error", {{"file", file}, {"line", lineNo}, {"text", text}, {"message", message}});
+        if (column != 0) {
+            json("error", {{"file", file}, {"line", lineNo}, {"column", column}, {"text", text},
+                           {"message", message}});
+        } else {
+            json("error", {{"file", file}, {"line", lineNo}, {"text", text}, {"message", message}});
+        }
         return;
     }
-    const std::string where = file + (lineNo == 0 ? "" : ":" + std::to_string(lineNo)) + ": ";
+    const std::string where = file + (lineNo == 0 ? "" : ":" + std::to_string(lineNo)) +
+                              (column == 0 ? "" : ":" + std::to_string(column)) + ": ";
     const std::string all = where + (text.empty() ? message : text + "\n  " + message);
     std::fputs(all.c_str(), err_);
     std::fputc('\n', err_);
@@ -268,6 +307,29 @@ void Printer::summary(const std::string& name, size_t statements, size_t expecta
     line("\n" + name + ": " + std::to_string(statements) + " statements, " +
          std::to_string(expectations) + " expectations, " +
          (failures == 0 ? std::string("all met") : std::to_string(failures) + " failed"));
+}
+
+void Printer::interrupted(const Origin& origin, const char* signal) {
+    if (options_.json) {
+        json("interrupted", {{"file", origin.file}, {"line", origin.line}, {"signal", signal}});
+    } else {
+        line(origin.file + ":" + std::to_string(origin.line) + ": interrupted by " + signal +
+             "; the run stops here");
+    }
+    flushOutput();
+}
+
+void Printer::flushOutput() {
+    std::fflush(out_);
+}
+
+bool Printer::progress(const std::string& text) {
+    if (isatty(fileno(err_)) == 0) {
+        return false;
+    }
+    std::fputs(("\r" + text + "\033[K").c_str(), err_);
+    std::fflush(err_);
+    return true;
 }
 
 }  // namespace erspan_sim

@@ -22,7 +22,10 @@
 namespace erspan_sim {
 
 // The version of the JSON lines' schema; a change that breaks a reader bumps it.
-inline constexpr int kJsonSchemaVersion = 1;
+// 2: field values typed (numbers, codes as numbers, yes/no as booleans),
+// a yes/no service's result a boolean, every show view, route get and
+// explain with structured rows (1: docs/erspan-sim.schema.v1.json).
+inline constexpr int kJsonSchemaVersion = 2;
 
 struct PrintOptions {
     bool json = false;
@@ -57,15 +60,23 @@ public:
     // rows: what the lines show, thing by thing, where it has field tables (--json only).
     void show(const std::string& title, const std::vector<std::string>& lines,
               const Rows& rows = {});
-    void explain(const std::string& title, const std::vector<std::string>& lines);
+    void explain(const std::string& title, const std::vector<std::string>& lines,
+                 const Rows& rows = {});
     void expectation(const Origin& origin, bool ok, const std::string& expected,
                      const std::string& found);
     void error(const Origin& origin, const std::string& message);
     // An error about a file as a whole (it cannot be read, it is empty).
+    // column: of the word it is about (0: none).
     void inputError(const std::string& file, uint32_t line, const std::string& text,
-                    const std::string& message);
+                    const std::string& message, uint32_t column = 0);
     void summary(const std::string& name, size_t statements, size_t expectations,
                  size_t failures);
+    // The run stopped at the signal in or before the statement.
+    void interrupted(const Origin& origin, const char* signal);
+    // What was told so far reaches the file or pipe.
+    void flushOutput();
+    // A progress line on stderr when it is a terminal (empty: wipe it); false: not shown.
+    bool progress(const std::string& text);
 
 private:
     void line(const std::string& text);
@@ -78,7 +89,9 @@ private:
     std::FILE* err_;
 };
 
+// Values as a JSON object, each typed by its field's kind (kindOfField).
 nlohmann::ordered_json toJson(const Values& values);
+nlohmann::ordered_json typedValue(std::string_view field, const std::string& text);
 
 }  // namespace erspan_sim
 

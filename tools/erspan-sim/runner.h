@@ -94,7 +94,11 @@ private:
     std::string prefixOf(const sim::Call& call);
     // What explain prints for the observe index on the board.
     std::vector<std::string> explanation(const sim::Board& board, uint32_t obIndex);
-    std::vector<std::string> differences(const std::vector<sim::Board*>& boards);
+    // The same for --json: where the record came from, a port that disagrees, the resolution's step.
+    Printer::Rows explanationRows(const sim::Board& board, uint32_t obIndex);
+    // rows, when given: each differing field as a row (--json).
+    std::vector<std::string> differences(const std::vector<sim::Board*>& boards,
+                                         Printer::Rows* rows = nullptr);
 
     std::string dir_;
     Printer& printer_;
@@ -110,6 +114,11 @@ private:
     uint64_t nextBlock_ = 1;
     Explainer explainer_{[this](const sim::Call& call) { return prefixOf(call); }};
 };
+
+// The board's record in a few words: "none", "unresolved", "resolved, out 3 via ...".
+std::string recordText(const sim::Board& board, uint32_t obIndex);
+// How the programmed port disagrees with the board's own record; empty: it does not.
+std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex);
 
 }  // namespace erspan_sim
 

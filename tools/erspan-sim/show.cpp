@@ -2,6 +2,7 @@
 // show and route get: the switch's tables as they stand, in the field names
 // that expect uses.
 #include <algorithm>
+#include <set>
 
 #include "runner.h"
 #include "statements.h"
@@ -11,6 +12,12 @@ namespace {
 
 // The most lines one table shows: a loaded FIB holds a million routes.
 constexpr size_t kMaxShownLines = 200;
+
+void capRows(Printer::Rows& rows) {
+    if (rows.size() > kMaxShownLines) {
+        rows.resize(kMaxShownLines);
+    }
+}
 
 void capLines(std::vector<std::string>& lines) {
     if (lines.size() > kMaxShownLines) {
@@ -65,6 +72,83 @@ std::string ndText(const sim::L3Service::NeighbourKey& k, const sim::NdNeighbour
            " attr " + num(n.attr) + ((n.ndFlags & sim::kNdUsable) == 0 ? " unusable" : "");
 }
 
+Values vrfValues(const sim::Vrf& vrf) {
+    return {{"vr", num(vrf.vrId)}, {"vrf", num(vrf.vrfIndex)}};
+}
+
+Values hopValues(const sim::NextHop4& h) {
+    Values v;
+    if (h.ip != 0) {
+        v.emplace_back("via", sim::formatIpv4(h.ip));
+    }
+    v.emplace_back("dev", num(h.ifIndex));
+    v.emplace_back("valid", num(h.valid));
+    return v;
+}
+
+Values hopValues(const sim::NextHop6& h) {
+    Values v;
+    if (!std::all_of(h.ip.begin(), h.ip.end(), [](uint32_t w) { return w == 0; })) {
+        v.emplace_back("via", sim::formatIpv6Key(h.ip.data()));
+    }
+    v.emplace_back("dev", num(h.ifIndex));
+    v.emplace_back("valid", num(h.valid));
+    v.emplace_back("nh-kind", num(h.nhKind));
+    return v;
+}
+
+Values interfaceValues(const sim::L3Service& l3, uint32_t ifIndex) {
+    uint32_t vsi = 0;
+    Values v = {{"if", num(ifIndex)}};
+    if (l3.vsiOf(ifIndex, &vsi) == 0) {
+        v.emplace_back("vsi", num(vsi));
+    }
+    v.emplace_back("erspan", l3.supportsErspan(ifIndex) ? "yes" : "no");
+    return v;
+}
+
+template <class Neighbour>
+Values neighbourValues(const char* family, const std::string& ip,
+                       const sim::L3Service::NeighbourKey& k, const Neighbour& n) {
+    Values v = {{"family", family}, {"ip", ip}, {"dev", num(k.ifIndex)}};
+    const Values vrf = vrfValues(k.vrf);
+    v.insert(v.end(), vrf.begin(), vrf.end());
+    v.emplace_back("mac", macText(n.mac));
+    v.emplace_back("port", num(n.outIfIndex));
+    v.emplace_back("tag", num(n.tag));
+    v.emplace_back("attr", num(n.attr));
+    return v;
+}
+
+// A route's line and its rows (the route, then each next hop), in one entry
+// so that sorting the lines keeps the rows with them.
+struct RouteShown {
+    std::string line;
+    Printer::Rows rows;
+    bool operator<(const RouteShown& other) const { return line < other.line; }
+};
+
+template <class Route>
+RouteShown routeShown(const Route& r, const std::string& prefix, const sim::Vrf& vrf) {
+    RouteShown shown{prefix + vrfText(vrf), {}};
+    const bool direct = (r.flags & sim::kRouteDirect) != 0;
+    Values route = {{"prefix", prefix}};
+    const Values vrfFields = vrfValues(vrf);
+    route.insert(route.end(), vrfFields.begin(), vrfFields.end());
+    route.emplace_back("direct", direct ? "1" : "0");
+    route.emplace_back("hops", num(r.nextHops.size()));
+    shown.rows.emplace_back("route", std::move(route));
+    for (const auto& h : r.nextHops) {
+        shown.line += " " + hopText(h);
+        Values hop = {{"prefix", prefix}};
+        const Values hopFields = hopValues(h);
+        hop.insert(hop.end(), hopFields.begin(), hopFields.end());
+        shown.rows.emplace_back("next-hop", std::move(hop));
+    }
+    shown.line += direct ? " direct" : "";
+    return shown;
+}
+
 }  // namespace
 
 void Runner::exec(const Statement& s, const ShowStmt& show) {
@@ -82,16 +166,16 @@ void Runner::exec(const Statement& s, const ShowStmt& show) {
     case ShowWhat::Observe: {
         std::vector<std::string> lines;
         Printer::Rows rows;
+        // A board a line, each thing it holds on an indented line of its own.
         for (sim::Board* b : targets(s)) {
-            std::string line = b->name() + ":";
             const Printer::Rows parts = holdingParts(*b, show.obIndex);
+            lines.push_back(b->name() + (parts.empty() ? ": nothing" : ":"));
             for (const auto& [thing, fields] : parts) {
-                line += (line.back() == ':' ? " " : "; ") + thing + " " + joined(fields);
+                lines.push_back("  " + thing + " " + joined(fields));
                 Values withBoard = {{"board", b->name()}};
                 withBoard.insert(withBoard.end(), fields.begin(), fields.end());
                 rows.emplace_back(thing, std::move(withBoard));
             }
-            lines.push_back(parts.empty() ? line + " nothing" : line);
         }
         return printer_.show("observe index " + num(show.obIndex), lines, rows);
     }
@@ -189,53 +273,58 @@ void Runner::showBoard(sim::Board& b, ShowWhat what) {
         }
         break;
     case ShowWhat::Routes: {
-        std::vector<std::string> routes;
+        std::vector<RouteShown> routes;
         for (const auto& [vrf, fib] : l3.fib4s()) {
             fib.forEach([&](const sim::Route4& r) {
-                std::string line = sim::formatIpv4(r.prefix.addr) + "/" + num(r.prefix.length) +
-                                   vrfText(vrf);
-                for (const sim::NextHop4& h : r.nextHops) {
-                    line += " " + hopText(h);
-                }
-                routes.push_back(line + ((r.flags & sim::kRouteDirect) != 0 ? " direct" : ""));
+                routes.push_back(routeShown(
+                    r, sim::formatIpv4(r.prefix.addr) + "/" + num(r.prefix.length), vrf));
             });
         }
         for (const auto& [vrf, fib] : l3.fib6s()) {
             fib.forEach([&](const sim::Route6& r) {
-                std::string line = sim::formatIpv6Key(r.prefix.addr.data()) + "/" +
-                                   num(r.prefix.length) + vrfText(vrf);
-                for (const sim::NextHop6& h : r.nextHops) {
-                    line += " " + hopText(h);
-                }
-                routes.push_back(line + ((r.flags & sim::kRouteDirect) != 0 ? " direct" : ""));
+                routes.push_back(routeShown(
+                    r, sim::formatIpv6Key(r.prefix.addr.data()) + "/" + num(r.prefix.length), vrf));
             });
         }
         std::sort(routes.begin(), routes.end());  // the tables hash: sorted, every run alike
-        lines = std::move(routes);
+        for (RouteShown& r : routes) {
+            lines.push_back(std::move(r.line));
+            rows.insert(rows.end(), r.rows.begin(), r.rows.end());
+        }
         break;
     }
     case ShowWhat::Neigh:
         for (const auto& [k, n] : l3.arpTable()) {
             lines.push_back("arp " + arpText(k, n));
+            Values v = neighbourValues("arp", sim::formatIpv4(k.ip[0]), k, n);
+            v.emplace_back("fake", n.arpType == sim::kArpTypeFake ? "yes" : "no");
+            rows.emplace_back("neighbour", std::move(v));
         }
         for (const auto& [k, n] : l3.ndTable()) {
             lines.push_back("nd " + ndText(k, n));
+            Values v = neighbourValues("nd", sim::formatIpv6Key(k.ip.data()), k, n);
+            v.emplace_back("usable", (n.ndFlags & sim::kNdUsable) != 0 ? "yes" : "no");
+            rows.emplace_back("neighbour", std::move(v));
         }
         for (const auto& [k, n] : l3.hosts4()) {
             lines.push_back("host " + arpText(k, n));
+            rows.emplace_back("host", neighbourValues("arp", sim::formatIpv4(k.ip[0]), k, n));
         }
         for (const auto& [k, n] : l3.hosts6()) {
             lines.push_back("host " + ndText(k, n));
+            rows.emplace_back("host", neighbourValues("nd", sim::formatIpv6Key(k.ip.data()), k, n));
         }
         break;
     case ShowWhat::Links:
         for (const auto& [port, up] : l3.ports()) {
             lines.push_back("port " + num(port) + (up ? " up" : " down"));
+            rows.emplace_back("link", Values{{"port", num(port)}, {"up", up ? "yes" : "no"}});
         }
         break;
     case ShowWhat::Interfaces:
         for (const auto& [ifIndex, intf] : l3.interfaces()) {
             lines.push_back(interfaceText(l3, ifIndex));
+            rows.emplace_back("interface", interfaceValues(l3, ifIndex));
         }
         break;
     default:
@@ -250,6 +339,7 @@ void Runner::showBoard(sim::Board& b, ShowWhat what) {
 
 void Runner::showSync(const Statement& s, bool all) {
     std::vector<std::string> lines;
+    Printer::Rows rows;
     const std::vector<std::string> from = fromBoards(s);
     const auto named = [&](const std::string& board) {
         return from.empty() || std::find(from.begin(), from.end(), board) != from.end();
@@ -261,35 +351,46 @@ void Runner::showSync(const Statement& s, bool all) {
         }
         for (const auto& [key, count] : counts) {
             if (named(key.second)) {
-                lines.push_back("id=" + num(key.first) + " from=" + key.second +
-                                " count=" + num(count));
+                const Values v = {{"id", num(key.first)}, {"from", key.second}, {"count", num(count)}};
+                lines.push_back(joined(v));
+                rows.emplace_back("count", v);
             }
         }
         capLines(lines);
-        return printer_.show("table-sync messages since the start", lines);
+        capRows(rows);
+        return printer_.show("table-sync messages since the start", lines, rows);
     }
     for (const sim::SyncMessage& m : chassis().bus().posted()) {
         if (named(m.from)) {
-            lines.push_back(joined(valuesOf(SyncView{&m})));
+            const Values v = valuesOf(SyncView{&m});
+            lines.push_back(joined(v));
+            rows.emplace_back("sync", v);
         }
     }
     capLines(lines);
-    printer_.show("table-sync messages of the last step", lines);
+    capRows(rows);
+    printer_.show("table-sync messages of the last step", lines, rows);
 }
 
 void Runner::showReports(const Statement& s) {
     std::vector<std::string> lines;
+    Printer::Rows rows;
     const std::vector<std::string> from = fromBoards(s);
     for (const sim::Report& r : chassis().reports().since(marks_.reports)) {
         if (from.empty() || std::find(from.begin(), from.end(), r.board) != from.end()) {
+            const bool diag = r.kind == sim::ReportKind::DiagLog;
             lines.push_back("[" + r.board + "] " + sim::reportKindName(r.kind) + " " +
-                            (r.kind == sim::ReportKind::DiagLog ? codeText(r.codeOrLevel)
-                                                                : "level " + num(r.codeOrLevel)) +
+                            (diag ? codeText(r.codeOrLevel) : "level " + num(r.codeOrLevel)) +
                             ": " + r.text);
+            rows.emplace_back("report", Values{{"board", r.board},
+                                               {"kind", sim::reportKindName(r.kind)},
+                                               {diag ? "code" : "level", num(r.codeOrLevel)},
+                                               {"text", r.text}});
         }
     }
     capLines(lines);
-    printer_.show("reports of the last step", lines);
+    capRows(rows);
+    printer_.show("reports of the last step", lines, rows);
 }
 
 void Runner::showMemory() {
@@ -299,27 +400,62 @@ void Runner::showMemory() {
             " bytes; peak " + num(m.peakCount()) + " blocks, " + num(m.peakBytes()) + " bytes",
         num(m.allocCount()) + " allocations, " + num(m.freeCount()) + " frees, " +
             num(m.errors().size()) + " errors"};
+    // The first two lines' counts are one row.
+    Printer::Rows rows = {{"memory", Values{{"outstanding", num(m.outstanding().size())},
+                                            {"current-bytes", num(m.currentBytes())},
+                                            {"peak", num(m.peakCount())},
+                                            {"peak-bytes", num(m.peakBytes())},
+                                            {"allocations", num(m.allocCount())},
+                                            {"frees", num(m.freeCount())},
+                                            {"errors", num(m.errors().size())}}}};
     for (const sim::Allocation& a : m.outstanding()) {
         lines.push_back("outstanding " + num(a.size) + " bytes from " + a.file + ":" +
                         num(a.line) + " on " + a.board);
+        rows.emplace_back("outstanding", Values{{"size", num(a.size)},
+                                                {"at", a.file + ":" + num(a.line)},
+                                                {"board", a.board}});
     }
     for (const sim::MemoryError& e : m.errors()) {
         lines.push_back("error: " + e.what + " at " + e.file + ":" + num(e.line));
+        rows.emplace_back("error", Values{{"error", e.what}, {"at", e.file + ":" + num(e.line)}});
     }
     capLines(lines);
-    printer_.show("mirror memory", lines);
+    capRows(rows);
+    printer_.show("mirror memory", lines, rows);
 }
 
 void Runner::showDiff(const Statement& s) {
-    std::vector<std::string> lines = differences(targets(s));
+    const std::vector<sim::Board*> boards = targets(s);
+    Printer::Rows rows;
+    std::vector<std::string> lines = differences(boards, &rows);
+    // A board can disagree with itself too: its programmed port is not its record.
+    for (sim::Board* b : boards) {
+        std::set<uint32_t> obs;
+        for (const MirrorArp& rec : b->db().mirrorArps().rows()) {
+            obs.insert(rec.obIndex);
+        }
+        for (const auto& [ob, port] : b->observe().ports()) {
+            obs.insert(ob);
+        }
+        for (uint32_t ob : obs) {
+            if (const std::string port = portAgainstRecord(*b, ob); !port.empty()) {
+                lines.push_back("ob " + num(ob) + " on " + b->name() + ", its port and its record: " +
+                                port);
+                rows.emplace_back("port-against-record",
+                                  Values{{"ob", num(ob)}, {"board", b->name()}, {"differs", port}});
+            }
+        }
+    }
     capLines(lines);
-    printer_.show("differences between boards (first board's value/other's)", lines);
+    capRows(rows);
+    printer_.show("differences between boards (first board's value/other's)", lines, rows);
 }
 
 void Runner::exec(const Statement& s, const RouteGetStmt& r) {
     for (sim::Board* b : targets(s)) {
         const sim::L3Service& l3 = b->l3();
         std::vector<std::string> lines;
+        Printer::Rows rows;
         const std::string dest = r.v6 ? sim::formatIpv6Key(r.ip6.data()) : sim::formatIpv4(r.ip4);
         if (!r.v6) {
             const auto fib = l3.fib4s().find(r.vrf);
@@ -328,18 +464,33 @@ void Runner::exec(const Statement& s, const RouteGetStmt& r) {
                 lines.push_back("no route");
             } else {
                 const bool direct = (route->flags & sim::kRouteDirect) != 0;
+                rows = routeShown(*route,
+                                  sim::formatIpv4(route->prefix.addr) + "/" + num(route->prefix.length),
+                                  r.vrf)
+                           .rows;
                 lines.push_back("route " + sim::formatIpv4(route->prefix.addr) + "/" +
                                 num(route->prefix.length) + (direct ? " direct" : "") + ", " +
-                                num(route->nextHops.size()) + " next hops");
+                                num(route->nextHops.size()) +
+                                (route->nextHops.size() == 1 ? " next hop" : " next hops"));
                 for (const sim::NextHop4& h : route->nextHops) {
                     const uint32_t neighbour = direct || h.ip == 0 ? r.ip4 : h.ip;
                     auto& arps = l3.arpTable();
                     const auto found =
                         arps.find(sim::L3Service::NeighbourKey{r.vrf, h.ifIndex, {neighbour, 0, 0, 0}});
                     std::string line = hopText(h) + ": " + interfaceText(l3, h.ifIndex) + "; ";
+                    Values& hop = rows.at(static_cast<size_t>(&h - route->nextHops.data()) + 1).second;
+                    const Values intf = interfaceValues(l3, h.ifIndex);
+                    hop.insert(hop.end(), intf.begin() + 1, intf.end());
+                    hop.emplace_back("ip", sim::formatIpv4(neighbour));
                     if (found == arps.end()) {
                         line += "no ARP entry for " + sim::formatIpv4(neighbour);
+                        hop.emplace_back("neighbour", "none");
                     } else {
+                        hop.emplace_back("neighbour", "arp");
+                        hop.emplace_back("mac", macText(found->second.mac));
+                        hop.emplace_back("port", num(found->second.outIfIndex));
+                        hop.emplace_back("up", l3.linkUp(found->second.outIfIndex) ? "yes" : "no");
+                        hop.emplace_back("fake", found->second.arpType == sim::kArpTypeFake ? "yes" : "no");
                         line += "arp " + macText(found->second.mac) + " " +
                                 linkText(l3, found->second.outIfIndex) +
                                 (found->second.arpType == sim::kArpTypeFake ? " fake" : "");
@@ -354,9 +505,15 @@ void Runner::exec(const Statement& s, const RouteGetStmt& r) {
                 lines.push_back("no route");
             } else {
                 const bool direct = (route->flags & sim::kRouteDirect) != 0;
+                rows = routeShown(*route,
+                                  sim::formatIpv6Key(route->prefix.addr.data()) + "/" +
+                                      num(route->prefix.length),
+                                  r.vrf)
+                           .rows;
                 lines.push_back("route " + sim::formatIpv6Key(route->prefix.addr.data()) + "/" +
                                 num(route->prefix.length) + (direct ? " direct" : "") + ", " +
-                                num(route->nextHops.size()) + " next hops");
+                                num(route->nextHops.size()) +
+                                (route->nextHops.size() == 1 ? " next hop" : " next hops"));
                 for (const sim::NextHop6& h : route->nextHops) {
                     const bool none =
                         std::all_of(h.ip.begin(), h.ip.end(), [](uint32_t w) { return w == 0; });
@@ -364,9 +521,20 @@ void Runner::exec(const Statement& s, const RouteGetStmt& r) {
                     auto& nds = l3.ndTable();
                     const auto found = nds.find(sim::L3Service::NeighbourKey{r.vrf, h.ifIndex, neighbour});
                     std::string line = hopText(h) + ": " + interfaceText(l3, h.ifIndex) + "; ";
+                    Values& hop = rows.at(static_cast<size_t>(&h - route->nextHops.data()) + 1).second;
+                    const Values intf = interfaceValues(l3, h.ifIndex);
+                    hop.insert(hop.end(), intf.begin() + 1, intf.end());
+                    hop.emplace_back("ip", sim::formatIpv6Key(neighbour.data()));
                     if (found == nds.end()) {
                         line += "no ND entry for " + sim::formatIpv6Key(neighbour.data());
+                        hop.emplace_back("neighbour", "none");
                     } else {
+                        hop.emplace_back("neighbour", "nd");
+                        hop.emplace_back("mac", macText(found->second.mac));
+                        hop.emplace_back("port", num(found->second.outIfIndex));
+                        hop.emplace_back("up", l3.linkUp(found->second.outIfIndex) ? "yes" : "no");
+                        hop.emplace_back("usable",
+                                         (found->second.ndFlags & sim::kNdUsable) != 0 ? "yes" : "no");
                         line += "nd " + macText(found->second.mac) + " " +
                                 linkText(l3, found->second.outIfIndex) +
                                 ((found->second.ndFlags & sim::kNdUsable) == 0 ? " unusable" : "");
@@ -375,7 +543,7 @@ void Runner::exec(const Statement& s, const RouteGetStmt& r) {
                 }
             }
         }
-        printer_.show("route get " + dest + vrfText(r.vrf) + " on " + b->name(), lines);
+        printer_.show("route get " + dest + vrfText(r.vrf) + " on " + b->name(), lines, rows);
     }
 }
 

@@ -93,10 +93,16 @@ bool LineFile::next(std::string& line) {
                 return false;
             }
             ++lineNo_;
+            if (lineNo_ == 1 && line.rfind(kUtf8Bom, 0) == 0) {
+                line.erase(0, kUtf8Bom.size());
+            }
             return true;
         }
         if (c == '\n') {
             ++lineNo_;
+            if (lineNo_ == 1 && line.rfind(kUtf8Bom, 0) == 0) {
+                line.erase(0, kUtf8Bom.size());
+            }
             return true;
         }
         if (line.size() == kMaxLineBytes) {

@@ -9,11 +9,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace erspan_sim {
 
 // The biggest scenario file read.
 inline constexpr size_t kMaxScenarioBytes = 16u << 20;
+
+// The UTF-8 byte-order mark some editors put first: not part of the first line.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 // The whole file into text; false with the reason ("is a directory", "No such
 // file or directory", "larger than 16 MiB", "empty").
@@ -29,8 +33,8 @@ public:
     ~LineFile();
 
     bool open(const std::string& path, std::string& error);
-    // The next line without its newline; false at the end or on an error
-    // (then error() is set).
+    // The next line without its newline (the first without a byte-order
+    // mark); false at the end or on an error (then error() is set).
     bool next(std::string& line);
     uint32_t lineNo() const { return lineNo_; }
     const std::string& error() const { return error_; }

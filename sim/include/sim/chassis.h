@@ -47,6 +47,7 @@ public:
     // Forgets the messages posted so far (a long run keeps only its current step's).
     void discardPosted() { posted_.clear(); }
     void setHistory(bool on) { history_ = on; }
+    bool keepsHistory() const { return history_; }
 
 private:
     std::deque<SyncMessage> pending_;
@@ -111,6 +112,10 @@ public:
 
     // Benchmarks: no journal, reports, bus or memory history (counters stay).
     void setRecording(bool on);
+    // A long run between its steps: forgets the messages posted and each
+    // board's copies of what it sent, removed, re-added and asked of the
+    // mcids, so that memory stays flat (the tables and counters stay).
+    void discardHistory();
 
 private:
     struct RunningOutage {

@@ -82,6 +82,8 @@ public:
 
     void recordSync(SyncMessage message) { syncs_.push_back(std::move(message)); }
     const std::vector<SyncMessage>& syncs() const { return syncs_; }
+    // Forgets the messages sent so far (a long run keeps only its current step's).
+    void discardSyncs() { syncs_.clear(); }
     std::vector<SyncMessage> syncs(uint32_t tableId) const;
 
 private:

@@ -91,6 +91,8 @@ public:
     const std::vector<Removal>& removals() const { return removals_; }
     const std::vector<McidCall>& mcidCalls() const { return mcidCalls_; }
     const std::vector<ReAdd>& reAdds() const { return reAdds_; }
+    // Forgets the removals, mcid calls and re-adds so far (the ports stay).
+    void discardHistory();
 
     void recordHead(const ArpHeadMsg& head);
     const ArpHeadMsg* head(uint32_t obIndex) const;

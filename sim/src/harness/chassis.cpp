@@ -140,6 +140,14 @@ void Chassis::setRecording(bool on) {
     memory_.setHistory(on);
 }
 
+void Chassis::discardHistory() {
+    bus_.discardPosted();
+    for (const auto& b : boards_) {
+        b->db().discardSyncs();
+        b->observe().discardHistory();
+    }
+}
+
 Chassis& chassis() {
     std::unique_ptr<Chassis>& instance = currentChassis();
     if (!instance) {

@@ -128,4 +128,10 @@ const ArpHeadMsg* ObservePorts::head(uint32_t obIndex) const {
     return found == heads_.end() ? nullptr : &found->second;
 }
 
+void ObservePorts::discardHistory() {
+    removals_.clear();
+    mcidCalls_.clear();
+    reAdds_.clear();
+}
+
 }  // namespace sim

@@ -191,7 +191,8 @@ uint32_t MIRR_DBTblMsgSync(uint32_t tableId, const void* data, uint32_t length) 
         return call.faulted(*hit);
     }
     message.seq = call.chassis().bus().post(message);
-    if (call.recording()) {
+    // The sender's copy is history too: a run that keeps none keeps no copy.
+    if (call.recording() && call.chassis().bus().keepsHistory()) {
         call.board().db().recordSync(std::move(message));
     }
     return call.done(kOk);
