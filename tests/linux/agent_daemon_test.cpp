@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // erspan-agent as a daemon, driven by erspanctl while it runs: changes,
 // answers (valid against the schema), refusals, who may ask, reload on
 // SIGHUP, a client that never finishes its request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // erspan-agent --state: the copies go on while the agent is killed, the
 // restarted agent adopts its database and its pinned data plane (the same
 // AIBs, no second allocation), and a campaign of kills at random points

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Checks every line of the given files against the schema of erspan-agent's
 and erspanctl's JSON (docs/erspan-agent.schema.json).
 

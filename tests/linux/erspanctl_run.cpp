@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running erspanctl.
 #include "erspanctl_run.h"
 

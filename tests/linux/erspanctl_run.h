@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // erspanctl run against an agent's socket, as root or as another user
 // (setpriv), with the time limit of every command the tests run; the
 // answers of --json requests are kept for the schema check.

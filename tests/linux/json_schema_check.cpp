@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Handing the lines to the schema checker.
 #include "json_schema_check.h"
 

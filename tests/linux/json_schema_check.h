@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every JSON line the agent or erspanctl printed, checked against
 // docs/erspan-agent.schema.json by python3-jsonschema.
 #ifndef ERSPAN_TESTS_LINUX_JSON_SCHEMA_CHECK_H

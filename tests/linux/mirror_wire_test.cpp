@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // erspan-agent mirroring for real: marked frames go into a mirrored port,
 // the copies are captured where the library's answer sends them (the
 // router's side of the out port) and read back by the test's own decoder

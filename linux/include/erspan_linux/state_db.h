@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Linux platform's durable mirror database (`erspan-agent --state
 // DIR`): what the mirror core remembers of the library's stored state (the
 // observe configurations, the mirror-ARP records, the AIB pairs), the AIB

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The durable mirror database in SQLite.
 #include "erspan_linux/state_db.h"
 
