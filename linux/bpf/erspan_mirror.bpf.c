@@ -1,5 +1,4 @@
-// SPDX-License-Identifier: Apache-2.0
-// SPDX-License-Identifier: GPL-2.0-only
+// SPDX-License-Identifier: Apache-2.0 OR GPL-2.0-only
 /* The mirror data plane: tc programs on a clsact qdisc.
  *
  * At a source port (ingress for rx, egress for tx) a frame of a session is
@@ -28,7 +27,8 @@
 
 #include "erspan_linux/dataplane_abi.h"
 
-/* The kernel lends bpf_check_mtu to GPL programs only. */
+/* The kernel lends bpf_check_mtu to GPL programs only: loaded, this program
+ * is used under the GPL of its two licences. */
 char LICENSE[] SEC("license") = "GPL";
 
 struct {
