@@ -92,8 +92,7 @@ while time.monotonic() < end:
 print(n)
 PY
 
-measure() {  # $1: the signal that stops the agent, $2: a name
-  start_agent "$2-before"
+measure() {  # $1: the signal that stops the running agent, $2: a name
   ip netns exec "${rt}" tcpdump -ni b1 -w "${work}/$2.pcap" 'ip proto 47' 2>/dev/null &
   local dump=$!; pids+=("${dump}")
   sleep 0.5
@@ -114,6 +113,7 @@ measure() {  # $1: the signal that stops the agent, $2: a name
 }
 
 printf '%-22s %8s %8s %8s %12s\n' restart sent copied lost "first-ms"
+start_agent first
 measure KILL "sigkill"
 measure TERM "warm-stop"
 "${build}/tools/erspanctl" -s "${work}/ctl.sock" shutdown --clean >/dev/null
