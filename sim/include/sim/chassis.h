@@ -13,6 +13,7 @@
 #define ERSPAN_SIM_CHASSIS_H
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,10 +35,23 @@ namespace sim {
 
 inline constexpr const char* kMainBoard = "main";
 
+// What the platform's own messages (resyncs and digests) cost on the bus.
+struct SyncCost {
+    uint64_t resyncs = 0;
+    uint64_t resyncBytes = 0;
+    uint64_t largestResync = 0;  // bytes
+    uint64_t digests = 0;
+    uint64_t digestBytes = 0;
+};
+
 // Table-sync messages waiting for delivery, and every message ever posted.
+// Each sender numbers its messages itself (senderSeq, from 1).
 class SyncBus {
 public:
     uint64_t post(SyncMessage message);  // returns the message's place on the bus
+    // The sender's last number (0: it has sent nothing).
+    uint64_t lastSenderSeq(const std::string& from) const;
+    const SyncCost& cost() const { return cost_; }
     std::optional<SyncMessage> take();
     bool empty() const { return pending_.empty(); }
     size_t pendingCount() const { return pending_.size(); }
@@ -52,6 +66,8 @@ public:
 private:
     std::deque<SyncMessage> pending_;
     std::vector<SyncMessage> posted_;
+    std::map<std::string, uint64_t> senderSeq_;
+    SyncCost cost_;
     uint64_t nextSeq_ = 1;
     bool history_ = true;
 };
@@ -80,8 +96,11 @@ public:
     // Main-board switchover: the main board fails and leaves the chassis (it
     // receives nothing more; references to it stay valid), and `to` (empty:
     // the first SMB board, else the first CMB board) becomes the main board:
-    // its role answers change and it carries on with its records, and the
-    // AIBs it held become its own. Throws std::invalid_argument when there is
+    // its role answers change and it carries on with its records; every AIB
+    // that one of its stored pairs names becomes its own allocation (whether
+    // it held it or not, so its pools never hand out an id still named), holds
+    // no pair names are released, and the bindings it made as a standby go (a
+    // main board binds nothing). Every other board then resyncs from it. Throws std::invalid_argument when there is
     // no such board or it is the failed one.
     Board& switchover(std::string_view to = {});
     const std::vector<std::unique_ptr<Board>>& failedBoards() const { return failed_; }

@@ -2,6 +2,7 @@
 // The chassis and the process-wide current one.
 #include "sim/chassis.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sim {
@@ -23,12 +24,29 @@ bool refersTo(const AibRes& res, const AibRecord& aib) {
 
 uint64_t SyncBus::post(SyncMessage message) {
     message.seq = nextSeq_++;
+    if (message.tableId < kSyncResync) {
+        message.senderSeq = ++senderSeq_[message.from];
+    }
+    const uint64_t bytes = message.data.size();
+    if (message.tableId == kSyncResync) {
+        ++cost_.resyncs;
+        cost_.resyncBytes += bytes;
+        cost_.largestResync = std::max(cost_.largestResync, bytes);
+    } else if (message.tableId == kSyncDigest) {
+        ++cost_.digests;
+        cost_.digestBytes += bytes;
+    }
     const uint64_t seq = message.seq;
     if (history_) {
         posted_.push_back(message);
     }
     pending_.push_back(std::move(message));
     return seq;
+}
+
+uint64_t SyncBus::lastSenderSeq(const std::string& from) const {
+    const auto found = senderSeq_.find(from);
+    return found == senderSeq_.end() ? 0 : found->second;
 }
 
 std::optional<SyncMessage> SyncBus::take() {
