@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "campaign.h"
 #include "interpreter.h"
@@ -32,6 +33,42 @@ TEST(ChassisCampaign, FixedSeedsKeepEveryInvariant) {
                 static_cast<unsigned long long>(total.scenarios), static_cast<unsigned long long>(total.steps),
                 static_cast<unsigned long long>(total.faults), static_cast<unsigned long long>(total.checks));
 }
+
+// Each seeded defect is seen within the fixed seeds: the checks are strong
+// enough to fail a chassis that has it.
+struct MutantRow {
+    const char* name;
+    sim::Mutant mutant;
+    bool reachable;  // false: the transport never lets the defect act
+};
+
+class SeededMutant : public ::testing::TestWithParam<MutantRow> {};
+
+TEST_P(SeededMutant, IsCaughtByTheFixedSeeds) {
+    uint64_t caught = 0;
+    std::string first;
+    for (uint64_t seed = 1; seed <= 60 && caught == 0; ++seed) {
+        const campaign::Outcome out = campaign::run(campaign::generate(seed), GetParam().mutant);
+        if (out.failed()) {
+            ++caught;
+            first = out.violations.front().invariant + ": " + out.violations.front().what;
+        }
+    }
+    if (GetParam().reachable) {
+        EXPECT_GT(caught, 0u) << GetParam().name << " survives the campaign";
+    } else {
+        // A second hold of a pair only comes from a duplicate, and a board
+        // applies every message once: the defect never acts.
+        EXPECT_EQ(caught, 0u) << first;
+    }
+    std::printf("%s caught: %s\n", GetParam().name, first.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Mutants, SeededMutant,
+                         ::testing::Values(MutantRow{"SkipHold", sim::Mutant::SkipHold, true},
+                                           MutantRow{"DeleteWithoutSync", sim::Mutant::DeleteWithoutSync, true},
+                                           MutantRow{"RefusedHoldUnbinds", sim::Mutant::RefusedHoldUnbinds, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A failing seed is handed over as an erspan-sim scenario: what the campaign
 // renders must parse as it stands and replay in erspan-sim, every statement

@@ -35,6 +35,16 @@ namespace sim {
 
 inline constexpr const char* kMainBoard = "main";
 
+// Seeded defects, to show that the chassis campaign and the scenario files
+// see them: the services answer as a library with that defect would make
+// the chassis look.
+enum class Mutant {
+    None,
+    SkipHold,             // a receiver's hold is answered 0 and nothing is held
+    DeleteWithoutSync,    // table-sync 3 and 6 are answered 0 and never sent
+    RefusedHoldUnbinds,   // a hold refused as held twice also drops the binding
+};
+
 // What the platform's own messages (resyncs and digests) cost on the bus.
 struct SyncCost {
     uint64_t resyncs = 0;
@@ -129,6 +139,9 @@ public:
     // The leak a user wants to see: unreferenced AIBs of the main board.
     std::vector<AibRecord> aibLeaks();
 
+    void setMutant(Mutant mutant) { mutant_ = mutant; }
+    Mutant mutant() const { return mutant_; }
+
     // Benchmarks: no journal, reports, bus or memory history (counters stay).
     void setRecording(bool on);
     // A long run between its steps: forgets the messages posted and each
@@ -153,6 +166,7 @@ private:
     BusFaults busFaults_;
     std::vector<RunningOutage> outages_;
     uint64_t ticks_ = 0;
+    Mutant mutant_ = Mutant::None;
     MirrorMemory memory_;
     Reports reports_;
     MirrorCore core_;

@@ -110,7 +110,15 @@ public:
     uint32_t headUpdateOf(uint32_t obIndex) const;
     // The main board's refresh cycle is over: heads that did not come in it
     // are dropped, and the port sends with the record's MAC again.
-    void endCycle();
+    // `now` is the chassis tick count after it: a head sent before it
+    // belongs to a cycle that is over (headIsLate).
+    void endCycle(uint64_t now);
+    bool headIsLate(uint64_t sentInTick) const { return sentInTick < cycleEnd_; }
+    // The head came after the last cycle's end: it outlives the next one.
+    bool headIsCurrent(uint32_t obIndex) const { return headUpdateOf(obIndex) > cycleMark_; }
+    // A resync's head that the main board took in an earlier cycle: in use
+    // until the end of the current one, like the main board's own.
+    void carryHead(const ArpHeadMsg& head) { heads_[head.obIndex] = head; }
     // A resync found the main board using no head for obIndex.
     void dropHead(uint32_t obIndex) { heads_.erase(obIndex); }
 
@@ -126,6 +134,7 @@ private:
     std::map<uint32_t, uint32_t> headUpdateOf_;
     uint32_t headUpdates_ = 0;
     uint32_t cycleMark_ = 0;  // headUpdates_ when the last cycle ended
+    uint64_t cycleEnd_ = 0;   // the chassis tick count then
 };
 
 }  // namespace sim

@@ -167,7 +167,7 @@ void MirrorCore::endTick(bool mainTicked) {
     pump();
     if (mainTicked) {
         for (Board* b : chassis_.boards()) {
-            b->observe().endCycle();
+            b->observe().endCycle(chassis_.ticks());
         }
         ++mainTicks_;
         if (digestPeriod_ != 0 && mainTicks_ % digestPeriod_ == 0) {
@@ -380,6 +380,10 @@ uint32_t MirrorCore::apply(Board& to, const SyncMessage& message) {
                      [&] { return ERSPAN_DelAibRes(&res); });
     }
     if (id == ERSPAN_SYNC_ARP_HEAD && recordOf(message, head)) {
+        if (to.observe().headIsLate(message.tick)) {
+            core("core.headLate", described(chassis_, head));  // its cycle is over
+            return 0;
+        }
         to.observe().recordHead(head);
         core("core.recordHead", described(chassis_, head));
         return 0;

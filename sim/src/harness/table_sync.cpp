@@ -11,7 +11,8 @@
 namespace sim {
 namespace {
 
-// A resync: this header, then the records, the pairs and the heads in use.
+// A resync: this header, then the records, the pairs and the heads in use,
+// each head followed by a 32-bit word: 1 when it came in the current cycle.
 struct ResyncHeader {
     uint64_t asOf = 0;  // the main board's last sequence number the tables include
     uint32_t records = 0;
@@ -292,6 +293,7 @@ bool MirrorCore::serveResyncs() {
         snapshot.from = main.name();
         snapshot.to = name;
         snapshot.tableId = kSyncResync;
+        snapshot.tick = chassis_.ticks();
         put(snapshot.data, ResyncHeader{chassis_.bus().lastSenderSeq(main.name()),
                                         static_cast<uint32_t>(records.size()),
                                         static_cast<uint32_t>(pairs.size()),
@@ -304,6 +306,7 @@ bool MirrorCore::serveResyncs() {
         }
         for (const auto& [obIndex, head] : heads) {
             put(snapshot.data, head);
+            put(snapshot.data, uint32_t{main.observe().headIsCurrent(obIndex) ? 1u : 0u});
         }
         chassis_.bus().post(std::move(snapshot));
         b->sync().status = SyncStatus::Resyncing;
@@ -340,7 +343,7 @@ void MirrorCore::applyResync(Board& to, const SyncMessage& message) {
     size_t at = 0;
     KeyedTable<MirrorArp> records;
     KeyedTable<AibRes> pairs;
-    std::vector<ArpHeadMsg> heads;
+    std::vector<std::pair<ArpHeadMsg, uint32_t>> heads;
     bool whole = get(message.data, at, header);
     for (uint32_t i = 0; whole && i < header.records; ++i) {
         MirrorArp rec{};
@@ -354,8 +357,9 @@ void MirrorCore::applyResync(Board& to, const SyncMessage& message) {
     }
     for (uint32_t i = 0; whole && i < header.heads; ++i) {
         ArpHeadMsg head{};
-        whole = get(message.data, at, head);
-        heads.push_back(head);
+        uint32_t current = 0;
+        whole = get(message.data, at, head) && get(message.data, at, current);
+        heads.emplace_back(head, current);
     }
     if (!whole || at != message.data.size()) {
         core("core.ignoreSync", "id=" + std::to_string(message.tableId) + " malformed");
@@ -419,8 +423,15 @@ void MirrorCore::applyResync(Board& to, const SyncMessage& message) {
         }
     }
     std::set<uint32_t> headsInUse;
-    for (const ArpHeadMsg& head : heads) {
-        to.observe().recordHead(head);
+    if (to.observe().headIsLate(message.tick)) {
+        heads.clear();  // the cycle they were in use in is over
+    }
+    for (const auto& [head, current] : heads) {
+        if (current != 0) {
+            to.observe().recordHead(head);
+        } else {
+            to.observe().carryHead(head);
+        }
         headsInUse.insert(head.obIndex);
     }
     for (const auto& [obIndex, head] : std::map<uint32_t, ArpHeadMsg>(to.observe().heads())) {

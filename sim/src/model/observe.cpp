@@ -123,7 +123,8 @@ uint32_t ObservePorts::headUpdateOf(uint32_t obIndex) const {
     return found == headUpdateOf_.end() ? 0 : found->second;
 }
 
-void ObservePorts::endCycle() {
+void ObservePorts::endCycle(uint64_t now) {
+    cycleEnd_ = now;
     for (auto it = heads_.begin(); it != heads_.end();) {
         it = headUpdateOf(it->first) > cycleMark_ ? std::next(it) : heads_.erase(it);
     }
