@@ -29,6 +29,7 @@
 #define ERSPAN_SIM_MIRROR_CORE_H
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -146,11 +147,19 @@ public:
     void restart(std::string_view board);
 
     // On by default: at the end of every tick each board programs again the
-    // observe ports that part from its record and pair (sim::portParts), so a
-    // port removed by a refresh whose write failed comes back. Off: a port
+    // observe ports that part from its record and pair (sim::portParts) since
+    // the end of the tick before, so a port that a refresh whose write failed
+    // took down comes back even when nothing changes any more. Off: a port
     // follows only the library's own re-adds.
     void setReconcilePorts(bool on) { reconcilePorts_ = on; }
     bool reconcilePorts() const { return reconcilePorts_; }
+
+    // A board that has just become the main board puts its tables in line
+    // with the configurations (which every board holds): records and pairs of
+    // no configured port go (their AIBs freed), and a configured port without
+    // a record or pair gets them from ERSPAN_AddArp / ERSPAN_AddAib, as when
+    // it was added. What it missed as a standby thus neither lingers nor is lost.
+    void takeOver(Board& main);
 
     // The board asks the main board for a resync (served in the pump; a board
     // that is no SMB or CMB waits until every standby is in sync).
@@ -200,6 +209,7 @@ private:
     std::vector<SyncMessage> parked_;  // the main board's, waiting for the standbys
     std::vector<std::pair<std::string, std::string>> resyncWanted_;  // board, origin
     std::vector<std::pair<std::string, std::string>> resyncServed_;
+    std::set<std::pair<std::string, uint32_t>> partedAtLastTick_;  // board, observe index
 };
 
 template <class F>

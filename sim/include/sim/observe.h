@@ -84,6 +84,7 @@ public:
     void requestProgramming(const PortObserveCfg& cfg, std::string origin);
     std::vector<PendingProgram> takePending();
     bool programmingPending() const { return !pending_.empty(); }
+    bool programmingPending(uint32_t obIndex) const { return pending_.count(obIndex) != 0; }
     void recordProgrammed(uint32_t obIndex, uint32_t result, const RouteInfo& info,
                           const std::string& origin);
     void unprogram(uint32_t obIndex);  // the configuration is gone: port and head

@@ -37,6 +37,7 @@ Board& Chassis::switchover(std::string_view to) {
         }
     }
     busFaults_.forget(failed.name());
+    busFaults_.forget(next->name());  // the old main board's messages in flight to it: one writer
     next->setRole(Role::Main);
     next->aib().adoptPairs(next->db().aibRes().rows());
     if (current_ == &failed) {
@@ -45,6 +46,7 @@ Board& Chassis::switchover(std::string_view to) {
     SyncState& own = next->sync();
     own = SyncState{next->name(), bus_.lastSenderSeq(next->name()), SyncStatus::InSync, 0,
                     own.resyncs, own.gaps};
+    core_.takeOver(*next);
     for (Board* b : boards()) {
         if (b != next) {
             core_.requestResync(b->name(), "switchover");

@@ -38,6 +38,25 @@ std::string described(Chassis& chassis, const Record& record) {
     return chassis.journal().recording() ? describe(record) : std::string();
 }
 
+// The observe index a table-sync message is about.
+std::optional<uint32_t> obIndexOf(const SyncMessage& message) {
+    MirrorArp rec{};
+    MirrorKey key{};
+    AibRes res{};
+    switch (message.tableId) {
+    case ERSPAN_SYNC_ARP_ADD:
+    case ERSPAN_SYNC_ARP_REFRESH:
+        return recordOf(message, rec) ? std::optional<uint32_t>(rec.obIndex) : std::nullopt;
+    case ERSPAN_SYNC_ARP_DEL:
+        return recordOf(message, key) ? std::optional<uint32_t>(key.obIndex) : std::nullopt;
+    case ERSPAN_SYNC_AIB_ADD:
+    case ERSPAN_SYNC_AIB_DEL:
+        return recordOf(message, res) ? std::optional<uint32_t>(res.obIndex) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 RouteInfo prefilledRouteInfo() {
     RouteInfo info;
     std::memset(&info, kRouteInfoFill, sizeof info);
@@ -344,8 +363,21 @@ void MirrorCore::take(Board& to, const SyncMessage& message) {
     if (!accept(to, message)) {
         return;
     }
-    if (apply(to, message) != 0 && &to != &chassis_.mainBoard()) {
+    if (&to == &chassis_.mainBoard()) {
+        apply(to, message);
+        return;
+    }
+    if (apply(to, message) != 0) {
         leaveSync(to, SyncStatus::OutOfSync);  // the next digest asks for a resync
+    }
+    // A record or pair that comes after the port was programmed (it waited
+    // for the standbys, or for a resync) programs the port it completes.
+    const std::optional<uint32_t> ob = obIndexOf(message);
+    if (ob && message.tableId != ERSPAN_SYNC_ARP_REFRESH && !to.observe().programmingPending(*ob) &&
+        portParts(to, *ob)) {
+        if (const std::optional<PortObserveCfg> cfg = to.db().configs().get(sim::key(0, *ob))) {
+            to.observe().requestProgramming(*cfg, "sync " + std::to_string(message.tableId));
+        }
     }
 }
 

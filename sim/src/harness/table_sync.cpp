@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "erspan_api.h"
 #include "sim/chassis.h"
@@ -452,6 +453,51 @@ void MirrorCore::applyResync(Board& to, const SyncMessage& message) {
     st.status = failed ? SyncStatus::OutOfSync : SyncStatus::InSync;
 }
 
+void MirrorCore::takeOver(Board& main) {
+    const ScopedBoard selected(chassis_, main.name());
+    const std::set<uint32_t> ports = configured(main);
+    for (const MirrorArp& rec : main.db().mirrorArps().rows()) {
+        if (ports.count(rec.obIndex) == 0) {
+            main.db().mirrorArps().erase(keyOf(rec));
+            core("core.deleteMirrorArp", "key=" + keyText(keyOf(rec)));
+        }
+    }
+    for (const AibRes& res : main.db().aibRes().rows()) {
+        if (ports.count(res.obIndex) != 0) {
+            continue;
+        }
+        for (const auto& [kind, id, version] : {std::tuple{kAib2, res.aib2Id, res.aib2Ver},
+                                                std::tuple{kAib1, res.aib1Id, res.aib1Ver}}) {
+            AibRequest request{};
+            request.aibKind = kind;
+            AibHandle handle{};
+            handle.aibId = id;
+            handle.aibVer = version;
+            main.aib().free(request, handle);
+        }
+        main.db().aibRes().erase(keyOf(res));
+        core("core.deleteAibRes", "key=" + keyText(keyOf(res)));
+    }
+    for (uint32_t obIndex : ports) {
+        std::optional<PortObserveCfg> cfg = main.db().configs().get(key(0, obIndex));
+        if (!cfg) {
+            continue;
+        }
+        const bool record = main.db().mirrorArps().contains(key(0, obIndex));
+        const bool pair = pairOf(main, obIndex).has_value();
+        if (!record) {
+            entry("ERSPAN_AddArp", "key=" + keyText(keyOf(*cfg)), [&] { return ERSPAN_AddArp(&*cfg); });
+        }
+        if (!pair) {
+            entry("ERSPAN_AddAib", "key=" + keyText(keyOf(*cfg)) + " addFlag=1",
+                  [&] { return ERSPAN_AddAib(&*cfg, 1); });
+        }
+        if (!record || !pair) {
+            main.observe().requestProgramming(*cfg, "switchover");
+        }
+    }
+}
+
 void MirrorCore::postDigests() {
     Board& main = chassis_.mainBoard();
     if (chassis_.boards().size() < 2) {
@@ -491,14 +537,23 @@ void MirrorCore::reconcileAll() {
     if (!reconcilePorts_) {
         return;
     }
+    // A port the library takes down and puts back by itself (a refresh whose
+    // write failed is retried at the next tick) is left to it for one tick.
+    std::set<std::pair<std::string, uint32_t>> parted;
     for (Board* b : chassis_.boards()) {
         for (uint32_t obIndex : configured(*b)) {
             const std::optional<PortObserveCfg> cfg = b->db().configs().get(key(0, obIndex));
-            if (cfg && portParts(*b, obIndex)) {
+            if (!cfg || !portParts(*b, obIndex)) {
+                continue;
+            }
+            if (partedAtLastTick_.count({b->name(), obIndex}) != 0) {
                 b->observe().requestProgramming(*cfg, "reconcile");
+            } else {
+                parted.emplace(b->name(), obIndex);
             }
         }
     }
+    partedAtLastTick_ = std::move(parted);
 }
 
 }  // namespace sim
