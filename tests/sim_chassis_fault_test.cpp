@@ -129,12 +129,14 @@ TEST_F(ChassisFaultTest, LineCardProgramsItsPortFromARefreshItTakesIn) {
     EXPECT_EQ(storedOut("lpu1"), 4u);
     EXPECT_EQ(programmedOut("lpu1"), 4u);
     EXPECT_EQ(board("lpu1").observe().port(kOb)->origin, "sync 4");
-    // Without re-programming on table-sync 4, the end of the tick still does it.
+    // Without re-programming on table-sync 4, the end of the next tick does it.
     core().setReprogramOnRefreshSync(false);
     linkEverywhere(3, true);
     linkEverywhere(4, false);
     core().tick(sim::kMainBoard);
     EXPECT_EQ(storedOut("lpu1"), 3u);
+    EXPECT_EQ(programmedOut("lpu1"), 4u);
+    core().tick(sim::kMainBoard);
     EXPECT_EQ(programmedOut("lpu1"), 3u);
     EXPECT_EQ(board("lpu1").observe().port(kOb)->origin, "reconcile");
 }
@@ -375,16 +377,21 @@ TEST_F(ChassisFaultTest, PairTheSmbMissedNeverReachesTheLineCards) {
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     EXPECT_FALSE(board("lpu1").db().aibRes().contains(sim::key(0, kOb)));
     // The main board fails before anything shows the loss: the new main board
-    // allocates afresh, and no board names one AIB twice.
+    // finds the configured port without a pair and allocates one.
     sim::Board& next = chassis().switchover();
     core().addObservePort(observeV4(8, "10.9.0.8"));
+    EXPECT_EQ(next.db().aibRes().rows().size(), 2u);
     for (const char* name : {"smb1", "lpu1"}) {
-        EXPECT_EQ(board(name).db().aibRes().rows().size(), 1u) << name;
+        EXPECT_EQ(board(name).db().aibRes().rows().size(), 2u) << name;
         EXPECT_EQ(board(name).sync().status, sim::SyncStatus::InSync) << name;
     }
-    EXPECT_TRUE(board("lpu1").aib().binding(8).has_value());
-    EXPECT_FALSE(board("lpu1").aib().binding(kOb).has_value());
-    EXPECT_EQ(next.db().aibRes().rows().size(), 1u);
+    const auto res7 = next.db().aibRes().get(sim::key(0, kOb));
+    const auto res8 = next.db().aibRes().get(sim::key(0, 8));
+    ASSERT_TRUE(res7 && res8);
+    EXPECT_NE(res7->aib2Id, res8->aib2Id);
+    ASSERT_TRUE(board("lpu1").aib().binding(kOb).has_value());
+    EXPECT_EQ(board("lpu1").aib().binding(kOb)->aib2Id, res7->aib2Id);
+    EXPECT_EQ(programmedOut("lpu1"), 3u);
     core().removeObservePort(sim::key(0, 8));
 }
 
