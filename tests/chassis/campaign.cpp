@@ -185,6 +185,11 @@ public:
         if (out.violations.empty()) {
             heal(out);
         }
+        const sim::SyncCost& cost = ch.bus().cost();
+        out.figures.resyncs = cost.resyncs;
+        out.figures.resyncBytes = cost.resyncBytes;
+        out.figures.largestResync = cost.largestResync;
+        out.figures.digests = cost.digests;
         out.figures.faults = out.figures.serviceFaults + out.figures.busFaults +
                              out.figures.restarts + out.figures.switchovers;
         out.figures.violations = out.violations.size();
@@ -751,6 +756,10 @@ void Figures::add(const Figures& o) {
     violations += o.violations;
     healTicks += o.healTicks;
     healTicksMax = std::max(healTicksMax, o.healTicksMax);
+    resyncs += o.resyncs;
+    resyncBytes += o.resyncBytes;
+    largestResync = std::max(largestResync, o.largestResync);
+    digests += o.digests;
 }
 
 Scenario generate(uint64_t seed) {

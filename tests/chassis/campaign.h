@@ -88,6 +88,10 @@ struct Figures {
     uint64_t violations = 0;
     uint64_t healTicks = 0;     // ticks the heal phase took, summed
     uint64_t healTicksMax = 0;  // the most one scenario took
+    uint64_t resyncs = 0;       // what the platform's own messages cost on the bus
+    uint64_t resyncBytes = 0;
+    uint64_t largestResync = 0;
+    uint64_t digests = 0;
     void add(const Figures& other);
 };
 
