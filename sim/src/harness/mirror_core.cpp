@@ -337,7 +337,7 @@ void MirrorCore::deliverTo(Board& to, const SyncMessage& message) {
         return;
     case SyncFaultKind::Reorder:
         core("core.syncHeld", what);
-        faults.hold(HeldSync{message, to.name(), true, 0});
+        faults.hold(HeldSync{message, to.name(), true, chassis_.ticks() + 2});
         return;
     }
 }
