@@ -312,7 +312,8 @@ bool MirrorCore::serveResyncs() {
         chassis_.bus().post(std::move(snapshot));
         b->sync().status = SyncStatus::Resyncing;
         // One per board: a resync lost on its way is asked for again, not kept twice.
-        std::erase_if(resyncServed_, [&](const auto& entry) { return entry.first == name; });
+        const std::string board = name;  // a structured binding is not captured
+        std::erase_if(resyncServed_, [&](const auto& row) { return row.first == board; });
         resyncServed_.emplace_back(name, std::move(origin));
         served = true;
     }
