@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How far a board's tables follow the main board's: the table-sync messages
 // of the main board it has taken in order, and whether it is in sync.
 //

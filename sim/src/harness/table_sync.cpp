@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Table sync between the boards: one writer, each message once and in its
 // sender's order, the standbys before the line cards, resyncs and digests.
 #include <cstring>
