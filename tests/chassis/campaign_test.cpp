@@ -42,6 +42,9 @@ struct MutantRow {
     bool reachable;  // false: the transport never lets the defect act
 };
 
+// By name: the raw bytes would include the padding after reachable.
+void PrintTo(const MutantRow& row, std::ostream* os) { *os << row.name; }
+
 class SeededMutant : public ::testing::TestWithParam<MutantRow> {};
 
 TEST_P(SeededMutant, IsCaughtByTheFixedSeeds) {
