@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "campaign.h"
 #include "interpreter.h"
 #include "parser.h"
+#include "source.h"
 
 namespace {
 
@@ -65,6 +67,41 @@ TEST_P(SeededMutant, IsCaughtByTheFixedSeeds) {
         EXPECT_EQ(caught, 0u) << first;
     }
     std::printf("%s caught: %s\n", GetParam().name, first.c_str());
+}
+
+// The scenario files of the chassis' faults see them too: with the defect,
+// some file's expectations fail.
+TEST_P(SeededMutant, IsCaughtByTheChassisScenarioFiles) {
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    std::vector<std::string> failing;
+    for (const auto& file : std::filesystem::directory_iterator(ERSPAN_SCENARIO_DIR)) {
+        const std::string name = file.path().filename().string();
+        if (name.rfind("chassis_", 0) != 0 || file.path().extension() != ".scn") {
+            continue;
+        }
+        std::string text;
+        std::string error;
+        ASSERT_TRUE(erspan_sim::readScenarioFile(file.path().string(), text, error)) << error;
+        const erspan_sim::ParseResult parsed = erspan_sim::parseScenario(name, text);
+        ASSERT_TRUE(parsed.ok()) << name;
+        const sim::MutantScope mutant(GetParam().mutant);
+        erspan_sim::Printer printer(erspan_sim::PrintOptions{false, false, false, true}, sink, sink);
+        if (erspan_sim::runScenario(parsed.scenario, ERSPAN_SCENARIO_DIR, printer).failures != 0) {
+            failing.push_back(name);
+        }
+    }
+    std::fclose(sink);
+    if (GetParam().reachable) {
+        EXPECT_FALSE(failing.empty()) << GetParam().name << " passes every chassis scenario file";
+    } else {
+        EXPECT_TRUE(failing.empty()) << failing.front();
+    }
+    std::string names;
+    for (const std::string& n : failing) {
+        names += " " + n;
+    }
+    std::printf("%s fails%s\n", GetParam().name, names.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Mutants, SeededMutant,

@@ -175,6 +175,19 @@ private:
 Chassis& chassis();
 void reset();
 
+// Chassis made during the scope carry the defect (a test running scenario
+// files, which make their own chassis, with a seeded defect).
+class MutantScope {
+public:
+    explicit MutantScope(Mutant mutant);
+    ~MutantScope();
+    MutantScope(const MutantScope&) = delete;
+    MutantScope& operator=(const MutantScope&) = delete;
+
+private:
+    Mutant previous_;
+};
+
 // A fresh chassis for the scope, and another one after it.
 class ChassisScope {
 public:

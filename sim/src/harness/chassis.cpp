@@ -13,6 +13,12 @@ std::unique_ptr<Chassis>& currentChassis() {
     return instance;
 }
 
+// The defect a new chassis carries (MutantScope): None but in tests.
+Mutant& mutantOfNewChassis() {
+    static Mutant mutant = Mutant::None;
+    return mutant;
+}
+
 bool refersTo(const AibRes& res, const AibRecord& aib) {
     if (aib.kind == kAib2) {
         return res.aib2Id == aib.id && res.aib2Ver == aib.version;
@@ -58,7 +64,15 @@ std::optional<SyncMessage> SyncBus::take() {
     return front;
 }
 
-Chassis::Chassis() : core_(*this) {
+MutantScope::MutantScope(Mutant mutant) : previous_(mutantOfNewChassis()) {
+    mutantOfNewChassis() = mutant;
+}
+
+MutantScope::~MutantScope() {
+    mutantOfNewChassis() = previous_;
+}
+
+Chassis::Chassis() : mutant_(mutantOfNewChassis()), core_(*this) {
     current_ = &addBoard(kMainBoard, Role::Main);
 }
 
