@@ -818,10 +818,10 @@ ExpectStmt expectConsistent(Cursor& c) {
     return e;
 }
 
-ExpectStmt expectInSync(Cursor& c) {
+ExpectStmt expectInSync(Cursor& c, const char* state) {
     ExpectStmt e;
     e.subject = Subject::InSync;
-    e.checks.push_back({"sync", "in-sync"});
+    e.checks.push_back({"sync", state});
     c.end();
     return e;
 }

@@ -147,7 +147,7 @@ Values syncValues(const sim::Board& board) {
     return {{"sync", main ? "in-sync" : sim::syncStatusName(st.status)},
             {"since", st.status == sim::SyncStatus::InSync || main ? "-" : num(st.since)},
             {"source", main ? board.name() : (st.source.empty() ? "-" : st.source)},
-            {"applied", num(st.applied)},
+            {"applied", num(main ? sim::chassis().bus().lastSenderSeq(board.name()) : st.applied)},
             {"resyncs", num(st.resyncs)}};
 }
 

@@ -336,6 +336,11 @@ const std::vector<StatementDecl>& statementTable() {
          "resync since (the main board always is): not out of sync, not resyncing.",
          BoardRule::Every, false,
          [](Cursor& c, G&) -> Action { return grammar::expectInSync(c); }, run<ExpectStmt>},
+        {"expect out-of-sync", "", "expect out-of-sync on lpu1",
+         "The board has seen a gap or failed to apply a message and waits for a resync.",
+         BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectInSync(c, "out-of-sync"); },
+         run<ExpectStmt>},
     };
     return kTable;
 }
