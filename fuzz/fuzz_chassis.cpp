@@ -18,7 +18,8 @@
  * sweep, one failure a run, does not.
  *
  * Checked after every step: no sanitizer report, no mirror memory
- * outstanding, no free of memory the mirror memory did not lend, and every
+ * outstanding, no free of memory the mirror memory did not lend, no AIB id
+ * and version in two stored pairs of one board, and every
  * result of an entry point 0, 1, a code of the simulated switch or a code a
  * rule injected.
  */
@@ -284,7 +285,7 @@ void ChangeNetwork(fuzz::Input &in)
 
 // What happens between boards: a table-sync fault on the way to the SMB or
 // the line card (drop, duplicate, delay by 1 to 4 ticks, reorder), one of
-// them restarting with the main board's tables replayed to it, or the main
+// them restarting and resyncing from the main board, or the main
 // board failing over to the SMB (once).
 void ChassisEvent(fuzz::Input &in)
 {
@@ -324,6 +325,21 @@ void CheckMemory()
     if (!memory.errors().empty()) {
         Fail("a free of memory the mirror memory did not lend",
              static_cast<uint32_t>(memory.errors().size()));
+    }
+}
+
+// Whatever the faults: no board's stored pairs name one AIB id and version twice.
+void CheckAibsNamedOnce()
+{
+    for (sim::Board *b : sim::chassis().boards()) {
+        std::set<std::pair<uint32_t, uint64_t>> aib2;
+        std::set<std::pair<uint32_t, uint64_t>> aib1;
+        for (const AibRes &res : b->db().aibRes().rows()) {
+            if (!aib2.insert({res.aib2Id, res.aib2Ver}).second ||
+                (res.aib1Id != 0 && !aib1.insert({res.aib1Id, res.aib1Ver}).second)) {
+                Fail("one AIB in two live pairs", res.obIndex);
+            }
+        }
     }
 }
 
@@ -373,6 +389,7 @@ void Step(fuzz::Input &in, Results &results)
             break;
     }
     CheckMemory();
+    CheckAibsNamedOnce();
 }
 
 }  // namespace

@@ -57,12 +57,13 @@ for ((w = 0; w < jobs; ++w)); do
   tail -n 1 "${out}/worker${w}.txt"
 done | awk '
   { for (i = 1; i <= NF; ++i) { gsub(/[^0-9.]/, "", $i); if ($i != "") v[++n] = $i }
-    for (i = 1; i <= n; ++i) sum[i] += v[i]; if (v[n] > secs) secs = v[n]; n = 0 }
+    for (i = 1; i <= n; ++i) sum[i] += v[i]; if (v[n] > secs) secs = v[n]; if (v[12] > most) most = v[12]; if (v[15] > largest) largest = v[15]; n = 0 }
   END {
     printf "chassis campaign, %d workers, %.0f s:\n", NR, secs
     printf "  scenarios %d, steps %d (ticks %d)\n", sum[1], sum[2], sum[3]
     printf "  faults injected %d (service faults answered %d, bus faults taken %d, restarts %d, switchovers %d)\n", sum[4], sum[5], sum[6], sum[7], sum[8]
     printf "  invariant checks %d, violations %d\n", sum[9], sum[10]
-    printf "  heads left stale by the documented MAC rule %d\n", sum[11]
+    printf "  heal phase (faults stopped, at most 3 ticks): %d ticks in all, at most %d in one scenario\n", sum[11], most
+    printf "  resyncs %d, %d bytes (largest %d), digests %d\n", sum[13], sum[14], largest, sum[16]
   }'
 exit "${status}"

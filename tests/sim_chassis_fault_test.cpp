@@ -88,46 +88,61 @@ protected:
 
 // ---- table-sync bus ----
 
-TEST_F(ChassisFaultTest, DroppedRefreshLeavesOnlyThatBoardOnTheOldRecord) {
+TEST_F(ChassisFaultTest, DroppedRefreshIsHealedByTheMainBoardsDigest) {
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Drop});
     linkEverywhere(3, false);
     core().tick(sim::kMainBoard);
-    EXPECT_EQ(storedOut(sim::kMainBoard), 4u);
-    EXPECT_EQ(storedOut("smb1"), 4u);
-    EXPECT_EQ(storedOut("lpu1"), 3u);
     EXPECT_EQ(chassis().busFaults().injected(sim::SyncFaultKind::Drop), 1u);
     EXPECT_EQ(chassis().journal().count("core.syncDropped"), 1u);
-
-    // The main board sees no difference any more: only the next change heals.
-    core().tick(sim::kMainBoard);
-    EXPECT_EQ(storedOut("lpu1"), 3u);
-    linkEverywhere(3, true);
-    linkEverywhere(4, false);
-    core().tick(sim::kMainBoard);
-    EXPECT_EQ(storedOut("lpu1"), 3u);  // the main board's record went back to 3
-    EXPECT_EQ(storedOut(sim::kMainBoard), 3u);
+    // The digest at the end of the tick shows lpu1 behind: it resyncs.
+    EXPECT_EQ(chassis().journal().count("core.digestDiffers"), 1u);
+    for (const char* name : {sim::kMainBoard, "smb1", "lpu1"}) {
+        EXPECT_EQ(storedOut(name), 4u) << name;
+        EXPECT_EQ(programmedOut(name), 4u) << name;
+        EXPECT_EQ(board(name).sync().status, sim::SyncStatus::InSync) << name;
+    }
+    EXPECT_EQ(board("lpu1").sync().resyncs, 1u);
+    EXPECT_EQ(board("smb1").sync().resyncs, 0u);
 }
 
-TEST_F(ChassisFaultTest, LineCardTakesARefreshIntoItsTableButNotItsHardware) {
+TEST_F(ChassisFaultTest, WithoutDigestsTheNextMessageShowsTheGap) {
+    core().setDigestPeriod(0);
+    core().addObservePort(observeV4(kOb, "10.9.0.9"));
+    chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Drop});
+    linkEverywhere(3, false);
+    core().tick(sim::kMainBoard);
+    EXPECT_EQ(storedOut("lpu1"), 3u);
+    EXPECT_EQ(board("lpu1").sync().status, sim::SyncStatus::InSync) << "nothing shows the loss yet";
+    core().addObservePort(observeV4(8, "10.9.0.8"));  // the main board's next message
+    EXPECT_EQ(chassis().journal().count("core.syncGap"), 1u);
+    EXPECT_EQ(storedOut("lpu1"), 4u);
+    EXPECT_EQ(storedOut("lpu1", 8), 4u);
+    EXPECT_EQ(board("lpu1").sync().status, sim::SyncStatus::InSync);
+    core().removeObservePort(sim::key(0, 8));
+}
+
+TEST_F(ChassisFaultTest, LineCardProgramsItsPortFromARefreshItTakesIn) {
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     linkEverywhere(3, false);
     core().tick(sim::kMainBoard);
     EXPECT_EQ(storedOut("lpu1"), 4u);
-    EXPECT_EQ(programmedOut("lpu1"), 3u);
-    // Its own refresh now finds the record it holds current: nothing re-programs it.
-    core().tick("lpu1");
-    EXPECT_EQ(programmedOut("lpu1"), 3u);
-    // Timers firing in the same instant keep hardware and record together.
+    EXPECT_EQ(programmedOut("lpu1"), 4u);
+    EXPECT_EQ(board("lpu1").observe().port(kOb)->origin, "sync 4");
+    // Without re-programming on table-sync 4, the end of the next tick does it.
+    core().setReprogramOnRefreshSync(false);
     linkEverywhere(3, true);
     linkEverywhere(4, false);
-    core().tickTogether({sim::kMainBoard, "smb1", "lpu1"});
+    core().tick(sim::kMainBoard);
     EXPECT_EQ(storedOut("lpu1"), 3u);
+    EXPECT_EQ(programmedOut("lpu1"), 4u);
+    core().tick(sim::kMainBoard);
     EXPECT_EQ(programmedOut("lpu1"), 3u);
-    EXPECT_EQ(programmedOut("smb1"), 3u);
+    EXPECT_EQ(board("lpu1").observe().port(kOb)->origin, "reconcile");
 }
 
 TEST_F(ChassisFaultTest, BoardThatTicksItselfHealsALostRefresh) {
+    core().setDigestPeriod(0);
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Drop});
     linkEverywhere(3, false);
@@ -138,16 +153,16 @@ TEST_F(ChassisFaultTest, BoardThatTicksItselfHealsALostRefresh) {
     EXPECT_EQ(programmedOut("lpu1"), 4u);
 }
 
-TEST_F(ChassisFaultTest, DuplicatedMessagesChangeNothingButAReport) {
+TEST_F(ChassisFaultTest, DuplicatedMessagesAreAppliedOnce) {
     chassis().busFaults().add({ERSPAN_SYNC_ARP_ADD, "", sim::SyncFaultKind::Duplicate, 1, 0});
     chassis().busFaults().add({ERSPAN_SYNC_AIB_ADD, "", sim::SyncFaultKind::Duplicate, 1, 0});
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
-    EXPECT_EQ(chassis().journal().count("ERSPAN_WriteMirrorArp"), 4u);
+    EXPECT_EQ(chassis().journal().count("ERSPAN_WriteMirrorArp"), 2u);
+    EXPECT_EQ(chassis().journal().count("core.syncOld"), 4u);
     EXPECT_EQ(storedOut("smb1"), 3u);
     EXPECT_EQ(storedOut("lpu1"), 3u);
-    // The second hold of the same pair is refused on the SMB; nothing else moves.
     EXPECT_EQ(board("smb1").aib().held().size(), 2u);
-    EXPECT_TRUE(reported("Hold L3 aib"));
+    EXPECT_FALSE(reported("Hold L3 aib")) << "no second hold";
     EXPECT_TRUE(board("lpu1").aib().binding(kOb).has_value());
 
     chassis().busFaults().add({ERSPAN_SYNC_AIB_DEL, "", sim::SyncFaultKind::Duplicate, 1, 0});
@@ -157,76 +172,75 @@ TEST_F(ChassisFaultTest, DuplicatedMessagesChangeNothingButAReport) {
         EXPECT_TRUE(chassis().unreferencedAibs(*b).empty()) << b->name();
         EXPECT_TRUE(b->aib().bindings().empty()) << b->name();
         EXPECT_EQ(b->db().mirrorArps().size(), 0u) << b->name();
+        EXPECT_EQ(b->sync().status, sim::SyncStatus::InSync) << b->name();
     }
 }
 
-TEST_F(ChassisFaultTest, AddDelayedPastTheDeleteLeavesARecordNoPortOwns) {
+TEST_F(ChassisFaultTest, AddDelayedPastTheDeleteIsNotApplied) {
     chassis().busFaults().add({ERSPAN_SYNC_ARP_ADD, "lpu1", sim::SyncFaultKind::Delay, 1});
     chassis().busFaults().add({ERSPAN_SYNC_AIB_ADD, "smb1", sim::SyncFaultKind::Delay, 1});
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
-    EXPECT_FALSE(board("lpu1").db().mirrorArps().contains(sim::key(0, kOb)));
     EXPECT_EQ(board("smb1").aib().held().size(), 0u);
+    EXPECT_FALSE(board("lpu1").aib().binding(kOb).has_value()) << "the line card waits for the SMB";
     core().removeObservePort(sim::key(0, kOb));
-    core().tick(sim::kMainBoard);  // the late messages arrive at the end of it
+    core().tick(sim::kMainBoard);  // the late messages arrive at the end of it, too old
 
-    EXPECT_EQ(storedOut("lpu1"), 3u);
-    EXPECT_EQ(board("smb1").aib().held().size(), 2u);
-    EXPECT_EQ(chassis().unreferencedAibs(board("smb1")).size(), 0u);  // its AibRes came too
-    EXPECT_EQ(board("smb1").db().aibRes().size(), 1u);
-    // Nothing on those boards ever removes them: their refresh finds no configuration.
-    core().tickTogether({sim::kMainBoard, "smb1", "lpu1"});
-    EXPECT_EQ(storedOut("lpu1"), 3u);
-    EXPECT_TRUE(reported("Get observe port db failed"));
+    for (const char* name : {"smb1", "lpu1"}) {
+        EXPECT_EQ(storedOut(name), 0xFFFFFFFFu) << name;
+        EXPECT_TRUE(board(name).db().aibRes().rows().empty()) << name;
+        EXPECT_TRUE(board(name).aib().held().empty()) << name;
+        EXPECT_TRUE(board(name).aib().bindings().empty()) << name;
+        EXPECT_EQ(board(name).sync().status, sim::SyncStatus::InSync) << name;
+    }
+    EXPECT_GE(chassis().journal().count("core.syncOld"), 2u);
 }
 
-TEST_F(ChassisFaultTest, DelayedMessageArrivesAfterTheLaterOnes) {
+TEST_F(ChassisFaultTest, DelayedMessageArrivingAfterTheLaterOnesIsNotApplied) {
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Delay, 2});
     linkEverywhere(3, false);
     core().tick(sim::kMainBoard);  // record to 4; lpu1's copy is on its way for 2 ticks
+    EXPECT_EQ(storedOut("lpu1"), 4u) << "the digest showed lpu1 behind: resynced";
     linkEverywhere(3, true);
     linkEverywhere(4, false);
-    core().tick(sim::kMainBoard);  // record back to 3; lpu1 gets this one at once, then the late one
+    core().tick(sim::kMainBoard);  // record back to 3; then the late one arrives, too old
     EXPECT_EQ(storedOut(sim::kMainBoard), 3u);
-    EXPECT_EQ(storedOut("lpu1"), 4u);
+    EXPECT_EQ(storedOut("lpu1"), 3u);
+    EXPECT_EQ(chassis().journal().count("core.syncOld"), 1u);
     EXPECT_TRUE(chassis().busFaults().held().empty());
 }
 
-TEST_F(ChassisFaultTest, ReorderedMessageIsAppliedAfterTheNextOneWhateverItsId) {
+TEST_F(ChassisFaultTest, ReorderedMessageIsAGapAndTheResyncHealsIt) {
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     core().addObservePort(observeV4(8, "10.9.0.8"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Reorder});
-    const size_t mark = chassis().journal().mark();
     linkEverywhere(3, false);
     core().tick(sim::kMainBoard);  // 21, 21, 4 for 7, then 21, 21, 4 for 8
-    std::vector<std::string> onLpu;
-    for (const sim::Call& call : chassis().journal().since(mark)) {
-        if (call.board == "lpu1" && (call.name == "core.syncHeld" || call.name == "core.recordHead" ||
-                                     call.name == "ERSPAN_WriteMirrorArp")) {
-            onLpu.push_back(call.name);
-        }
-    }
-    const std::vector<std::string> expected{"core.recordHead", "core.recordHead", "core.syncHeld",
-                                            "core.recordHead", "ERSPAN_WriteMirrorArp",
-                                            "core.recordHead", "ERSPAN_WriteMirrorArp"};
-    EXPECT_EQ(onLpu, expected);
+    EXPECT_EQ(chassis().journal().count("core.syncHeld"), 1u);
+    EXPECT_EQ(chassis().journal().count("core.syncGap"), 1u);
     EXPECT_EQ(storedOut("lpu1", 7), 4u);
     EXPECT_EQ(storedOut("lpu1", 8), 4u);
+    EXPECT_EQ(board("lpu1").sync().status, sim::SyncStatus::InSync);
+    core().removeObservePort(sim::key(0, 8));
 }
 
-TEST_F(ChassisFaultTest, HeadDroppedWithAChangeStaysOldUntilTheMacMovesAgain) {
+TEST_F(ChassisFaultTest, HeadsDroppedWithAChangeComeWithTheResync) {
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_HEAD, "lpu1", sim::SyncFaultKind::Drop, 1, 2});
     linkEverywhere(3, false);  // out info and MAC change: one head, twice, then never again
     core().tick(sim::kMainBoard);
     ASSERT_NE(board("smb1").observe().head(kOb), nullptr);
     EXPECT_EQ(headMac("smb1"), kMacB);
-    EXPECT_EQ(board("lpu1").observe().head(kOb), nullptr);
+    EXPECT_EQ(headMac("lpu1"), kMacB) << "the lost heads were a gap: the resync carried the head";
+    // The next cycle sends no head: every board uses its record's MAC, B.
     core().tick(sim::kMainBoard);
-    EXPECT_EQ(board("lpu1").observe().head(kOb), nullptr);
+    for (const char* name : {sim::kMainBoard, "smb1", "lpu1"}) {
+        EXPECT_EQ(board(name).observe().head(kOb), nullptr) << name;
+    }
 }
 
-TEST_F(ChassisFaultTest, HeadDroppedForAMacAloneComesBackNextTick) {
+TEST_F(ChassisFaultTest, MacThatMovesAndComesBackEndsRightOnEveryBoard) {
+    core().setDigestPeriod(0);
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_HEAD, "lpu1", sim::SyncFaultKind::Drop, 1, 2});
     const sim::Mac moved = sim::mac("00:11:22:33:44:99");
@@ -240,11 +254,20 @@ TEST_F(ChassisFaultTest, HeadDroppedForAMacAloneComesBackNextTick) {
     core().tick(sim::kMainBoard);
     ASSERT_NE(board("lpu1").observe().head(kOb), nullptr);
     EXPECT_EQ(headMac("lpu1"), moved);
+    // Back to the stored MAC: no head is due, and a cycle without one restores the record's.
+    for (sim::Board* b : chassis().boards()) {
+        b->l3().arp(kVrf, 10, sim::ipv4("10.1.0.1"))->mac = kMacA;
+    }
+    core().tick(sim::kMainBoard);
+    for (const char* name : {sim::kMainBoard, "smb1", "lpu1"}) {
+        EXPECT_EQ(board(name).observe().head(kOb), nullptr) << name;
+    }
 }
 
 // ---- line card restart ----
 
 TEST_F(ChassisFaultTest, RestartedLineCardGetsTablesBindingAndPortsBack) {
+    core().setDigestPeriod(0);
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Drop});
     linkEverywhere(3, false);
@@ -262,8 +285,9 @@ TEST_F(ChassisFaultTest, RestartedLineCardGetsTablesBindingAndPortsBack) {
     EXPECT_TRUE(port->programmed);
     EXPECT_EQ(port->info.outIfIndex, 4u);
     EXPECT_EQ(port->origin, "restart");
-    // Heads are not a table: the board has none until the next-hop MAC changes.
-    EXPECT_EQ(board("lpu1").observe().head(kOb), nullptr);
+    // The resync carries the heads the main board uses.
+    EXPECT_EQ(headMac("lpu1"), kMacB);
+    EXPECT_EQ(board("lpu1").sync().resyncs, 1u);
 
     core().tick("lpu1");  // its timer runs again
     EXPECT_EQ(chassis().journal().select({{"ERSPAN_ProcTimerMsg"}, "lpu1", {}, 0}).size(), 1u);
@@ -320,15 +344,55 @@ TEST_F(ChassisFaultTest, SmbTakesOverWithItsRecordsAndAibs) {
     EXPECT_EQ(next.db().mirrorArps().size(), 0u);
 }
 
-TEST_F(ChassisFaultTest, NewMainBoardKeepsTheBindingItMadeAsSmb) {
+TEST_F(ChassisFaultTest, NewMainBoardDropsTheBindingsItMadeAsSmb) {
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     sim::Board& next = chassis().switchover();
+    EXPECT_TRUE(next.aib().bindings().empty()) << "a main board binds nothing";
     core().removeObservePort(sim::key(0, kOb));
-    // The main board's delete frees the pair and never unbinds: the binding
-    // the board made as an SMB outlives the pair.
     EXPECT_TRUE(next.aib().allocated().empty());
-    ASSERT_TRUE(next.aib().binding(kOb).has_value());
-    EXPECT_EQ(next.aib().binding(kOb)->aib2Id, 2001u);
+    EXPECT_TRUE(board("lpu1").aib().bindings().empty());
+}
+
+TEST_F(ChassisFaultTest, NewMainBoardAdoptsEveryAibItsPairsNameAndNeverReusesOne) {
+    // Capacity 2: the main board allocates aib1, the SMB (strict form) does not hold it.
+    for (sim::Board* b : chassis().boards()) {
+        b->answers().capacityValue = 2;
+    }
+    core().addObservePort(observeV4(kOb, "10.9.0.9"));
+    ASSERT_EQ(board("smb1").aib().held().size(), 1u);
+    sim::Board& next = chassis().switchover();
+    EXPECT_EQ(next.aib().allocated().size(), 2u) << "aib1 too, which it never held";
+    core().addObservePort(observeV4(8, "10.9.0.8"));
+    const auto res7 = next.db().aibRes().get(sim::key(0, kOb));
+    const auto res8 = next.db().aibRes().get(sim::key(0, 8));
+    ASSERT_TRUE(res7 && res8);
+    EXPECT_NE(res8->aib1Id, res7->aib1Id);
+    EXPECT_NE(res8->aib2Id, res7->aib2Id);
+    core().removeObservePort(sim::key(0, 8));
+}
+
+TEST_F(ChassisFaultTest, PairTheSmbMissedNeverReachesTheLineCards) {
+    chassis().busFaults().add({ERSPAN_SYNC_AIB_ADD, "smb1", sim::SyncFaultKind::Drop});
+    core().setDigestPeriod(0);
+    core().addObservePort(observeV4(kOb, "10.9.0.9"));
+    EXPECT_FALSE(board("lpu1").db().aibRes().contains(sim::key(0, kOb)));
+    // The main board fails before anything shows the loss: the new main board
+    // finds the configured port without a pair and allocates one.
+    sim::Board& next = chassis().switchover();
+    core().addObservePort(observeV4(8, "10.9.0.8"));
+    EXPECT_EQ(next.db().aibRes().rows().size(), 2u);
+    for (const char* name : {"smb1", "lpu1"}) {
+        EXPECT_EQ(board(name).db().aibRes().rows().size(), 2u) << name;
+        EXPECT_EQ(board(name).sync().status, sim::SyncStatus::InSync) << name;
+    }
+    const auto res7 = next.db().aibRes().get(sim::key(0, kOb));
+    const auto res8 = next.db().aibRes().get(sim::key(0, 8));
+    ASSERT_TRUE(res7 && res8);
+    EXPECT_NE(res7->aib2Id, res8->aib2Id);
+    ASSERT_TRUE(board("lpu1").aib().binding(kOb).has_value());
+    EXPECT_EQ(board("lpu1").aib().binding(kOb)->aib2Id, res7->aib2Id);
+    EXPECT_EQ(programmedOut("lpu1"), 3u);
+    core().removeObservePort(sim::key(0, 8));
 }
 
 TEST_F(ChassisFaultTest, SwitchoverNeedsAStandby) {
@@ -357,12 +421,12 @@ TEST_P(ChassisOutageTest, OneTickOutageHealsAtTheNextTick) {
     core().tickTogether(kAll);
     EXPECT_GT(chassis().faults().injected(), 0u);
     EXPECT_EQ(chassis().outagesInProgress(), 0u);
-    // No resolution counts as no route: the record is replaced, announced,
-    // and the main board's port taken down; the peers take the record only.
-    EXPECT_EQ(storedOut(sim::kMainBoard), 0u);
-    EXPECT_EQ(programmedOut(sim::kMainBoard), 0u);
-    EXPECT_EQ(storedOut("lpu1"), 0u);
-    EXPECT_EQ(programmedOut("lpu1"), 3u);
+    // No resolution counts as no route: the record is replaced and announced,
+    // and every board takes its port down with it.
+    for (const std::string& name : kAll) {
+        EXPECT_EQ(storedOut(name.c_str()), 0u) << name;
+        EXPECT_EQ(programmedOut(name.c_str()), 0u) << name;
+    }
     core().tickTogether(kAll);
     for (const std::string& name : kAll) {
         EXPECT_EQ(storedOut(name.c_str()), 3u) << name;
@@ -370,23 +434,18 @@ TEST_P(ChassisOutageTest, OneTickOutageHealsAtTheNextTick) {
     }
 }
 
-TEST_P(ChassisOutageTest, LongerOutageLeavesThatBoardsPortDownForGood) {
+TEST_P(ChassisOutageTest, LongerOutageHealsOnceItIsOver) {
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().addOutage({"lpu1", GetParam().kind, 2});
-    core().tickTogether(kAll);  // lpu1 takes its port down and announces no route
-    core().tickTogether(kAll);  // the others resolve again and announce it to lpu1
-    EXPECT_EQ(storedOut("lpu1"), 3u);
-    EXPECT_EQ(programmedOut("lpu1"), 0u);
-    // lpu1's refresh now finds its record current: nothing adds the port again.
-    for (int i = 0; i < 3; ++i) {
-        core().tickTogether(kAll);
+    core().tickTogether(kAll);
+    core().tickTogether(kAll);
+    EXPECT_EQ(chassis().outagesInProgress(), 0u);
+    core().tickTogether(kAll);
+    for (const std::string& name : kAll) {
+        EXPECT_EQ(storedOut(name.c_str()), 3u) << name;
+        EXPECT_EQ(programmedOut(name.c_str()), 3u) << name;
+        EXPECT_EQ(board(name.c_str()).sync().status, sim::SyncStatus::InSync) << name;
     }
-    EXPECT_EQ(storedOut("lpu1"), 3u);
-    EXPECT_EQ(programmedOut("lpu1"), 0u);
-    EXPECT_EQ(programmedOut(sim::kMainBoard), 3u);
-    // A restart is the resync that heals it.
-    core().restart("lpu1");
-    EXPECT_EQ(programmedOut("lpu1"), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChassisOutageTest,

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "erspan_api.h"
 #include "sim/sim.h"
@@ -21,6 +22,8 @@ constexpr uint32_t kHops = 4;     // next hops 1..4: interface 9 + i, VSI 499 + 
 constexpr uint32_t kPorts = 4;    // ports 3..6
 constexpr uint32_t kFirstPort = 3;
 constexpr uint32_t kObserves = 6;  // observe indexes 1..6
+// Ticks without faults by which every scenario must have healed.
+constexpr uint32_t kHealTicks = 3;
 
 struct Destination {
     const char* prefix;
@@ -156,10 +159,6 @@ bool samePair(const AibPair& pair, const AibRes& res) {
            pair.aib1Ver == res.aib1Ver;
 }
 
-bool samePair(const AibPair& a, const AibPair& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 template <class Record>
 bool sameRows(const std::vector<Record>& a, const std::vector<Record>& b) {
     return a.size() == b.size() &&
@@ -168,7 +167,7 @@ bool sameRows(const std::vector<Record>& a, const std::vector<Record>& b) {
 
 class Runner {
 public:
-    explicit Runner(const Scenario& sc) : sc_(sc) {}
+    Runner(const Scenario& sc, sim::Mutant mutant) : sc_(sc), mutant_(mutant) {}
 
     Outcome run() {
         setUp();
@@ -183,6 +182,14 @@ public:
         out.figures.steps = std::min(sc_.steps.size(), step_ + 1);
         out.figures.serviceFaults = ch.faults().injected();
         out.figures.busFaults = ch.busFaults().injected();
+        if (out.violations.empty()) {
+            heal(out);
+        }
+        const sim::SyncCost& cost = ch.bus().cost();
+        out.figures.resyncs = cost.resyncs;
+        out.figures.resyncBytes = cost.resyncBytes;
+        out.figures.largestResync = cost.largestResync;
+        out.figures.digests = cost.digests;
         out.figures.faults = out.figures.serviceFaults + out.figures.busFaults +
                              out.figures.restarts + out.figures.switchovers;
         out.figures.violations = out.violations.size();
@@ -195,7 +202,7 @@ private:
         sim::reset();
         sim::Chassis& ch = sim::chassis();
         ch.setRecording(false);
-        ch.core().setReprogramOnRefreshSync(true);
+        ch.setMutant(mutant_);
         for (size_t i = 1; i < sc_.boards.size(); ++i) {
             ch.addBoard(sc_.boards[i], *sim::roleFromName(sc_.roles[i]));
         }
@@ -212,7 +219,57 @@ private:
 
     std::string boardName(uint32_t index) const { return sc_.boards[index % sc_.boards.size()]; }
     static bool alive(const std::string& name) { return sim::chassis().findBoard(name) != nullptr; }
-    bool exempt(const std::string& name) const { return exempt_.count(name) != 0; }
+
+    // Faults stop; within kHealTicks ticks every board holds what the main
+    // board holds (records, pairs, bindings, ports, heads) and nothing leaks.
+    void heal(Outcome& out) {
+        sim::Chassis& ch = sim::chassis();
+        ch.busFaults().clear();
+        ch.faults().clear();
+        step_ = sc_.steps.size();
+        for (uint32_t tick = 1; tick <= kHealTicks; ++tick) {
+            ch.core().tickTogether(aliveNames());
+            Outcome trial;
+            checkHealed(trial);
+            out.figures.checks += trial.figures.checks;
+            if (trial.violations.empty()) {
+                out.figures.healTicksMax = tick;
+                out.figures.healTicks = tick;
+                return;
+            }
+            if (tick == kHealTicks) {
+                Violation v = trial.violations.front();
+                v.invariant = "heal";
+                v.what = "after " + std::to_string(kHealTicks) + " ticks without faults: " + v.what;
+                out.violations.push_back(std::move(v));
+            }
+        }
+    }
+
+    void checkHealed(Outcome& out) {
+        sim::Chassis& ch = sim::chassis();
+        sim::Board& main = ch.mainBoard();
+        if (ch.outagesInProgress() != 0 || !ch.busFaults().held().empty()) {
+            violation(out, "heal", "faults still running", "expect consistent");
+            return;
+        }
+        for (sim::Board* b : ch.boards()) {
+            ++out.figures.checks;
+            if (b != &main && b->sync().status != sim::SyncStatus::InSync) {
+                violation(out, "heal", b->name() + " is " + sim::syncStatusName(b->sync().status),
+                          "expect in-sync on " + b->name());
+                return;
+            }
+            checkAibs(*b, out, true);
+            if (out.violations.empty()) {
+                checkConvergence(*b, out);
+            }
+            if (!out.violations.empty()) {
+                return;
+            }
+        }
+        checkConsistency(out);
+    }
 
     void exec(const Step& s, Figures& figures) {
         sim::Chassis& ch = sim::chassis();
@@ -286,8 +343,6 @@ private:
             const std::string name = boardName(s.a);
             if (alive(name)) {
                 ch.busFaults().add({s.b, name, static_cast<sim::SyncFaultKind>(s.c % 4), s.d, 1});
-                exempt_.insert(name);
-                busFaultAimed_ = true;
             }
             break;
         }
@@ -296,9 +351,6 @@ private:
             if (alive(name) && &ch.mainBoard() != ch.findBoard(name)) {
                 ch.core().restart(name);
                 ++figures.restarts;
-                if (!ch.busFaults().activeFor(name) && !exempt(ch.mainBoard().name())) {
-                    exempt_.erase(name);
-                }
             }
             break;
         }
@@ -308,15 +360,7 @@ private:
                 standby = standby || b->role() == sim::Role::Smb || b->role() == sim::Role::Cmb;
             }
             if (standby && switchedTo_.empty()) {
-                sim::Board& next = ch.switchover();
-                switchedTo_ = next.name();
-                if (exempt(next.name())) {
-                    // What a bus fault did to the standby's tables is now what the main board announces.
-                    for (const std::string& name : aliveNames()) {
-                        exempt_.insert(name);
-                    }
-                }
-                keptBindings_ = next.aib().bindings();
+                switchedTo_ = ch.switchover().name();
                 ++figures.switchovers;
             }
             break;
@@ -338,30 +382,41 @@ private:
                       "expect memory outstanding 0 errors 0");
             return;
         }
+        // Whatever the faults: no AIB in two live pairs; a board in sync
+        // holds and binds what it stores.
         for (sim::Board* b : ch.boards()) {
-            if (!exempt(b->name())) {
-                ++out.figures.checks;
-                checkAibs(*b, out);
+            ++out.figures.checks;
+            checkAibs(*b, out, b == &ch.mainBoard() || b->sync().status == sim::SyncStatus::InSync);
+            if (!out.violations.empty()) {
+                return;
             }
         }
         const bool clean = s.kind == StepKind::Tick &&
                            ch.faults().injected() + ch.busFaults().injected() == faultsBefore_ &&
-                           ch.outagesInProgress() == 0 && ch.busFaults().held().empty();
-        if (!clean || busFaultAimed_ || !out.violations.empty()) {
+                           ch.outagesInProgress() == 0 && ch.busFaults().held().empty() &&
+                           !ch.busFaults().active();
+        if (!clean) {
             return;
         }
         for (sim::Board* b : ch.boards()) {
-            if (!exempt(b->name())) {
+            if (b == &ch.mainBoard() || b->sync().status == sim::SyncStatus::InSync) {
                 ++out.figures.checks;
                 checkConvergence(*b, out);
+                if (!out.violations.empty()) {
+                    return;
+                }
             }
         }
+        checkConsistency(out, true);
+    }
+
+    // Every board (in sync, with onlyInSync) holds the main board's records,
+    // pairs and heads in use.
+    void checkConsistency(Outcome& out, bool onlyInSync = false) {
+        sim::Chassis& ch = sim::chassis();
         sim::Board& main = ch.mainBoard();
-        if (exempt(main.name()) || !out.violations.empty()) {
-            return;
-        }
         for (sim::Board* b : ch.boards()) {
-            if (b == &main || exempt(b->name())) {
+            if (b == &main || (onlyInSync && b->sync().status != sim::SyncStatus::InSync)) {
                 continue;
             }
             ++out.figures.checks;
@@ -371,12 +426,89 @@ private:
                           "expect consistent");
                 return;
             }
+            for (const auto& [ob, head] : main.observe().heads()) {
+                const ArpHeadMsg* own = b->observe().head(ob);
+                if (own == nullptr || std::memcmp(own->nhMac, head.nhMac, sizeof head.nhMac) != 0) {
+                    violation(out, "consistency",
+                              b->name() + ": head " + std::to_string(ob) + " differs from " + main.name() + "'s",
+                              "expect head " + std::to_string(ob) + " mac " + macText(head.nhMac) + " on " +
+                                  b->name());
+                    return;
+                }
+            }
+            for (const auto& [ob, head] : b->observe().heads()) {
+                if (main.observe().head(ob) == nullptr) {
+                    violation(out, "consistency",
+                              b->name() + ": head " + std::to_string(ob) + " that " + main.name() + " does not use",
+                              "expect head " + std::to_string(ob) + " absent on " + b->name());
+                    return;
+                }
+            }
         }
     }
 
-    void checkAibs(sim::Board& b, Outcome& out) {
+    static bool has(const std::vector<sim::AibRecord>& list, uint32_t kind, uint32_t id, uint64_t version) {
+        return std::any_of(list.begin(), list.end(), [&](const sim::AibRecord& a) {
+            return a.kind == kind && a.id == id && a.version == version;
+        });
+    }
+
+    // No AIB id and version in two stored pairs; with full, also every stored
+    // pair allocated (main board) or held (SMB, CMB) and bound where the role
+    // binds, no other binding, and no AIB that no stored pair refers to.
+    void checkAibs(sim::Board& b, Outcome& out, bool full) {
         sim::Chassis& ch = sim::chassis();
         const bool isMain = &ch.mainBoard() == &b;
+        const std::string on = " on " + b.name();
+        std::set<std::tuple<uint32_t, uint32_t, uint64_t>> named;
+        for (const AibRes& res : b.db().aibRes().rows()) {
+            for (const auto& aib : {std::tuple<uint32_t, uint32_t, uint64_t>{sim::kAib2, res.aib2Id, res.aib2Ver},
+                                    std::tuple<uint32_t, uint32_t, uint64_t>{sim::kAib1, res.aib1Id, res.aib1Ver}}) {
+                if (std::get<1>(aib) == 0) {
+                    continue;
+                }
+                if (!named.insert(aib).second) {
+                    violation(out, "aibs",
+                              b.name() + ": AIB id " + std::to_string(std::get<1>(aib)) + " v" +
+                                  std::to_string(std::get<2>(aib)) + " in two live pairs",
+                              "expect aib-pair " + std::to_string(res.obIndex) + " absent" + on);
+                    return;
+                }
+            }
+        }
+        if (!full) {
+            return;
+        }
+        const sim::RoleAnswers& a = b.answers();
+        const bool binds = a.isSmbOrCmb != 0 || a.lpuCapability != 0;
+        const bool strictAib1 = (a.capacityCode == 0 && a.capacityValue == 1) || a.aib1Flag == 2;
+        const std::vector<sim::AibRecord> allocated = b.aib().allocated();
+        const std::vector<sim::AibRecord> held = b.aib().held();
+        for (const AibRes& res : b.db().aibRes().rows()) {
+            const std::string ob = std::to_string(res.obIndex);
+            bool inPlace = true;
+            if (isMain) {
+                inPlace = has(allocated, sim::kAib2, res.aib2Id, res.aib2Ver) &&
+                          (res.aib1Id == 0 || has(allocated, sim::kAib1, res.aib1Id, res.aib1Ver));
+            } else if (a.isSmbOrCmb != 0) {
+                inPlace = has(held, sim::kAib2, res.aib2Id, res.aib2Ver) &&
+                          (!strictAib1 || has(held, sim::kAib1, res.aib1Id, res.aib1Ver));
+            }
+            if (!inPlace) {
+                violation(out, "aibs", b.name() + ": stored pair " + ob + " (aib2 " + std::to_string(res.aib2Id) +
+                                           ") that it does not " + (isMain ? "own" : "hold"),
+                          "expect aibs " + std::string(isMain ? "allocated " : "held ") +
+                              std::to_string(2 * b.db().aibRes().size()) + on);
+                return;
+            }
+            const std::optional<AibPair> bound = b.aib().binding(res.obIndex);
+            if (binds && (!bound || !samePair(*bound, res))) {
+                violation(out, "aibs", b.name() + ": stored pair " + ob + " not bound",
+                          "expect aib " + ob + " bound aib2 " + std::to_string(res.aib2Id) + " aib1 " +
+                              std::to_string(res.aib1Id) + on);
+                return;
+            }
+        }
         for (const sim::AibRecord& aib : ch.unreferencedAibs(b)) {
             if (aib.kind == sim::kAib1 && sc_.capacity >= 2 && isMain) {
                 continue;  // the aib1 capacity rule: allocated by any capacity, freed only by 1
@@ -384,24 +516,18 @@ private:
             violation(out, "aibs",
                       b.name() + ": AIB kind " + std::to_string(aib.kind) + " id " + std::to_string(aib.id) +
                           " v" + std::to_string(aib.version) + " that no stored pair refers to",
-                      "expect leaks none on " + b.name());
+                      "expect leaks none" + on);
             return;
         }
         for (const auto& [ob, pair] : b.aib().bindings()) {
             const auto res = b.db().aibRes().get(sim::key(0, ob));
-            if (res && samePair(pair, *res)) {
+            if (binds && res && samePair(pair, *res)) {
                 continue;
-            }
-            const auto kept = keptBindings_.find(ob);
-            if (b.name() == switchedTo_ && kept != keptBindings_.end() && samePair(kept->second, pair)) {
-                continue;  // bound as an SMB; a main board's delete never unbinds
             }
             violation(out, "aibs",
                       b.name() + ": observe index " + std::to_string(ob) + " bound to aib2 " +
                           std::to_string(pair.aib2Id) + " that its stored pair does not name",
-                      res ? "expect aib " + std::to_string(ob) + " bound aib2 " + std::to_string(res->aib2Id) +
-                                " aib1 " + std::to_string(res->aib1Id) + " on " + b.name()
-                          : "expect aib " + std::to_string(ob) + " unbound on " + b.name());
+                      "expect aib " + std::to_string(ob) + " unbound" + on);
             return;
         }
     }
@@ -472,10 +598,6 @@ private:
             if (std::memcmp(used, fresh.nhMac, sizeof fresh.nhMac) == 0) {
                 continue;
             }
-            if (head != nullptr && std::memcmp(r.nhMac, fresh.nhMac, sizeof fresh.nhMac) == 0) {
-                ++out.figures.staleHeadsDocumented;  // the MAC came back to the stored one: no head is due
-                continue;
-            }
             violation(out, "convergence",
                       b.name() + ": port " + ob + " sends with MAC " + macText(used) + ", the neighbour has " +
                           macText(fresh.nhMac),
@@ -485,12 +607,10 @@ private:
     }
 
     const Scenario& sc_;
+    sim::Mutant mutant_;
     size_t step_ = 0;
     uint64_t faultsBefore_ = 0;
-    std::set<std::string> exempt_;
-    bool busFaultAimed_ = false;
     std::string switchedTo_;
-    std::map<uint32_t, AibPair> keptBindings_;
 };
 
 // ---- text ----
@@ -512,7 +632,6 @@ public:
             out += "board " + sc_.boards[i] + " role " + sc_.roles[i] +
                    (sc_.capacity == 1 ? std::string() : " capacity " + std::to_string(sc_.capacity)) + "\n";
         }
-        out += "core reprogram-on-sync on\n";
         for (uint32_t hop = 1; hop <= kHops; ++hop) {
             out += "interface " + std::to_string(interfaceOf(hop)) + " vsi " + std::to_string(499 + hop) + "\n";
         }
@@ -635,7 +754,12 @@ void Figures::add(const Figures& o) {
     switchovers += o.switchovers;
     checks += o.checks;
     violations += o.violations;
-    staleHeadsDocumented += o.staleHeadsDocumented;
+    healTicks += o.healTicks;
+    healTicksMax = std::max(healTicksMax, o.healTicksMax);
+    resyncs += o.resyncs;
+    resyncBytes += o.resyncBytes;
+    largestResync = std::max(largestResync, o.largestResync);
+    digests += o.digests;
 }
 
 Scenario generate(uint64_t seed) {
@@ -677,8 +801,8 @@ Scenario generate(uint64_t seed) {
     return sc;
 }
 
-Outcome run(const Scenario& scenario) {
-    return Runner(scenario).run();
+Outcome run(const Scenario& scenario, sim::Mutant mutant) {
+    return Runner(scenario, mutant).run();
 }
 
 Scenario shrink(const Scenario& failing, const std::function<bool(const Scenario&)>& fails) {

@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/chassis.h"
+
 namespace campaign {
 
 enum class StepKind {
@@ -84,7 +86,12 @@ struct Figures {
     uint64_t switchovers = 0;
     uint64_t checks = 0;  // invariant checks made
     uint64_t violations = 0;
-    uint64_t staleHeadsDocumented = 0;
+    uint64_t healTicks = 0;     // ticks the heal phase took, summed
+    uint64_t healTicksMax = 0;  // the most one scenario took
+    uint64_t resyncs = 0;       // what the platform's own messages cost on the bus
+    uint64_t resyncBytes = 0;
+    uint64_t largestResync = 0;
+    uint64_t digests = 0;
     void add(const Figures& other);
 };
 
@@ -104,7 +111,8 @@ struct Outcome {
 Scenario generate(uint64_t seed);
 // Runs the scenario on a fresh simulated chassis; stops at the first step
 // after which an invariant fails.
-Outcome run(const Scenario& scenario);
+// With a seeded defect (sim::Mutant), to show that the campaign sees it.
+Outcome run(const Scenario& scenario, sim::Mutant mutant = sim::Mutant::None);
 // The shortest scenario (by steps) that still fails, by removing chunks and
 // then single steps while it keeps failing.
 Scenario shrink(const Scenario& failing, const std::function<bool(const Scenario&)>& fails);

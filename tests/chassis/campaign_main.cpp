@@ -27,13 +27,16 @@ void printFigures(const campaign::Figures& f, double seconds) {
     std::printf(
         "scenarios %llu, steps %llu (ticks %llu), faults injected %llu (service %llu, bus %llu, "
         "restarts %llu, switchovers %llu), invariant checks %llu, violations %llu, "
-        "stale heads by the documented MAC rule %llu, %.0f s\n",
+        "heal ticks %llu (most %llu), resyncs %llu of %llu bytes (largest %llu), digests %llu, "
+        "%.0f s\n",
         static_cast<unsigned long long>(f.scenarios), static_cast<unsigned long long>(f.steps),
         static_cast<unsigned long long>(f.ticks), static_cast<unsigned long long>(f.faults),
         static_cast<unsigned long long>(f.serviceFaults), static_cast<unsigned long long>(f.busFaults),
         static_cast<unsigned long long>(f.restarts), static_cast<unsigned long long>(f.switchovers),
         static_cast<unsigned long long>(f.checks), static_cast<unsigned long long>(f.violations),
-        static_cast<unsigned long long>(f.staleHeadsDocumented), seconds);
+        static_cast<unsigned long long>(f.healTicks), static_cast<unsigned long long>(f.healTicksMax),
+        static_cast<unsigned long long>(f.resyncs), static_cast<unsigned long long>(f.resyncBytes),
+        static_cast<unsigned long long>(f.largestResync), static_cast<unsigned long long>(f.digests), seconds);
 }
 
 }  // namespace

@@ -400,6 +400,7 @@ TEST_F(RefreshCycle, ChangedRecordGoesHeadNoteAnnounceRemoveWriteReadd)
 
 TEST_F(RefreshCycle, FailedWriteLeavesPortsRemovedUntilTheNextTickStoresTheRecord)
 {
+    core().setReconcilePorts(false);  // the library's own cycle, without the mirror core's repair
     core().addObservePort(Config());
     mainBoard().l3().setLink(3, false);
     chassis().faults().add(
@@ -524,6 +525,10 @@ class RecordListAnswer : public RefreshCycle, public ::testing::WithParamInterfa
 
 TEST_P(RecordListAnswer, RefreshesAndReportsNothingAndFreesWhatWasLeft)
 {
+    // The library's own cycle: the rows empty the main board's table behind
+    // the mirror core's back, which would repair the port and resync the peer.
+    core().setReconcilePorts(false);
+    core().setDigestPeriod(0);
     core().addObservePort(Config());
     mainBoard().l3().setLink(3, false);  // a refresh would show
     GetParam().arrange();

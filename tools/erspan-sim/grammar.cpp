@@ -818,5 +818,13 @@ ExpectStmt expectConsistent(Cursor& c) {
     return e;
 }
 
+ExpectStmt expectInSync(Cursor& c, const char* state) {
+    ExpectStmt e;
+    e.subject = Subject::InSync;
+    e.checks.push_back({"sync", state});
+    c.end();
+    return e;
+}
+
 }  // namespace grammar
 }  // namespace erspan_sim

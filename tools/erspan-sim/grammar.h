@@ -67,6 +67,7 @@ ExpectStmt expectResult(Cursor& c);
 ExpectStmt expectRouteInfo(Cursor& c);
 ExpectStmt expectLearning(Cursor& c, bool none);
 ExpectStmt expectConsistent(Cursor& c);
+ExpectStmt expectInSync(Cursor& c, const char* state = "in-sync");
 ExpectStmt expectExplain(Cursor& c, bool none);
 
 // The entry points the mirror core calls, the names `expect result` takes.

@@ -141,6 +141,16 @@ std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
 
 }  // namespace
 
+Values syncValues(const sim::Board& board) {
+    const sim::SyncState& st = board.sync();
+    const bool main = board.answers().isMmb != 0;
+    return {{"sync", main ? "in-sync" : sim::syncStatusName(st.status)},
+            {"since", st.status == sim::SyncStatus::InSync || main ? "-" : num(st.since)},
+            {"source", main ? board.name() : (st.source.empty() ? "-" : st.source)},
+            {"applied", num(main ? sim::chassis().bus().lastSenderSeq(board.name()) : st.applied)},
+            {"resyncs", num(st.resyncs)}};
+}
+
 Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex) {
     Printer::Rows parts;
     if (const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex)) {
@@ -822,6 +832,8 @@ void Runner::exec(const Statement& s, const ExpectStmt& e) {
                             }
                             return Values{{"count", num(n)}};
                         });
+    case Subject::InSync:
+        return perBoard("table sync", [](sim::Board& b) { return syncValues(b); });
     case Subject::Consistent: {
         std::vector<sim::Board*> boards = targets(s);
         const std::vector<std::string> diffs = differences(boards);
@@ -834,15 +846,17 @@ void Runner::exec(const Statement& s, const ExpectStmt& e) {
     case Subject::Sync: {
         const std::string which = e.id == 0 ? "table-sync messages" : "table-sync " + num(e.id);
         uint64_t n = 0;
+        // Without an id: the library's messages, not the mirror core's resyncs and digests.
+        const auto counted = [&](uint32_t id) { return e.id == 0 ? id < sim::kSyncResync : id == e.id; };
         for (const sim::SyncMessage& m : chassis().bus().posted()) {
-            if ((e.id == 0 || m.tableId == e.id) && named(from, m.from) &&
+            if (counted(m.tableId) && named(from, m.from) &&
                 matchesAll(valuesOf(SyncView{&m}), e.matches)) {
                 ++n;
             }
         }
         if (e.all) {
             for (const auto& [key, count] : syncTotals_) {
-                if ((e.id == 0 || key.first == e.id) && named(from, key.second)) {
+                if (counted(key.first) && named(from, key.second)) {
                     n += count;
                 }
             }

@@ -23,6 +23,9 @@ namespace erspan_sim {
 // What a board holds for an observe index, thing by thing: its mirror-ARP
 // record, AIB pair record, binding, programmed port and encapsulation head.
 Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex);
+// Where the board's table sync stands: sync in-sync|resyncing|out-of-sync, since
+// (the tick it left sync), source, applied, resyncs.
+Values syncValues(const sim::Board& board);
 
 class Runner {
 public:

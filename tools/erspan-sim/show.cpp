@@ -209,6 +209,9 @@ void Runner::showBoard(sim::Board& b, ShowWhat what) {
                                 {"aib1-flag", num(a.aib1Flag)}};
         lines.push_back(joined(answers));
         rows.emplace_back("answers", answers);
+        const Values sync = syncValues(b);
+        lines.push_back(joined(sync));
+        rows.emplace_back("table-sync", sync);
         break;
     }
     case ShowWhat::Records:

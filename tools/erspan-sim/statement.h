@@ -146,7 +146,7 @@ struct RouteGetStmt {
 
 enum class Subject {
     Record, Port, Sync, Report, Aibs, Aib, AibPair, Memory, Leaks, Result, RouteInfo,
-    Learning, Consistent, Head, Explain
+    Learning, Consistent, Head, Explain, InSync
 };
 
 // One field of an expectation: found values are written as text the same

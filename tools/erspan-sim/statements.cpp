@@ -331,6 +331,16 @@ const std::vector<StatementDecl>& statementTable() {
          "Every board's records, AIB pair records, bindings and programmed ports agree.",
          BoardRule::Every, false,
          [](Cursor& c, G&) -> Action { return grammar::expectConsistent(c); }, run<ExpectStmt>},
+        {"expect in-sync", "", "expect in-sync on lpu1",
+         "The board has taken the main board's table-sync messages in order, each applied, or a\n"
+         "resync since (the main board always is): not out of sync, not resyncing.",
+         BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectInSync(c); }, run<ExpectStmt>},
+        {"expect out-of-sync", "", "expect out-of-sync on lpu1",
+         "The board has seen a gap or failed to apply a message and waits for a resync.",
+         BoardRule::Every, false,
+         [](Cursor& c, G&) -> Action { return grammar::expectInSync(c, "out-of-sync"); },
+         run<ExpectStmt>},
     };
     return kTable;
 }

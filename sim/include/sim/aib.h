@@ -51,9 +51,14 @@ public:
                   const AibHandle& handle);
     uint32_t bind(uint32_t obIndex, uint32_t op, const AibPair& pair);
 
-    // A board that becomes the main board owns the AIBs it held: they become
-    // its allocations, and its pools hand out no id or version they use.
-    void adoptHeld();
+    // A board that becomes the main board owns every AIB its stored pairs
+    // name: they become its allocations (held or not), its pools hand out no
+    // id or version they use, holds no pair names are released, and the
+    // bindings go (a main board binds nothing).
+    void adoptPairs(const std::vector<AibRes>& pairs);
+    // A pair a resync replaces or drops: the holds under its observe index
+    // and its binding go, whatever the library's own delete left.
+    void forgetOwner(uint32_t obIndex);
     // A board that restarts has no allocation, hold or binding left.
     void forgetAll();
 

@@ -14,6 +14,7 @@
 #include "sim/mirror_db.h"
 #include "sim/observe.h"
 #include "sim/queue.h"
+#include "sim/sync_state.h"
 
 namespace sim {
 
@@ -58,6 +59,8 @@ public:
     AibService& aib() { return aib_; }
     MsgQueue& queue() { return queue_; }
     ObservePorts& observe() { return observe_; }
+    SyncState& sync() { return sync_; }
+    const SyncState& sync() const { return sync_; }
     const MirrorDb& db() const { return db_; }
     const AibService& aib() const { return aib_; }
     const ObservePorts& observe() const { return observe_; }
@@ -71,6 +74,7 @@ private:
     AibService aib_;
     MsgQueue queue_;
     ObservePorts observe_;
+    SyncState sync_;
 };
 
 }  // namespace sim

@@ -9,7 +9,8 @@
 //   delay N    the board applies it at the end of the Nth chassis tick after
 //              it was sent, after every message sent in between
 //   reorder    the board applies it right after the next message it receives;
-//              until one comes it waits
+//              until one comes it waits, at most to the end of the next
+//              chassis tick (a bus holds nothing for ever)
 //
 // A rule applies to `times` deliveries (0: to every one) and then is spent; a
 // rule for every board (board empty) counts each receiving board's delivery.
@@ -45,7 +46,7 @@ struct HeldSync {
     SyncMessage message{};
     std::string board{};
     bool untilNext = false;  // reorder: released by the next delivery to the board
-    uint64_t dueTick = 0;    // delay: released at the end of this chassis tick
+    uint64_t dueTick = 0;    // delay: released at the end of this chassis tick; reorder: at the latest
 };
 
 class BusFaults {
@@ -58,7 +59,8 @@ public:
     void hold(HeldSync held) { held_.push_back(std::move(held)); }
     // Messages held for a reorder on the board, in the order they were held.
     std::vector<SyncMessage> releaseReordered(std::string_view board);
-    // Delayed messages due at the end of tick `now`, in the order they were held.
+    // Delayed messages due at the end of tick `now`, and reordered ones that
+    // waited that long, in the order they were held.
     std::vector<HeldSync> releaseDue(uint64_t now);
     // A board that fails or restarts loses what was on its way to it.
     void forget(std::string_view board);

@@ -13,6 +13,7 @@
 #define ERSPAN_SIM_CHASSIS_H
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,10 +35,33 @@ namespace sim {
 
 inline constexpr const char* kMainBoard = "main";
 
+// Seeded defects, to show that the chassis campaign and the scenario files
+// see them: the services answer as a library with that defect would make
+// the chassis look.
+enum class Mutant {
+    None,
+    SkipHold,             // a receiver's hold is answered 0 and nothing is held
+    DeleteWithoutSync,    // table-sync 3 and 6 are answered 0 and never sent
+    RefusedHoldUnbinds,   // a hold refused as held twice also drops the binding
+};
+
+// What the platform's own messages (resyncs and digests) cost on the bus.
+struct SyncCost {
+    uint64_t resyncs = 0;
+    uint64_t resyncBytes = 0;
+    uint64_t largestResync = 0;  // bytes
+    uint64_t digests = 0;
+    uint64_t digestBytes = 0;
+};
+
 // Table-sync messages waiting for delivery, and every message ever posted.
+// Each sender numbers its messages itself (senderSeq, from 1).
 class SyncBus {
 public:
     uint64_t post(SyncMessage message);  // returns the message's place on the bus
+    // The sender's last number (0: it has sent nothing).
+    uint64_t lastSenderSeq(const std::string& from) const;
+    const SyncCost& cost() const { return cost_; }
     std::optional<SyncMessage> take();
     bool empty() const { return pending_.empty(); }
     size_t pendingCount() const { return pending_.size(); }
@@ -52,6 +76,8 @@ public:
 private:
     std::deque<SyncMessage> pending_;
     std::vector<SyncMessage> posted_;
+    std::map<std::string, uint64_t> senderSeq_;
+    SyncCost cost_;
     uint64_t nextSeq_ = 1;
     bool history_ = true;
 };
@@ -80,8 +106,11 @@ public:
     // Main-board switchover: the main board fails and leaves the chassis (it
     // receives nothing more; references to it stay valid), and `to` (empty:
     // the first SMB board, else the first CMB board) becomes the main board:
-    // its role answers change and it carries on with its records, and the
-    // AIBs it held become its own. Throws std::invalid_argument when there is
+    // its role answers change and it carries on with its records; every AIB
+    // that one of its stored pairs names becomes its own allocation (whether
+    // it held it or not, so its pools never hand out an id still named), holds
+    // no pair names are released, and the bindings it made as a standby go (a
+    // main board binds nothing). Every other board then resyncs from it. Throws std::invalid_argument when there is
     // no such board or it is the failed one.
     Board& switchover(std::string_view to = {});
     const std::vector<std::unique_ptr<Board>>& failedBoards() const { return failed_; }
@@ -110,6 +139,9 @@ public:
     // The leak a user wants to see: unreferenced AIBs of the main board.
     std::vector<AibRecord> aibLeaks();
 
+    void setMutant(Mutant mutant) { mutant_ = mutant; }
+    Mutant mutant() const { return mutant_; }
+
     // Benchmarks: no journal, reports, bus or memory history (counters stay).
     void setRecording(bool on);
     // A long run between its steps: forgets the messages posted and each
@@ -134,6 +166,7 @@ private:
     BusFaults busFaults_;
     std::vector<RunningOutage> outages_;
     uint64_t ticks_ = 0;
+    Mutant mutant_ = Mutant::None;
     MirrorMemory memory_;
     Reports reports_;
     MirrorCore core_;
@@ -141,6 +174,19 @@ private:
 
 Chassis& chassis();
 void reset();
+
+// Chassis made during the scope carry the defect (a test running scenario
+// files, which make their own chassis, with a seeded defect).
+class MutantScope {
+public:
+    explicit MutantScope(Mutant mutant);
+    ~MutantScope();
+    MutantScope(const MutantScope&) = delete;
+    MutantScope& operator=(const MutantScope&) = delete;
+
+private:
+    Mutant previous_;
+};
 
 // A fresh chassis for the scope, and another one after it.
 class ChassisScope {

@@ -14,10 +14,22 @@
 // this happens inside a library call. Bus faults (sim/bus_faults.h) decide
 // per receiving board whether a message is applied, twice, later or after
 // the next one.
+//
+// The transport is sound against them (sim/sync_state.h): only the main
+// board's messages are taken, each once and in its sender's order; the SMB
+// and CMB boards take them first, and the other boards only once every
+// standby has, so a line card never holds a pair that the board taking over
+// would not know. A gap, a failed apply, a restart, a switchover or a
+// digest that differs (sent every digestPeriod() ticks of the main board)
+// makes a board ask for a resync: the main board's records, pairs and heads
+// in use, after which the board holds exactly those. At the end of every
+// tick each board re-programs the observe ports whose programming parts
+// from its record and pair.
 #ifndef ERSPAN_SIM_MIRROR_CORE_H
 #define ERSPAN_SIM_MIRROR_CORE_H
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -25,6 +37,8 @@
 #include <vector>
 
 #include "erspan_records.h"
+#include "sim/mirror_db.h"
+#include "sim/sync_state.h"
 
 namespace sim {
 
@@ -53,6 +67,12 @@ struct RouteInfoAnswer {
     uint32_t result = 0;
     RouteInfo info{};
 };
+
+// True when the board's observe port of obIndex no longer matches its tables:
+// programmed though its record is unresolved or its pair missing, or not
+// programmed though both are there, or programmed with another out
+// interface, VSI or aib2 than they name.
+bool portParts(const Board& board, uint32_t obIndex);
 
 // Makes a board current for a scope; the previous one is current again after.
 class ScopedBoard {
@@ -110,22 +130,44 @@ public:
     // Delivers the bus, learns, programs, until nothing is left to do.
     void pump();
 
-    // Off by default: a board takes a refreshed record (table-sync 4) into its
-    // database only, and its observe port stays as programmed until its own
-    // refresh finds a difference. On: once the record is written the board
-    // programs its observe port again from it ("sync 4"), so a port follows
-    // every record a peer announces.
+    // On by default: once a refreshed record (table-sync 4) is written, a
+    // board whose observe port no longer matches it programs the port again
+    // ("sync 4"), so a port follows the records the main board announces. Off:
+    // the record goes into the database only, and the port follows at the end
+    // of the tick.
     void setReprogramOnRefreshSync(bool on) { reprogramOnRefreshSync_ = on; }
     bool reprogramOnRefreshSync() const { return reprogramOnRefreshSync_; }
 
-    // A line card restarts: its power cycles (sim::Board::powerCycle), then
-    // the chassis database replays the main board's tables to it (the
-    // configurations, each mirror-ARP record as a table-sync 2 applied with
-    // ERSPAN_WriteMirrorArp, each AibRes handed to ERSPAN_AddAibRes) and its
-    // mirror core re-adds its observe ports ("restart"). Encapsulation heads
-    // are messages, not tables: none is replayed. Messages held back for the
-    // board are lost. Throws std::invalid_argument for the main board.
+    // A line card restarts: its power cycles (sim::Board::powerCycle), the
+    // chassis database gives it the configurations, and it resyncs from the
+    // main board (each record written with ERSPAN_WriteMirrorArp, each pair
+    // handed to ERSPAN_AddAibRes, the heads in use recorded, the ports
+    // programmed: "restart"). Messages held back for the board are lost.
+    // Throws std::invalid_argument for the main board.
     void restart(std::string_view board);
+
+    // On by default: at the end of every tick each board programs again the
+    // observe ports that part from its record and pair (sim::portParts) since
+    // the end of the tick before, so a port that a refresh whose write failed
+    // took down comes back even when nothing changes any more. Off: a port
+    // follows only the library's own re-adds.
+    void setReconcilePorts(bool on) { reconcilePorts_ = on; }
+    bool reconcilePorts() const { return reconcilePorts_; }
+
+    // A board that has just become the main board puts its tables in line
+    // with the configurations (which every board holds): records and pairs of
+    // no configured port go (their AIBs freed), and a configured port without
+    // a record or pair gets them from ERSPAN_AddArp / ERSPAN_AddAib, as when
+    // it was added. What it missed as a standby thus neither lingers nor is lost.
+    void takeOver(Board& main);
+
+    // The board asks the main board for a resync (served in the pump; a board
+    // that is no SMB or CMB waits until every standby is in sync).
+    void requestResync(std::string_view board, std::string origin = "resync");
+    // Every `ticks` chassis ticks in which the main board ticks it sends each
+    // board a digest of its tables (0: never). 1 by default.
+    void setDigestPeriod(uint32_t ticks) { digestPeriod_ = ticks; }
+    uint32_t digestPeriod() const { return digestPeriod_; }
 
 private:
     size_t beginEntry(std::string_view entry, std::string args);
@@ -135,10 +177,24 @@ private:
 
     bool deliverBus();
     void deliver(const SyncMessage& message);
+    void deliverToOthers(const SyncMessage& message);
     void deliverTo(Board& to, const SyncMessage& message);
     void receive(Board& to, const SyncMessage& message);
-    void apply(Board& to, const SyncMessage& message);
-    void endTick();
+    void take(Board& to, const SyncMessage& message);
+    bool accept(Board& to, const SyncMessage& message);
+    uint32_t apply(Board& to, const SyncMessage& message);
+    void endTick(bool mainTicked);
+
+    // Table sync (table_sync.cpp).
+    static bool isStandby(const Board& board);
+    bool standbysHave(uint64_t senderSeq);
+    bool releaseParked();
+    bool serveResyncs();
+    void applyResync(Board& to, const SyncMessage& message);
+    void checkDigest(Board& to, const SyncMessage& message);
+    void postDigests();
+    void leaveSync(Board& board, SyncStatus status);
+    void reconcileAll();
     bool learnAll();
     bool programAll();
     void program(Board& board, const PendingProgram& request);
@@ -146,7 +202,14 @@ private:
 
     Chassis& chassis_;
     bool pumping_ = false;
-    bool reprogramOnRefreshSync_ = false;
+    bool reprogramOnRefreshSync_ = true;
+    bool reconcilePorts_ = true;
+    uint32_t digestPeriod_ = 1;
+    uint64_t mainTicks_ = 0;
+    std::vector<SyncMessage> parked_;  // the main board's, waiting for the standbys
+    std::vector<std::pair<std::string, std::string>> resyncWanted_;  // board, origin
+    std::vector<std::pair<std::string, std::string>> resyncServed_;
+    std::set<std::pair<std::string, uint32_t>> partedAtLastTick_;  // board, observe index
 };
 
 template <class F>

@@ -28,6 +28,9 @@ struct SyncMessage {
     std::string from{};
     uint32_t tableId = 0;
     Bytes data{};
+    uint64_t senderSeq = 0;  // the sender's own count, from 1
+    std::string to{};        // one receiving board (a resync); empty: every board
+    uint64_t tick = 0;       // the chassis tick in which it was sent
 };
 
 template <class Record>

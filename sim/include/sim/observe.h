@@ -2,6 +2,12 @@
 // Observe-port programming of one board: what its hardware holds per observe
 // index, and the encapsulation heads announced with table-sync 21.
 //
+// The head in use: a board takes a head's MAC for the refresh cycle in which
+// it came; a cycle that ends without a head for an observe index restores the
+// stored record's MAC (head() answers nullptr again). The main board resends
+// the head every cycle while its resolved MAC differs from the stored one, so
+// a MAC that moves and comes back ends right on every board.
+//
 // An observe port is programmed from the library's route-info answer when
 // the mirror core adds it (at configuration, and when the library adds it
 // again after a refresh), always after the library call that asked has
@@ -78,6 +84,7 @@ public:
     void requestProgramming(const PortObserveCfg& cfg, std::string origin);
     std::vector<PendingProgram> takePending();
     bool programmingPending() const { return !pending_.empty(); }
+    bool programmingPending(uint32_t obIndex) const { return pending_.count(obIndex) != 0; }
     void recordProgrammed(uint32_t obIndex, uint32_t result, const RouteInfo& info,
                           const std::string& origin);
     void unprogram(uint32_t obIndex);  // the configuration is gone: port and head
@@ -95,12 +102,26 @@ public:
     void discardHistory();
 
     void recordHead(const ArpHeadMsg& head);
+    // The head in use (nullptr: the port sends with the stored record's MAC).
     const ArpHeadMsg* head(uint32_t obIndex) const;
     const std::map<uint32_t, ArpHeadMsg>& heads() const { return heads_; }
     uint32_t headUpdates() const { return headUpdates_; }
     // headUpdates() as it was right after obIndex's head was last recorded
     // (0: never), so a mirror core can tell the heads of the current cycle.
     uint32_t headUpdateOf(uint32_t obIndex) const;
+    // The main board's refresh cycle is over: heads that did not come in it
+    // are dropped, and the port sends with the record's MAC again.
+    // `now` is the chassis tick count after it: a head sent before it
+    // belongs to a cycle that is over (headIsLate).
+    void endCycle(uint64_t now);
+    bool headIsLate(uint64_t sentInTick) const { return sentInTick < cycleEnd_; }
+    // The head came after the last cycle's end: it outlives the next one.
+    bool headIsCurrent(uint32_t obIndex) const { return headUpdateOf(obIndex) > cycleMark_; }
+    // A resync's head that the main board took in an earlier cycle: in use
+    // until the end of the current one, like the main board's own.
+    void carryHead(const ArpHeadMsg& head) { heads_[head.obIndex] = head; }
+    // A resync found the main board using no head for obIndex.
+    void dropHead(uint32_t obIndex) { heads_.erase(obIndex); }
 
 private:
     std::map<uint32_t, uint32_t> mirrorIds_;
@@ -111,8 +132,10 @@ private:
     std::vector<McidCall> mcidCalls_;
     std::vector<ReAdd> reAdds_;
     std::map<uint32_t, ArpHeadMsg> heads_;
-    uint32_t headUpdates_ = 0;
     std::map<uint32_t, uint32_t> headUpdateOf_;
+    uint32_t headUpdates_ = 0;
+    uint32_t cycleMark_ = 0;  // headUpdates_ when the last cycle ended
+    uint64_t cycleEnd_ = 0;   // the chassis tick count then
 };
 
 }  // namespace sim

@@ -10,16 +10,6 @@
 namespace sim {
 namespace {
 
-template <class Record>
-SyncMessage replayed(const Board& from, uint32_t tableId, const Record& record) {
-    SyncMessage message;
-    message.from = from.name();
-    message.tableId = tableId;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
-    message.data.assign(bytes, bytes + sizeof record);
-    return message;
-}
-
 Board* standbyOf(std::vector<Board*> boards, const Board& failed) {
     for (Role role : Chassis::kStandbyRoles) {
         for (Board* b : boards) {
@@ -47,11 +37,22 @@ Board& Chassis::switchover(std::string_view to) {
         }
     }
     busFaults_.forget(failed.name());
+    busFaults_.forget(next->name());  // the old main board's messages in flight to it: one writer
     next->setRole(Role::Main);
-    next->aib().adoptHeld();
+    next->aib().adoptPairs(next->db().aibRes().rows());
     if (current_ == &failed) {
         current_ = next;
     }
+    SyncState& own = next->sync();
+    own = SyncState{next->name(), bus_.lastSenderSeq(next->name()), SyncStatus::InSync, 0,
+                    own.resyncs, own.gaps};
+    core_.takeOver(*next);
+    for (Board* b : boards()) {
+        if (b != next) {
+            core_.requestResync(b->name(), "switchover");
+        }
+    }
+    core_.pump();
     return *next;
 }
 
@@ -74,15 +75,7 @@ void MirrorCore::restart(std::string_view name) {
             b.observe().setMirrorId(cfg.obIndex, kMirrorIdBase + cfg.obIndex);
         }
     }
-    for (const MirrorArp& rec : main.db().mirrorArps().rows()) {
-        apply(b, replayed(main, ERSPAN_SYNC_ARP_ADD, rec));
-    }
-    for (const AibRes& res : main.db().aibRes().rows()) {
-        apply(b, replayed(main, ERSPAN_SYNC_AIB_ADD, res));
-    }
-    for (const PortObserveCfg& cfg : main.db().configs().rows()) {
-        b.observe().requestProgramming(cfg, "restart");
-    }
+    requestResync(b.name(), "restart");
     pump();
 }
 

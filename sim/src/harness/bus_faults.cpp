@@ -72,7 +72,7 @@ std::vector<SyncMessage> BusFaults::releaseReordered(std::string_view board) {
 }
 
 std::vector<HeldSync> BusFaults::releaseDue(uint64_t now) {
-    return take([&](const HeldSync& one) { return !one.untilNext && one.dueTick <= now; });
+    return take([&](const HeldSync& one) { return one.dueTick <= now; });
 }
 
 void BusFaults::forget(std::string_view board) {

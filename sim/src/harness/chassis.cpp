@@ -2,6 +2,7 @@
 // The chassis and the process-wide current one.
 #include "sim/chassis.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace sim {
@@ -10,6 +11,12 @@ namespace {
 std::unique_ptr<Chassis>& currentChassis() {
     static std::unique_ptr<Chassis> instance;
     return instance;
+}
+
+// The defect a new chassis carries (MutantScope): None but in tests.
+Mutant& mutantOfNewChassis() {
+    static Mutant mutant = Mutant::None;
+    return mutant;
 }
 
 bool refersTo(const AibRes& res, const AibRecord& aib) {
@@ -23,12 +30,29 @@ bool refersTo(const AibRes& res, const AibRecord& aib) {
 
 uint64_t SyncBus::post(SyncMessage message) {
     message.seq = nextSeq_++;
+    if (message.tableId < kSyncResync) {
+        message.senderSeq = ++senderSeq_[message.from];
+    }
+    const uint64_t bytes = message.data.size();
+    if (message.tableId == kSyncResync) {
+        ++cost_.resyncs;
+        cost_.resyncBytes += bytes;
+        cost_.largestResync = std::max(cost_.largestResync, bytes);
+    } else if (message.tableId == kSyncDigest) {
+        ++cost_.digests;
+        cost_.digestBytes += bytes;
+    }
     const uint64_t seq = message.seq;
     if (history_) {
         posted_.push_back(message);
     }
     pending_.push_back(std::move(message));
     return seq;
+}
+
+uint64_t SyncBus::lastSenderSeq(const std::string& from) const {
+    const auto found = senderSeq_.find(from);
+    return found == senderSeq_.end() ? 0 : found->second;
 }
 
 std::optional<SyncMessage> SyncBus::take() {
@@ -40,7 +64,15 @@ std::optional<SyncMessage> SyncBus::take() {
     return front;
 }
 
-Chassis::Chassis() : core_(*this) {
+MutantScope::MutantScope(Mutant mutant) : previous_(mutantOfNewChassis()) {
+    mutantOfNewChassis() = mutant;
+}
+
+MutantScope::~MutantScope() {
+    mutantOfNewChassis() = previous_;
+}
+
+Chassis::Chassis() : mutant_(mutantOfNewChassis()), core_(*this) {
     current_ = &addBoard(kMainBoard, Role::Main);
 }
 

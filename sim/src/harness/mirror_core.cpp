@@ -38,6 +38,25 @@ std::string described(Chassis& chassis, const Record& record) {
     return chassis.journal().recording() ? describe(record) : std::string();
 }
 
+// The observe index a table-sync message is about.
+std::optional<uint32_t> obIndexOf(const SyncMessage& message) {
+    MirrorArp rec{};
+    MirrorKey key{};
+    AibRes res{};
+    switch (message.tableId) {
+    case ERSPAN_SYNC_ARP_ADD:
+    case ERSPAN_SYNC_ARP_REFRESH:
+        return recordOf(message, rec) ? std::optional<uint32_t>(rec.obIndex) : std::nullopt;
+    case ERSPAN_SYNC_ARP_DEL:
+        return recordOf(message, key) ? std::optional<uint32_t>(key.obIndex) : std::nullopt;
+    case ERSPAN_SYNC_AIB_ADD:
+    case ERSPAN_SYNC_AIB_DEL:
+        return recordOf(message, res) ? std::optional<uint32_t>(res.obIndex) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 RouteInfo prefilledRouteInfo() {
     RouteInfo info;
     std::memset(&info, kRouteInfoFill, sizeof info);
@@ -147,19 +166,35 @@ RemoveResult MirrorCore::removeObservePort(const MirrorKey& key) {
 }
 
 uint32_t MirrorCore::tick(std::string_view board) {
+    const bool mainTicks = chassis_.mainBoard().name() == board;
     callAs(board, "ERSPAN_ProcTimerEvent", [] { ERSPAN_ProcTimerEvent(); });
     const uint32_t handed = drainQueue(board);
-    endTick();
+    endTick(mainTicks);
     return handed;
 }
 
-void MirrorCore::endTick() {
+// The end of a tick: delayed messages due arrive; after the main board's
+// refresh cycle the heads that did not come in it are dropped and its digest
+// goes out; every board re-programs the ports its tables no longer match.
+void MirrorCore::endTick(bool mainTicked) {
     const uint64_t now = chassis_.advanceTick();
     for (const HeldSync& held : chassis_.busFaults().releaseDue(now)) {
         if (Board* to = chassis_.findBoard(held.board)) {
             receive(*to, held.message);
         }
     }
+    pump();
+    if (mainTicked) {
+        for (Board* b : chassis_.boards()) {
+            b->observe().endCycle(chassis_.ticks());
+        }
+        ++mainTicks_;
+        if (digestPeriod_ != 0 && mainTicks_ % digestPeriod_ == 0) {
+            postDigests();
+        }
+        pump();
+    }
+    reconcileAll();
     pump();
 }
 
@@ -168,6 +203,8 @@ uint32_t MirrorCore::tickTogether(const std::vector<std::string>& boards) {
         return 0;  // inside a pump a tick cannot be simultaneous with anything
     }
     uint32_t handed = 0;
+    const std::string main = chassis_.mainBoard().name();
+    const bool mainTicks = std::find(boards.begin(), boards.end(), main) != boards.end();
     {
         const PumpGuard holdDelivery(pumping_);
         for (const std::string& name : boards) {
@@ -179,7 +216,7 @@ uint32_t MirrorCore::tickTogether(const std::vector<std::string>& boards) {
         }
     }
     pump();
-    endTick();
+    endTick(mainTicks);
     return handed;
 }
 
@@ -217,6 +254,8 @@ void MirrorCore::pump() {
     bool busy = true;
     while (busy) {
         busy = deliverBus();
+        busy = serveResyncs() || busy;
+        busy = releaseParked() || busy;
         busy = learnAll() || busy;
         busy = programAll() || busy;
     }
@@ -231,10 +270,43 @@ bool MirrorCore::deliverBus() {
     return delivered;
 }
 
+// One writer: only the main board's messages are delivered (a peer's refresh
+// changes its own tables only). The standbys take them first; the other
+// boards when every standby has, in order (releaseParked).
 void MirrorCore::deliver(const SyncMessage& message) {
+    if (!message.to.empty()) {
+        if (Board* to = chassis_.findBoard(message.to)) {
+            deliverTo(*to, message);
+        }
+        return;
+    }
+    Board& main = chassis_.mainBoard();
+    if (message.from != main.name()) {
+        if (chassis_.journal().recording()) {
+            const ScopedBoard selected(chassis_, message.from);
+            core("core.syncNotWriter", "id=" + std::to_string(message.tableId) + " from=" + message.from);
+        }
+        return;
+    }
+    if (message.tableId == ERSPAN_SYNC_ARP_HEAD) {
+        deliverTo(main, message);  // the main board's hardware uses its own head too
+    }
     for (Board* b : chassis_.boards()) {
-        const bool sender = b->name() == message.from;
-        if (!sender || message.tableId == ERSPAN_SYNC_ARP_HEAD) {
+        if (b != &main && isStandby(*b)) {
+            deliverTo(*b, message);
+        }
+    }
+    if (message.tableId == kSyncDigest || (parked_.empty() && standbysHave(message.senderSeq))) {
+        deliverToOthers(message);
+    } else {
+        parked_.push_back(message);
+    }
+}
+
+void MirrorCore::deliverToOthers(const SyncMessage& message) {
+    Board& main = chassis_.mainBoard();
+    for (Board* b : chassis_.boards()) {
+        if (b != &main && !isStandby(*b)) {
             deliverTo(*b, message);
         }
     }
@@ -256,7 +328,7 @@ void MirrorCore::deliverTo(Board& to, const SyncMessage& message) {
         return;
     case SyncFaultKind::Duplicate:
         core("core.syncDuplicated", what);
-        apply(to, message);
+        take(to, message);
         receive(to, message);
         return;
     case SyncFaultKind::Delay:
@@ -265,20 +337,51 @@ void MirrorCore::deliverTo(Board& to, const SyncMessage& message) {
         return;
     case SyncFaultKind::Reorder:
         core("core.syncHeld", what);
-        faults.hold(HeldSync{message, to.name(), true, 0});
+        faults.hold(HeldSync{message, to.name(), true, chassis_.ticks() + 2});
         return;
     }
 }
 
 // A message a board applies releases what was held back to follow it.
 void MirrorCore::receive(Board& to, const SyncMessage& message) {
-    apply(to, message);
+    take(to, message);
     for (const SyncMessage& held : chassis_.busFaults().releaseReordered(to.name())) {
-        apply(to, held);
+        take(to, held);
     }
 }
 
-void MirrorCore::apply(Board& to, const SyncMessage& message) {
+// A message that arrives: the platform's own, or the main board's next one.
+void MirrorCore::take(Board& to, const SyncMessage& message) {
+    if (message.tableId == kSyncResync) {
+        applyResync(to, message);
+        return;
+    }
+    if (message.tableId == kSyncDigest) {
+        checkDigest(to, message);
+        return;
+    }
+    if (!accept(to, message)) {
+        return;
+    }
+    if (&to == &chassis_.mainBoard()) {
+        apply(to, message);
+        return;
+    }
+    if (apply(to, message) != 0) {
+        leaveSync(to, SyncStatus::OutOfSync);  // the next digest asks for a resync
+    }
+    // A record or pair that comes after the port was programmed (it waited
+    // for the standbys, or for a resync) programs the port it completes.
+    const std::optional<uint32_t> ob = obIndexOf(message);
+    if (ob && message.tableId != ERSPAN_SYNC_ARP_REFRESH && !to.observe().programmingPending(*ob) &&
+        portParts(to, *ob)) {
+        if (const std::optional<PortObserveCfg> cfg = to.db().configs().get(sim::key(0, *ob))) {
+            to.observe().requestProgramming(*cfg, "sync " + std::to_string(message.tableId));
+        }
+    }
+}
+
+uint32_t MirrorCore::apply(Board& to, const SyncMessage& message) {
     const ScopedBoard selected(chassis_, to.name());
     MirrorArp rec{};
     MirrorKey key{};
@@ -289,22 +392,36 @@ void MirrorCore::apply(Board& to, const SyncMessage& message) {
         const uint32_t written = entry("ERSPAN_WriteMirrorArp", described(chassis_, rec),
                                        [&] { return ERSPAN_WriteMirrorArp(&rec); });
         const std::optional<PortObserveCfg> cfg = to.db().configs().get(sim::key(0, rec.obIndex));
-        if (id == ERSPAN_SYNC_ARP_REFRESH && reprogramOnRefreshSync_ && written == 0 && cfg) {
+        if (id == ERSPAN_SYNC_ARP_REFRESH && reprogramOnRefreshSync_ && written == 0 && cfg &&
+            portParts(to, rec.obIndex)) {
             to.observe().requestProgramming(*cfg, "sync 4");
         }
-    } else if (id == ERSPAN_SYNC_ARP_DEL && recordOf(message, key)) {
+        return written;
+    }
+    if (id == ERSPAN_SYNC_ARP_DEL && recordOf(message, key)) {
         to.db().mirrorArps().erase(key);
         core("core.deleteMirrorArp", "key=" + keyText(key));
-    } else if (id == ERSPAN_SYNC_AIB_ADD && recordOf(message, res)) {
-        entry("ERSPAN_AddAibRes", described(chassis_, res), [&] { return ERSPAN_AddAibRes(&res); });
-    } else if (id == ERSPAN_SYNC_AIB_DEL && recordOf(message, res)) {
-        entry("ERSPAN_DelAibRes", described(chassis_, res), [&] { return ERSPAN_DelAibRes(&res); });
-    } else if (id == ERSPAN_SYNC_ARP_HEAD && recordOf(message, head)) {
+        return 0;
+    }
+    if (id == ERSPAN_SYNC_AIB_ADD && recordOf(message, res)) {
+        return entry("ERSPAN_AddAibRes", described(chassis_, res),
+                     [&] { return ERSPAN_AddAibRes(&res); });
+    }
+    if (id == ERSPAN_SYNC_AIB_DEL && recordOf(message, res)) {
+        return entry("ERSPAN_DelAibRes", described(chassis_, res),
+                     [&] { return ERSPAN_DelAibRes(&res); });
+    }
+    if (id == ERSPAN_SYNC_ARP_HEAD && recordOf(message, head)) {
+        if (to.observe().headIsLate(message.tick)) {
+            core("core.headLate", described(chassis_, head));  // its cycle is over
+            return 0;
+        }
         to.observe().recordHead(head);
         core("core.recordHead", described(chassis_, head));
-    } else {
-        core("core.ignoreSync", "id=" + std::to_string(id) + " " + describeSync(id, message.data));
+        return 0;
     }
+    core("core.ignoreSync", "id=" + std::to_string(id) + " " + describeSync(id, message.data));
+    return 0;
 }
 
 bool MirrorCore::learnAll() {

@@ -2,6 +2,8 @@
 // AIB pools, holds and bindings of one board.
 #include "sim/aib.h"
 
+#include <iterator>
+
 #include "sim/codes.h"
 
 namespace sim {
@@ -111,14 +113,35 @@ uint32_t AibService::bind(uint32_t obIndex, uint32_t op, const AibPair& pair) {
     return code::kAibBadRequest;
 }
 
-void AibService::adoptHeld() {
-    for (const auto& [slot, record] : held_) {
+void AibService::adoptPairs(const std::vector<AibRes>& pairs) {
+    const auto adopt = [&](uint32_t kind, uint32_t id, uint64_t version, uint32_t owner) {
+        const Slot slot{kind, id};
+        const auto heldOne = held_.find(slot);
+        AibRecord record = heldOne != held_.end() ? heldOne->second : AibRecord{};
+        record.kind = kind;
+        record.id = id;
+        record.version = version;
+        record.owner = owner;
         allocated_[slot] = record;
-        if (Pool* p = pool(record.kind); p != nullptr && p->nextVersion <= record.version) {
-            p->nextVersion = record.version + 1;
+        if (Pool* p = pool(kind); p != nullptr && p->nextVersion <= version) {
+            p->nextVersion = version + 1;
+        }
+    };
+    for (const AibRes& res : pairs) {
+        adopt(kAib2, res.aib2Id, res.aib2Ver, res.obIndex);
+        if (res.aib1Id != 0) {
+            adopt(kAib1, res.aib1Id, res.aib1Ver, res.obIndex);
         }
     }
     held_.clear();
+    bindings_.clear();
+}
+
+void AibService::forgetOwner(uint32_t obIndex) {
+    for (auto it = held_.begin(); it != held_.end();) {
+        it = it->second.owner == obIndex ? held_.erase(it) : std::next(it);
+    }
+    bindings_.erase(obIndex);
 }
 
 void AibService::forgetAll() {

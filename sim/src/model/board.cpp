@@ -31,6 +31,27 @@ std::optional<Role> roleFromName(std::string_view name) {
     return std::nullopt;
 }
 
+const char* syncStatusName(SyncStatus status) {
+    switch (status) {
+    case SyncStatus::InSync:
+        return "in-sync";
+    case SyncStatus::Resyncing:
+        return "resyncing";
+    case SyncStatus::OutOfSync:
+        return "out-of-sync";
+    }
+    return "?";
+}
+
+std::optional<SyncStatus> syncStatusFromName(std::string_view name) {
+    for (SyncStatus s : {SyncStatus::InSync, SyncStatus::Resyncing, SyncStatus::OutOfSync}) {
+        if (name == syncStatusName(s)) {
+            return s;
+        }
+    }
+    return std::nullopt;
+}
+
 Board::Board(std::string name, Role role) : name_(std::move(name)), role_(role) {
     setRole(role);
 }
@@ -40,6 +61,7 @@ void Board::powerCycle() {
     aib_.forgetAll();
     queue_.clear();
     observe_.powerOff();
+    sync_ = SyncState{};
 }
 
 void Board::setRole(Role role) {

@@ -3,6 +3,7 @@
 #include "sim/observe.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace sim {
 namespace {
@@ -114,13 +115,20 @@ bool ObservePorts::isProgrammed(uint32_t obIndex) const {
 
 void ObservePorts::recordHead(const ArpHeadMsg& head) {
     heads_[head.obIndex] = head;
-    ++headUpdates_;
-    headUpdateOf_[head.obIndex] = headUpdates_;
+    headUpdateOf_[head.obIndex] = ++headUpdates_;
 }
 
 uint32_t ObservePorts::headUpdateOf(uint32_t obIndex) const {
     const auto found = headUpdateOf_.find(obIndex);
     return found == headUpdateOf_.end() ? 0 : found->second;
+}
+
+void ObservePorts::endCycle(uint64_t now) {
+    cycleEnd_ = now;
+    for (auto it = heads_.begin(); it != heads_.end();) {
+        it = headUpdateOf(it->first) > cycleMark_ ? std::next(it) : heads_.erase(it);
+    }
+    cycleMark_ = headUpdates_;
 }
 
 const ArpHeadMsg* ObservePorts::head(uint32_t obIndex) const {

@@ -190,6 +190,11 @@ uint32_t MIRR_DBTblMsgSync(uint32_t tableId, const void* data, uint32_t length) 
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
     }
+    if (call.chassis().mutant() == sim::Mutant::DeleteWithoutSync &&
+        (tableId == ERSPAN_SYNC_ARP_DEL || tableId == ERSPAN_SYNC_AIB_DEL)) {
+        return call.done(kOk);
+    }
+    message.tick = call.chassis().ticks();
     message.seq = call.chassis().bus().post(message);
     // The sender's copy is history too: a run that keeps none keeps no copy.
     if (call.recording() && call.chassis().bus().keepsHistory()) {

@@ -90,7 +90,15 @@ uint32_t MIRR_L3_HoldAib(uint32_t appId, const AibKey* key, const AibRequest* re
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
     }
-    return call.done(call.board().aib().hold(appId, *request, owner, *handle));
+    const sim::Mutant mutant = call.chassis().mutant();
+    if (mutant == sim::Mutant::SkipHold) {
+        return call.done(sim::code::kOk);
+    }
+    const uint32_t held = call.board().aib().hold(appId, *request, owner, *handle);
+    if (mutant == sim::Mutant::RefusedHoldUnbinds && held == sim::code::kAibHeldTwice) {
+        call.board().aib().bind(owner, 0, AibPair{});
+    }
+    return call.done(held);
 }
 
 uint32_t MIRR_INTF_SetMirrAib(uint32_t obIndex, uint32_t op, const AibPair* pair) {
