@@ -78,7 +78,8 @@ done
 echo "== lintian"
 lintian --fail-on error,warning,info --info "${debs[@]}" 2> >(grep -v 'running with root privileges' >&2)
 
-exec 9>/var/lock/erspan_cc-debian-packages.lock
+# A lock of the whole machine (its dpkg), not of this tree.
+exec 9>/tmp/erspan_cc-debian-packages.lock
 flock -w 600 9 || { echo "another tree holds the package lock for too long"; exit 1; }
 
 skip_when_installed
