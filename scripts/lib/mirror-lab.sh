@@ -148,14 +148,14 @@ lab_agent_counters() {
 
 lab_agent_stop() {
   [[ -n "${LAB_AGENT_PID}" ]] || return 0
-  kill -TERM "${LAB_AGENT_PID}" 2>/dev/null
+  kill -TERM "${LAB_AGENT_PID}" 2>/dev/null || true
   local i
   for ((i = 0; i < 50; i++)); do
     kill -0 "${LAB_AGENT_PID}" 2>/dev/null || break
     sleep 0.1
   done
-  kill -KILL "${LAB_AGENT_PID}" 2>/dev/null
-  wait "${LAB_AGENT_PID}" 2>/dev/null
+  kill -KILL "${LAB_AGENT_PID}" 2>/dev/null || true
+  wait "${LAB_AGENT_PID}" 2>/dev/null || true
   LAB_AGENT_PID=""
   return 0
 }
@@ -219,12 +219,12 @@ lab_ovs_stop() {
   for name in vswitchd ovsdb; do
     pid=$(cat "${LAB_OVS_DIR}/${name}.pid" 2>/dev/null) || continue
     [[ -n "${pid}" ]] || continue
-    kill -TERM "${pid}" 2>/dev/null
+    kill -TERM "${pid}" 2>/dev/null || true
     for ((i = 0; i < 50; i++)); do
       kill -0 "${pid}" 2>/dev/null || break
       sleep 0.1
     done
-    kill -KILL "${pid}" 2>/dev/null
+    kill -KILL "${pid}" 2>/dev/null || true
   done
   LAB_OVS_STARTED=""
   return 0
