@@ -70,67 +70,73 @@ for dev in b1 d1; do
   done
 done
 
-declare -A result=()  # "mode size" -> "frames/s copies/s sent/s"
+declare -A frames=() copies=() sents=()  # "mode size" -> one figure a round
+declare -A result=()                      # "mode size" -> "frames/s copies/s sent/s"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# measure MODE SIZE SENDER_IF PORT_NS PORT_IF COPY_IF
+# measure MODE SIZE SENDER_IF PORT_NS PORT_IF COPY_IF: one round's figures.
 measure() {
   local mode=$1 size=$2 sender=$3 port_ns=$4 port_if=$5 copy_if=$6
-  local r frames=() copies=() sents=()
-  for ((r = 0; r < rounds; r++)); do
-    local f0 c0 f1 c1 out sent took
-    f0=$(lab_counter "${port_ns}" "${port_if}" rx packets)
-    c0=$(lab_counter "${LAB_R}" "${copy_if}" rx packets)
-    out=$(ip netns exec "${LAB_H}" taskset -c "${cpu}" "${blaster}" "${sender}" "${size}" \
-      1000000000000 "${seconds}")
-    read -r _ sent _ took _ _ <<<"${out}"
-    f1=$(lab_counter "${port_ns}" "${port_if}" rx packets)
-    sleep 1  # what is still queued (OVS's socket) reaches the router
-    c1=$(lab_counter "${LAB_R}" "${copy_if}" rx packets)
-    frames+=("$(awk -v a="${f0}" -v b="${f1}" -v t="${took}" 'BEGIN { printf "%.0f", (b - a) / t }')")
-    copies+=("$(awk -v a="${c0}" -v b="${c1}" -v t="${took}" 'BEGIN { printf "%.0f", (b - a) / t }')")
-    sents+=("$(awk -v s="${sent}" -v t="${took}" 'BEGIN { printf "%.0f", s / t }')")
-  done
-  local fm cm sm
-  fm=$(printf '%s\n' "${frames[@]}" | median)
-  cm=$(printf '%s\n' "${copies[@]}" | median)
-  sm=$(printf '%s\n' "${sents[@]}" | median)
-  result["${mode} ${size}"]="${fm} ${cm} ${sm}"
-  echo "  ${mode} $((size + 4))-byte frames: frames/s ${fm}, copies/s ${cm}, sent/s ${sm} (rounds: frames/s ${frames[*]}; copies/s ${copies[*]})"
+  local f0 c0 f1 c1 out sent took key="$1 $2"
+  f0=$(lab_counter "${port_ns}" "${port_if}" rx packets)
+  c0=$(lab_counter "${LAB_R}" "${copy_if}" rx packets)
+  out=$(ip netns exec "${LAB_H}" taskset -c "${cpu}" "${blaster}" "${sender}" "${size}" \
+    1000000000000 "${seconds}")
+  read -r _ sent _ took _ _ <<<"${out}"
+  f1=$(lab_counter "${port_ns}" "${port_if}" rx packets)
+  sleep 1  # what is still queued (OVS's socket) reaches the router
+  c1=$(lab_counter "${LAB_R}" "${copy_if}" rx packets)
+  frames[${key}]+=" $(awk -v a="${f0}" -v b="${f1}" -v t="${took}" 'BEGIN { printf "%.0f", (b - a) / t }')"
+  copies[${key}]+=" $(awk -v a="${c0}" -v b="${c1}" -v t="${took}" 'BEGIN { printf "%.0f", (b - a) / t }')"
+  sents[${key}]+=" $(awk -v s="${sent}" -v t="${took}" 'BEGIN { printf "%.0f", s / t }')"
 }
 
 sizes=(60 996)  # without the FCS: 64- and 1000-byte frames on the wire
+modes=(none clone ours ovs)
 
-echo "==== none: no mirror"
-for size in "${sizes[@]}"; do measure none "${size}" h0 "${LAB_S}" s0 b1; done
+# The plain clone: matchall where the kernel has it; else u32 matching every
+# frame (a kernel without cls_matchall), the same clone.
+clone_on() {
+  ip netns exec "${LAB_S}" tc qdisc add dev s0 clsact
+  if ip netns exec "${LAB_S}" tc filter add dev s0 ingress matchall \
+    action mirred egress mirror dev a1 2>/dev/null; then
+    clone_filter="tc matchall"
+  else
+    ip netns exec "${LAB_S}" tc filter add dev s0 ingress protocol all u32 match u32 0 0 \
+      action mirred egress mirror dev a1
+    clone_filter="tc u32 matching every frame (no matchall in this kernel)"
+  fi
+}
+clone_off() { ip netns exec "${LAB_S}" tc qdisc del dev s0 clsact; }
 
-# matchall where the kernel has it; else u32 matching every frame (a kernel
-# without cls_matchall), the same clone.
-ip netns exec "${LAB_S}" tc qdisc add dev s0 clsact
-if ip netns exec "${LAB_S}" tc filter add dev s0 ingress matchall \
-  action mirred egress mirror dev a1 2>/dev/null; then
-  echo "==== clone: tc matchall, mirred egress mirror dev a1"
-else
-  ip netns exec "${LAB_S}" tc filter add dev s0 ingress protocol all u32 match u32 0 0 \
-    action mirred egress mirror dev a1
-  echo "==== clone: tc u32 (every frame; no matchall here), mirred egress mirror dev a1"
-fi
-for size in "${sizes[@]}"; do measure clone "${size}" h0 "${LAB_S}" s0 b1; done
-ip netns exec "${LAB_S}" tc qdisc del dev s0 clsact
-
-echo "==== ours: erspan-agent, ERSPAN type II"
-lab_agent_start "${agent}" rx
-for size in "${sizes[@]}"; do measure ours "${size}" h0 "${LAB_S}" s0 b1; done
-echo "  agent: $(lab_agent_counters)"
-lab_agent_stop
-
-echo "==== ovs: Open vSwitch $(ovs-vswitchd --version | awk 'NR == 1 { print $NF }'), userspace datapath, mirror to an erspan port"
+# Open vSwitch runs throughout (idle but for its own rounds: its source is
+# h1, not h0); the agent and the tc clone take turns on s0. The modes take
+# turns within every round, so that the machine's other load spreads over
+# all of them alike.
 lab_ovs_start "$(lab_ifindex "${LAB_S}" s0)" >"${LAB_DIR}/ovs-start.log" 2>&1 ||
   { cat "${LAB_DIR}/ovs-start.log"; exit 1; }
-for size in "${sizes[@]}"; do measure ovs "${size}" h1 "${LAB_O}" o0 d1; done
+for ((r = 1; r <= rounds; r++)); do
+  echo "==== round ${r} of ${rounds}"
+  for size in "${sizes[@]}"; do measure none "${size}" h0 "${LAB_S}" s0 b1; done
+  clone_on
+  for size in "${sizes[@]}"; do measure clone "${size}" h0 "${LAB_S}" s0 b1; done
+  clone_off
+  lab_agent_start "${agent}" rx
+  for size in "${sizes[@]}"; do measure ours "${size}" h0 "${LAB_S}" s0 b1; done
+  echo "  agent: $(lab_agent_counters)"
+  lab_agent_stop
+  for size in "${sizes[@]}"; do measure ovs "${size}" h1 "${LAB_O}" o0 d1; done
+done
 lab_ovs_stop
 
+for size in "${sizes[@]}"; do
+  for mode in "${modes[@]}"; do
+    key="${mode} ${size}"
+    result[${key}]="$(median <<<"${frames[${key}]}") $(median <<<"${copies[${key}]}") $(median <<<"${sents[${key}]}")"
+    echo "  ${mode} $((size + 4))-byte frames, every round: frames/s${frames[${key}]}; copies/s${copies[${key}]}"
+  done
+done
 field() { cut -d' ' -f"$2" <<<"${result[$1]}"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
@@ -144,9 +150,18 @@ for size in "${sizes[@]}"; do
       "$(field "${mode} ${size}" 1)" "$(field "${mode} ${size}" 2)" "$(field "${mode} ${size}" 3)"
   done
 done
+# Ratios of the medians, and the median of each round's own ratio (the
+# modes of a round ran within a minute of each other).
+paired() {  # paired LIST_A LIST_B: median of a_i / b_i
+  paste <(tr ' ' '\n' <<<"$1" | grep .) <(tr ' ' '\n' <<<"$2" | grep .) |
+    awk '$2 > 0 { printf "%.4f\n", $1 / $2 }' | sort -n | awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] }'
+}
 echo
+echo "clone: ${clone_filter}, mirred egress mirror dev a1"
 for size in "${sizes[@]}"; do
   echo "$((size + 4))-byte frames: ours/clone copies $(ratio "$(field "ours ${size}" 2)" "$(field "clone ${size}" 2)")" \
-    "(goal >= 0.90), ours/ovs copies $(ratio "$(field "ours ${size}" 2)" "$(field "ovs ${size}" 2)") (goal >= 1.5)," \
+    "(per round $(paired "${copies[ours ${size}]}" "${copies[clone ${size}]}"); goal >= 0.90)," \
+    "ours/ovs copies $(ratio "$(field "ours ${size}" 2)" "$(field "ovs ${size}" 2)")" \
+    "(per round $(paired "${copies[ours ${size}]}" "${copies[ovs ${size}]}"); goal >= 1.5)," \
     "frames with ours/none $(ratio "$(field "ours ${size}" 1)" "$(field "none ${size}" 1)")"
 done
