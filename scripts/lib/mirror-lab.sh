@@ -117,7 +117,7 @@ observe add ${LAB_OB} dip ${LAB_DIP} sip ${LAB_SIP} ttl ${LAB_TTL} dscp ${LAB_DS
 mirror add s0 observe ${LAB_OB} ${dirs}
 PORTS
   "${agent}" --netns "${LAB_S}" --period 200 --bpffs "${LAB_DIR}/bpffs" \
-    --lock-dir "${LAB_DIR}/lock" "${LAB_DIR}/ports.txt" \
+    --lock-dir "${LAB_DIR}/lock" --socket "${LAB_DIR}/agent.sock" "${LAB_DIR}/ports.txt" \
     >"${LAB_DIR}/agent.out" 2>"${LAB_DIR}/agent.err" &
   LAB_AGENT_PID=$!
   local i
