@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,27 +42,23 @@ bool parse(const char* text, unsigned long long max, unsigned long long& out) {
     return true;
 }
 
+// The marked frame: its header and mark, then zeros up to its size.
 std::vector<uint8_t> markedFrame(size_t size, uint32_t number, bool tagged, uint16_t tci) {
-    std::vector<uint8_t> f(size, 0);
-    const std::array<uint8_t, 12> macs = {0x02, 0x00, 0x00, 0x00, 0xaa, 0x01,
-                                          0x02, 0x00, 0x00, 0x00, 0xbb, 0x01};
-    std::memcpy(f.data(), macs.data(), macs.size());
-    size_t at = macs.size();
+    std::vector<uint8_t> head = {0x02, 0x00, 0x00, 0x00, 0xaa, 0x01,
+                                 0x02, 0x00, 0x00, 0x00, 0xbb, 0x01};
     if (tagged) {
-        const std::array<uint8_t, 4> tag = {0x81, 0x00, static_cast<uint8_t>(tci >> 8),
-                                            static_cast<uint8_t>(tci & 0xff)};
-        std::memcpy(f.data() + at, tag.data(), tag.size());
-        at += tag.size();
+        head.insert(head.end(), {0x81, 0x00, static_cast<uint8_t>(tci >> 8),
+                                 static_cast<uint8_t>(tci & 0xff)});
     }
-    f[at++] = 0x88;
-    f[at++] = 0xb5;
-    const char mark[] = "ERSPAN-MARK";
-    std::memcpy(f.data() + at, mark, sizeof mark - 1);
-    at += sizeof mark - 1;
-    for (size_t i = 0; i < 4; i++) {
-        f[at + i] = static_cast<uint8_t>(number >> (24 - 8 * i));
+    head.insert(head.end(), {0x88, 0xb5});
+    for (const char c : std::string_view("ERSPAN-MARK")) {
+        head.push_back(static_cast<uint8_t>(c));
     }
-    return f;
+    for (unsigned i = 0; i < 4; i++) {
+        head.push_back(static_cast<uint8_t>(number >> (24 - 8 * i)));
+    }
+    head.resize(size, 0);
+    return head;
 }
 
 }  // namespace
@@ -102,7 +98,7 @@ int main(int argc, char** argv) {
     std::array<iovec, kBatch> iov{};
     std::array<mmsghdr, kBatch> msgs{};
     for (size_t i = 0; i < kBatch; i++) {
-        frames[i] = markedFrame(size, static_cast<uint32_t>(i), argc == 6, static_cast<uint16_t>(tci));
+        frames[i] = markedFrame(static_cast<size_t>(size), static_cast<uint32_t>(i), argc == 6, static_cast<uint16_t>(tci));
         iov[i].iov_base = frames[i].data();
         iov[i].iov_len = frames[i].size();
         msgs[i].msg_hdr.msg_name = &to;
