@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The mirror's cost, on demand (root; not a test): one sender as fast as it
 # can (linux/bench/frame_blaster: AF_PACKET, sendmmsg, qdisc bypassed,
 # pinned to one CPU) into a mirrored source port, for a fixed time, with

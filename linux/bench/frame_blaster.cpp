@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One sender, as fast as it can: the same marked Ethernet frame sent out of
 // an interface with AF_PACKET and sendmmsg (qdisc bypassed), for a fixed
 // count or until a time limit, whichever comes first. Used by the mirror

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash
 # A mirror lab in network namespaces, shared by the peer comparison test and
 # the mirror benchmark (source it; root only). Four namespaces, names unique

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The outer headers of ERSPAN type II copies in a capture, decoded from the
 bytes by the format alone (a second decoder beside tshark's).
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Our ERSPAN type II copies beside those of an independent encapsulator:
 # Open vSwitch's userspace datapath, run by hand in a namespace of the
 # test's own, mirrors the same frames to an erspan port with the same
