@@ -69,7 +69,7 @@ done
 for arch in "${archs[@]}"; do
   deb=${work}/${runtime}_$(dpkg-deb -f "${debs[0]}" Version)_${arch}.deb
   dpkg-deb -I "${deb}" symbols >/dev/null || { echo "no symbols file in ${deb}"; exit 1; }
-  if dpkg-deb -I "${deb}" shlibs | grep -q '(= '; then
+  if dpkg-deb -I "${deb}" shlibs | grep '(= ' >/dev/null; then
     echo "dependents pinned to one version: $(dpkg-deb -I "${deb}" shlibs)"
     exit 1
   fi
@@ -126,8 +126,14 @@ echo "== erspan-tools"
 /usr/bin/erspan-sim --quiet >"${work}/erspan-sim.log" 2>&1 ||
   { cat "${work}/erspan-sim.log"; echo "the installed erspan-sim fails its built-in scenario"; exit 1; }
 tail -n 1 "${work}/erspan-sim.log"
-dpkg-deb -c "${work}/${tools}_"*_amd64.deb | grep -q '/usr/share/man/man1/erspan-sim\.1\.gz$' ||
-  { echo "${tools} ships no erspan-sim.1"; exit 1; }
+# The listing whole first: grep -q leaving early would break dpkg-deb's pipe.
+dpkg-deb -c "${work}/${tools}_"*_amd64.deb >"${work}/tools-contents.txt"
+for shipped in usr/share/man/man1/erspan-sim.1.gz usr/share/man/man8/erspan-agent.8.gz \
+               usr/share/man/man8/erspanctl.8.gz usr/sbin/erspan-agent usr/sbin/erspanctl \
+               lib/systemd/system/erspan-agent.service; do
+  grep -q " \./${shipped}\$" "${work}/tools-contents.txt" ||
+    { echo "${tools} ships no ${shipped}"; exit 1; }
+done
 if [[ -e /usr/share/man/man1/erspan-sim.1.gz ]]; then
   page=$(man -w erspan-sim) || { echo "man finds no page for erspan-sim"; exit 1; }
   echo "manual page: ${page}"
@@ -146,7 +152,7 @@ dpkg -P "${installed[@]}" >"${work}/dpkg-remove.log" 2>&1 || { cat "${work}/dpkg
 left=$(ls /usr/lib/*/liberspan_cc.so* /usr/bin/erspan-sim 2>/dev/null || true)
 [[ -z ${left} ]] || { echo "left after purging ${runtime}: ${left}"; exit 1; }
 for pkg in "${installed[@]}"; do
-  if dpkg-query -W -f='${Status}' "${pkg}" 2>/dev/null | grep -q installed; then
+  if dpkg-query -W -f='${Status}' "${pkg}" 2>/dev/null | grep installed >/dev/null; then
     echo "still installed: ${pkg}"
     exit 1
   fi
