@@ -124,6 +124,11 @@ const ConditionRow kConditions[] = {
     {"NhIpV4AloneIsNoChange", [](MirrorArp& old) { old.nhIpV4 = sim::ipv4("10.1.0.2"); }, nullptr, 0, 0},
     {"NhIpV6AloneIsNoChange", [](MirrorArp& old) { old.nhIpV6[3] = 5; }, nullptr, 0, 0},
     {"MacAloneSendsTheHeadButIsNoChange", [](MirrorArp& old) { old.nhMac[5] = 0x56; }, nullptr, 0, 2},
+    // A difference in any one byte of the MAC counts: the last (above), the
+    // first, and the two either side of the comparison's 4-byte step.
+    {"MacFirstByteAloneSendsTheHead", [](MirrorArp& old) { old.nhMac[0] = 0x01; }, nullptr, 0, 2},
+    {"MacFourthByteAloneSendsTheHead", [](MirrorArp& old) { old.nhMac[3] = 0x34; }, nullptr, 0, 2},
+    {"MacFifthByteAloneSendsTheHead", [](MirrorArp& old) { old.nhMac[4] = 0x45; }, nullptr, 0, 2},
 };
 
 class OutInfoCondition : public ChangeDetect, public ::testing::WithParamInterface<ConditionRow> {};

@@ -25,6 +25,24 @@ ERSPAN_INLINE bool OutInfoSame(const MirrorArp &oldRec, const MirrorArp &newRec)
            oldRec.isEcmp == newRec.isEcmp;
 }
 
+/* Whether the two next-hop MACs are the same 6 bytes, as memcmp(a, b, 6) == 0
+ * says, through one 4-byte and one 2-byte comparison of byte copies (any
+ * alignment). Left to the compiler, memcmp stayed a call into the C library
+ * through the PLT on every record of every refresh cycle, for six bytes. */
+ERSPAN_INLINE bool MacSame(const uint8_t (&oldMac)[6], const uint8_t (&newMac)[6])
+{
+    uint32_t oldHead;
+    uint32_t newHead;
+    uint16_t oldTail;
+    uint16_t newTail;
+    static_assert(sizeof(oldHead) + sizeof(oldTail) == sizeof(oldMac), "a MAC is 4 + 2 bytes");
+    __builtin_memcpy(&oldHead, oldMac, sizeof(oldHead));
+    __builtin_memcpy(&newHead, newMac, sizeof(newHead));
+    __builtin_memcpy(&oldTail, oldMac + sizeof(oldHead), sizeof(oldTail));
+    __builtin_memcpy(&newTail, newMac + sizeof(newHead), sizeof(newTail));
+    return oldHead == newHead && oldTail == newTail;
+}
+
 /* Comparison of a successful resolution; sends the head when it is due. */
 ERSPAN_INLINE uint32_t CompareResolved(const MirrorArp &oldRec, const MirrorArp &newRec, const PortObserveCfg &cfg)
 {
@@ -32,7 +50,7 @@ ERSPAN_INLINE uint32_t CompareResolved(const MirrorArp &oldRec, const MirrorArp 
         (void)MIRR_RefreshArpHeadByDynRes(&newRec, &cfg);
         return 1u;
     }
-    if (memcmp(oldRec.nhMac, newRec.nhMac, sizeof(oldRec.nhMac)) != 0) {
+    if (!MacSame(oldRec.nhMac, newRec.nhMac)) {
         (void)MIRR_RefreshArpHeadByDynRes(&newRec, &cfg);
     }
     return 0u;
