@@ -574,7 +574,9 @@ FaultStmt fault(Cursor& c, bool clear) {
         c.keyword("code");
         f.rule.code = c.u32("failure code");
     }
-    // Offered in the order of the help, nth last for its operand.
+    // Offered as the help reads, nth last for its operand: not the table's
+    // order, which the fuzz inputs pick a mode by.
+    static_assert(sim::kFaultModeNames.size() == 3, "a new mode is offered here too");
     const char* const modes = "once, always or nth N";
     const std::optional<sim::FaultMode> mode = sim::kFaultModeNames.find(c.word(modes));
     if (!mode) {
