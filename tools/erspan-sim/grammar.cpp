@@ -819,10 +819,10 @@ ExpectStmt expectConsistent(Cursor& c) {
     return e;
 }
 
-ExpectStmt expectInSync(Cursor& c, const char* state) {
+ExpectStmt expectInSync(Cursor& c, sim::SyncStatus state) {
     ExpectStmt e;
     e.subject = Subject::InSync;
-    e.checks.push_back({"sync", state});
+    e.checks.push_back({"sync", sim::syncStatusName(state)});
     c.end();
     return e;
 }

@@ -349,7 +349,7 @@ const std::vector<StatementDecl>& statementTable() {
         {"expect out-of-sync", "", "expect out-of-sync on lpu1",
          "The board has seen a gap or failed to apply a message and waits for a resync.",
          BoardRule::Every, false,
-         [](Cursor& c, G&) -> Action { return grammar::expectInSync(c, "out-of-sync"); },
+         [](Cursor& c, G&) -> Action { return grammar::expectInSync(c, sim::SyncStatus::OutOfSync); },
          run<ExpectStmt>},
     };
     return kTable;
