@@ -37,7 +37,8 @@ struct NameTable {
     constexpr const NameRow<Enum>* end() const { return rows + N; }
 
     // "?" for a value the table does not know (a cast from a wrong number).
-    constexpr const char* name(Enum value) const {
+    constexpr const char* name(Enum value) const
+    {
         for (const NameRow<Enum>& row : rows) {
             if (row.value == value) {
                 return row.name;
@@ -46,7 +47,8 @@ struct NameTable {
         return "?";
     }
 
-    constexpr std::optional<Enum> find(std::string_view name) const {
+    constexpr std::optional<Enum> find(std::string_view name) const
+    {
         for (const NameRow<Enum>& row : rows) {
             if (name == row.name) {
                 return row.value;
@@ -58,7 +60,8 @@ struct NameTable {
     // The value in row `index` modulo the rows: any number picks one.
     constexpr Enum at(size_t index) const { return rows[index % N].value; }
 
-    constexpr bool inEnumOrder() const {
+    constexpr bool inEnumOrder() const
+    {
         for (size_t i = 0; i < N; ++i) {
             if (static_cast<size_t>(rows[i].value) != i) {
                 return false;
@@ -68,7 +71,8 @@ struct NameTable {
     }
 
     // "a, b or c": what a message offers instead of a wrong word.
-    std::string choices(std::string_view last = "or") const {
+    std::string choices(std::string_view last = "or") const
+    {
         std::string text;
         for (size_t i = 0; i < N; ++i) {
             if (i != 0) {
@@ -80,7 +84,8 @@ struct NameTable {
     }
 
     // "a|b|c": the form of a statement in the help, leaving out `except`.
-    std::string alternatives(std::optional<Enum> except = std::nullopt) const {
+    std::string alternatives(std::optional<Enum> except = std::nullopt) const
+    {
         std::string text;
         for (const NameRow<Enum>& row : rows) {
             if (except && row.value == *except) {
@@ -94,7 +99,8 @@ struct NameTable {
 
 // Counts the rows, so that a table cannot hold a row left empty.
 template <class Enum, size_t N>
-constexpr NameTable<Enum, N> nameTable(const NameRow<Enum> (&rows)[N]) {
+constexpr NameTable<Enum, N> nameTable(const NameRow<Enum> (&rows)[N])
+{
     NameTable<Enum, N> table{};
     for (size_t i = 0; i < N; ++i) {
         table.rows[i] = rows[i];
