@@ -183,7 +183,8 @@ void AddFault(fuzz::Input &in, Results &results)
     rule.service = services[in.U8() % services.size()];
     rule.code = FaultCode(in);
     const uint8_t shape = in.U8();
-    rule.mode = static_cast<sim::FaultMode>((shape & 3u) % 3u);
+    static_assert(sim::kFaultModeNames.size() <= 4, "two bits of the shape pick the mode");
+    rule.mode = sim::kFaultModeNames.at(shape & 3u);
     rule.nth = 1u + ((shape >> 2) & 7u);
     rule.leaveList = (shape & 0x20u) != 0u;
     rule.withholdList = (shape & 0x40u) != 0u;
@@ -308,7 +309,8 @@ void ChassisEvent(fuzz::Input &in)
     }
     sim::SyncFault rule;
     rule.board = board;
-    rule.kind = static_cast<sim::SyncFaultKind>(what >> 1 & 3u);
+    static_assert(sim::kSyncFaultNames.size() <= 4, "two bits of the step pick the kind");
+    rule.kind = sim::kSyncFaultNames.at(what >> 1 & 3u);
     rule.tableId = kTableIds[(what >> 4) % std::size(kTableIds)];
     rule.ticks = 1u + (in.U8() & 3u);
     sim::chassis().busFaults().add(rule);

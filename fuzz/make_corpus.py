@@ -20,6 +20,7 @@ import struct
 HERE = pathlib.Path(__file__).resolve().parent
 OUT = HERE / "corpus"
 SERVICES = HERE.parent / "orch/src/erspan_cc/platform/imported_services.def"
+SIM = HERE.parent / "sim/include/sim"
 
 
 def u8(v):
@@ -157,15 +158,31 @@ def answer_from_input(calls):
     return u8(6) + u8(calls - 1)
 
 
-def chassis_event(board=1, kind=0, table=0, ticks=1):
-    """A table-sync fault towards smb1 (board 1) or lpu1 (2); kind 6: the main board's
-    switchover to smb1, kind 7: a restart."""
-    return u8(7) + u8((table << 4) | (kind << 1) | (board - 1)) + (u8(ticks - 1) if kind < 6 else b"")
+def names(header, table):
+    """The names in an enum's name table (names.h), in its order: fuzz_chassis
+    picks a value by its place in the table."""
+    text = (SIM / header).read_text()
+    rows = re.search(table + r" =\s*nameTable<\w+>\(\s*\{(.*?)\}\);", text, re.S).group(1)
+    return re.findall(r'\{\w+::\w+, "([^"]+)"\}', rows)
 
 
-def fault(service, code_index=0, mode=0, nth=1, leave=False, withhold=False, board=None):
+CHASSIS_STEPS = {"switchover": 6, "restart": 7}
+
+
+def chassis_event(board=1, kind="drop", table=0, ticks=1):
+    """A table-sync fault of a kind of kSyncFaultNames towards smb1 (board 1) or
+    lpu1 (2); kind "switchover": the main board's switchover to smb1, "restart":
+    a restart of the board."""
+    code = CHASSIS_STEPS.get(kind)
+    if code is None:
+        code = names("bus_faults.h", "kSyncFaultNames").index(kind)
+    return u8(7) + u8((table << 4) | (code << 1) | (board - 1)) + (u8(ticks - 1) if code < 6 else b"")
+
+
+def fault(service, code_index=0, mode="once", nth=1, leave=False, withhold=False, board=None):
     index = faultable_services().index(service)
-    shape = mode | ((nth - 1) << 2) | (0x20 if leave else 0) | (0x40 if withhold else 0)
+    shape = names("faults.h", "kFaultModeNames").index(mode)
+    shape |= ((nth - 1) << 2) | (0x20 if leave else 0) | (0x40 if withhold else 0)
     where = b"" if board is None else u8(board)
     return u8(0) + u8(index) + u8(code_index) + u8(shape | (0x80 if where else 0)) + where
 
@@ -239,16 +256,16 @@ def seeds():
         "aib_short_then_list_left": fault("MIRR_L3_AllocAib", code_index=1) + add_port() +
         fault("MIRR_DB_MirrMirrorArpReadAll", leave=True) + TICK + remove_port(),
         "sync_refused_on_tick": add_port() + network(5) +
-        fault("MIRR_DBTblMsgSync", mode=2) + TICK + network(7) + TICK + remove_port(),
+        fault("MIRR_DBTblMsgSync", mode="always") + TICK + network(7) + TICK + remove_port(),
         "tick_answers_from_input": add_port() + answer_from_input(20) + TICK + OK * 6 +
         u8(0xC1) + u8(2) + OK * 13 + remove_port(),
-        "lost_refresh_then_restart": add_port() + chassis_event(board=2, kind=0, table=2) +
-        network(0) + TICK + chassis_event(board=2, kind=7) + TICK + remove_port(),
-        "late_withdrawal_on_smb": add_port(**v6) + chassis_event(board=1, kind=2, table=4, ticks=2) +
+        "lost_refresh_then_restart": add_port() + chassis_event(board=2, kind="drop", table=2) +
+        network(0) + TICK + chassis_event(board=2, kind="restart") + TICK + remove_port(),
+        "late_withdrawal_on_smb": add_port(**v6) + chassis_event(board=1, kind="delay", table=4, ticks=2) +
         remove_port(**v6) + add_port(**v6) + TICK + TICK + TICK + remove_port(**v6),
-        "switchover_then_ports": add_port() + chassis_event(kind=6) + add_port(ob=5) + TICK +
+        "switchover_then_ports": add_port() + chassis_event(kind="switchover") + add_port(ob=5) + TICK +
         network(0) + TICK + route_info(board=1) + remove_port() + remove_port(ob=5),
-        "smb_hold_fails": fault("MIRR_L3_HoldAib", code_index=0, mode=2, board=1) +
+        "smb_hold_fails": fault("MIRR_L3_HoldAib", code_index=0, mode="always", board=1) +
         add_port(**v6) + TICK + remove_port(**v6),
     }
     return s

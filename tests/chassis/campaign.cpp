@@ -126,13 +126,15 @@ public:
             return Step{StepKind::ObserveDel, 1 + below(kObserves)};
         }
         if (roll < 85) {
-            return Step{StepKind::Outage, below(boards), below(2), chance(70) ? 1u : 2u};
+            return Step{StepKind::Outage, below(boards), below(sim::kOutageNames.size()),
+                        chance(70) ? 1u : 2u};
         }
         if (roll < 93) {
             if (!busFaults) {
                 return Step{StepKind::Tick};
             }
-            return Step{StepKind::Bus, 1 + below(boards - 1), kTableIds[below(6)], below(4), 1 + below(2)};
+            return Step{StepKind::Bus, 1 + below(boards - 1), kTableIds[below(6)],
+                        below(sim::kSyncFaultNames.size()), 1 + below(2)};
         }
         if (roll < 98 || switched) {
             return Step{StepKind::Restart, 1 + below(boards - 1)};
@@ -335,14 +337,14 @@ private:
         case StepKind::Outage: {
             const std::string name = boardName(s.a);
             if (alive(name)) {
-                ch.addOutage({name, s.b == 0 ? sim::OutageKind::Memory : sim::OutageKind::L3, s.c});
+                ch.addOutage({name, sim::kOutageNames.at(s.b), s.c});
             }
             break;
         }
         case StepKind::Bus: {
             const std::string name = boardName(s.a);
             if (alive(name)) {
-                ch.busFaults().add({s.b, name, static_cast<sim::SyncFaultKind>(s.c % 4), s.d, 1});
+                ch.busFaults().add({s.b, name, sim::kSyncFaultNames.at(s.c), s.d, 1});
             }
             break;
         }
@@ -694,13 +696,14 @@ private:
             if (failed_.count(boardName(s.a)) != 0) {
                 return std::string();
             }
-            return std::string("outage ") + (s.b == 0 ? "memory" : "l3") + " ticks " + std::to_string(s.c) +
+            return std::string("outage ") + sim::outageName(sim::kOutageNames.at(s.b)) + " ticks " +
+                   std::to_string(s.c) +
                    " on " + boardName(s.a) + "\n";
         case StepKind::Bus: {
             if (failed_.count(boardName(s.a)) != 0) {
                 return std::string();
             }
-            const auto kind = static_cast<sim::SyncFaultKind>(s.c % 4);
+            const sim::SyncFaultKind kind = sim::kSyncFaultNames.at(s.c);
             return std::string("bus ") + sim::syncFaultName(kind) + " " + std::to_string(s.b) +
                    (kind == sim::SyncFaultKind::Delay ? " ticks " + std::to_string(s.d) : std::string()) + " on " +
                    boardName(s.a) + "\n";

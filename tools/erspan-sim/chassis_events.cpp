@@ -62,10 +62,9 @@ void Runner::showBus() {
     Values bus = {{"ticks", num(c.ticks())},
                   {"outages", num(c.outagesInProgress())},
                   {"injected", num(faults.injected())}};
-    for (sim::SyncFaultKind kind : {sim::SyncFaultKind::Drop, sim::SyncFaultKind::Duplicate,
-                                    sim::SyncFaultKind::Delay, sim::SyncFaultKind::Reorder}) {
-        injected += std::string(", ") + sim::syncFaultName(kind) + " " + num(faults.injected(kind));
-        bus.emplace_back(sim::syncFaultName(kind), num(faults.injected(kind)));
+    for (const auto& [kind, name] : sim::kSyncFaultNames) {
+        injected += std::string(", ") + name + " " + num(faults.injected(kind));
+        bus.emplace_back(name, num(faults.injected(kind)));
     }
     lines.push_back(injected);
     Printer::Rows rows = {{"bus", std::move(bus)}};

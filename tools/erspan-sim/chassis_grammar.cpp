@@ -65,10 +65,10 @@ BusStmt bus(Cursor& c, bool clear) {
         c.end();
         return b;
     }
-    const std::string_view kind = c.word("drop, duplicate, delay or reorder");
-    const std::optional<sim::SyncFaultKind> parsed = sim::syncFaultFromName(kind);
+    const std::string kinds = sim::kSyncFaultNames.choices();
+    const std::optional<sim::SyncFaultKind> parsed = sim::kSyncFaultNames.find(c.word(kinds));
     if (!parsed) {
-        c.unexpected("drop, duplicate, delay or reorder");
+        c.unexpected(kinds);
     }
     b.rule.kind = *parsed;
     b.rule.tableId = c.u32("table-sync id");
@@ -120,9 +120,10 @@ SwitchoverStmt switchover(Cursor& c, ParseContext& ctx) {
 
 OutageStmt outage(Cursor& c) {
     OutageStmt o;
-    const std::optional<sim::OutageKind> kind = sim::outageFromName(c.word("memory or l3"));
+    const std::string kinds = sim::kOutageNames.choices();
+    const std::optional<sim::OutageKind> kind = sim::kOutageNames.find(c.word(kinds));
     if (!kind) {
-        c.unexpected("memory or l3");
+        c.unexpected(kinds);
     }
     o.kind = *kind;
     c.keyword("ticks");

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "sim/bus_faults.h"
+
 namespace erspan_sim {
 namespace {
 
@@ -394,9 +396,7 @@ const std::vector<FieldDecl> kViewFields = {
     {"error", ValueKind::Word, ""},        {"held", ValueKind::Number, ""},
     {"dropped", ValueKind::Number, ""},    {"ticks", ValueKind::Number, ""},
     {"deleted", ValueKind::YesNo, ""},     {"outages", ValueKind::Number, ""},
-    {"injected", ValueKind::Number, ""},   {"drop", ValueKind::Number, ""},
-    {"duplicate", ValueKind::Number, ""},  {"delay", ValueKind::Number, ""},
-    {"reorder", ValueKind::Number, ""},    {"fired", ValueKind::Number, ""},
+    {"injected", ValueKind::Number, ""},   {"fired", ValueKind::Number, ""},
     {"times", ValueKind::Number, ""},      {"spent", ValueKind::YesNo, ""},
     {"until-next", ValueKind::YesNo, ""},  {"due-tick", ValueKind::Number, ""},
     {"index", ValueKind::Number, ""},      {"verdict", ValueKind::Word, ""},
@@ -415,6 +415,10 @@ const ValueKind* kindOfField(std::string_view name) {
         }
         for (const FieldDecl& f : kViewFields) {
             kinds.emplace(f.name, f.kind);
+        }
+        // show bus counts the faults injected by kind, under the kind's name.
+        for (const auto& row : sim::kSyncFaultNames) {
+            kinds.emplace(row.name, ValueKind::Number);
         }
         return kinds;
     }();

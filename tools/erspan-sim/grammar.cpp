@@ -324,7 +324,7 @@ BoardStmt board(Cursor& c, ParseContext& ctx) {
             const std::string_view role = c.word("role");
             b.role = sim::roleFromName(role);
             if (!b.role) {
-                c.unexpected("role main, smb, cmb, lpu or other");
+                c.unexpected("role " + sim::kRoleNames.choices());
             }
         } else if (c.accept("dyn-alloc")) {
             b.dynAlloc = c.u32("dyn-alloc answer");
@@ -574,17 +574,18 @@ FaultStmt fault(Cursor& c, bool clear) {
         c.keyword("code");
         f.rule.code = c.u32("failure code");
     }
-    const std::string_view mode = c.word("once, always or nth N");
-    if (mode == "once") {
-        f.rule.mode = sim::FaultMode::Once;
-    } else if (mode == "always") {
-        f.rule.mode = sim::FaultMode::Always;
-    } else if (mode == "nth") {
-        f.rule.mode = sim::FaultMode::Nth;
+    // Offered as the help reads, nth last for its operand: not the table's
+    // order, which the fuzz inputs pick a mode by.
+    static_assert(sim::kFaultModeNames.size() == 3, "a new mode is offered here too");
+    const char* const modes = "once, always or nth N";
+    const std::optional<sim::FaultMode> mode = sim::kFaultModeNames.find(c.word(modes));
+    if (!mode) {
+        c.unexpected(modes);
+    }
+    f.rule.mode = *mode;
+    if (f.rule.mode == sim::FaultMode::Nth) {
         // Calls count from 1: nth 0 would never fire.
         f.rule.nth = c.u32("call number", UINT32_MAX, 1);
-    } else {
-        c.unexpected("once, always or nth N");
     }
     while (!c.atEnd()) {
         if (c.accept("leave-list")) {
@@ -818,10 +819,10 @@ ExpectStmt expectConsistent(Cursor& c) {
     return e;
 }
 
-ExpectStmt expectInSync(Cursor& c, const char* state) {
+ExpectStmt expectInSync(Cursor& c, sim::SyncStatus state) {
     ExpectStmt e;
     e.subject = Subject::InSync;
-    e.checks.push_back({"sync", state});
+    e.checks.push_back({"sync", sim::syncStatusName(state)});
     c.end();
     return e;
 }

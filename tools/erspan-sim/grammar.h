@@ -12,6 +12,7 @@
 
 #include "cursor.h"
 #include "fields.h"
+#include "sim/sync_state.h"
 #include "statement.h"
 
 namespace erspan_sim {
@@ -67,7 +68,7 @@ ExpectStmt expectResult(Cursor& c);
 ExpectStmt expectRouteInfo(Cursor& c);
 ExpectStmt expectLearning(Cursor& c, bool none);
 ExpectStmt expectConsistent(Cursor& c);
-ExpectStmt expectInSync(Cursor& c, const char* state = "in-sync");
+ExpectStmt expectInSync(Cursor& c, sim::SyncStatus state = sim::SyncStatus::InSync);
 ExpectStmt expectExplain(Cursor& c, bool none);
 
 // The entry points the mirror core calls, the names `expect result` takes.

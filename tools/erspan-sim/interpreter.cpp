@@ -144,7 +144,7 @@ std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
 Values syncValues(const sim::Board& board) {
     const sim::SyncState& st = board.sync();
     const bool main = board.answers().isMmb != 0;
-    return {{"sync", main ? "in-sync" : sim::syncStatusName(st.status)},
+    return {{"sync", sim::syncStatusName(main ? sim::SyncStatus::InSync : st.status)},
             {"since", st.status == sim::SyncStatus::InSync || main ? "-" : num(st.since)},
             {"source", main ? board.name() : (st.source.empty() ? "-" : st.source)},
             {"applied", num(main ? sim::chassis().bus().lastSenderSeq(board.name()) : st.applied)},

@@ -3,6 +3,9 @@
 #include "statements.h"
 
 #include "runner.h"
+#include "sim/board.h"
+#include "sim/bus_faults.h"
+#include "sim/outage.h"
 
 namespace erspan_sim {
 namespace {
@@ -31,10 +34,17 @@ std::string_view boardRuleText(BoardRule rule) {
 }
 
 const std::vector<StatementDecl>& statementTable() {
+    // The forms that list an enum's names take them from its table.
+    static const std::string kBoardForm = "NAME role " + sim::kRoleNames.alternatives() +
+                                          " [dyn-alloc N] [capacity N] [capacity-code C] "
+                                          "[aib1-flag N]";
+    static const std::string kBusForm =
+        sim::kSyncFaultNames.alternatives(sim::SyncFaultKind::Delay) + " ID [times N] | " +
+        sim::syncFaultName(sim::SyncFaultKind::Delay) + " ID ticks N [times N]";
+    static const std::string kOutageForm = sim::kOutageNames.alternatives() + " ticks N";
     static const std::vector<StatementDecl> kTable = {
         // ---- The chassis and its L3 tables ----
-        {"board", "NAME role main|smb|cmb|lpu|other [dyn-alloc N] [capacity N] [capacity-code C] "
-                  "[aib1-flag N]",
+        {"board", kBoardForm,
          "board lpu1 role lpu",
          "Declares a board (\"main\" exists from the start) or changes its answers: dyn-alloc is\n"
          "the dynamic-allocation answer, capacity the value of capacity item 0 (1 by default: aib1\n"
@@ -121,7 +131,7 @@ const std::vector<StatementDecl>& statementTable() {
          [](Cursor& c, G&) -> Action { return grammar::fault(c, true); }, run<FaultStmt>},
 
         // ---- Faults of the chassis ----
-        {"bus", "drop|duplicate|reorder ID [times N] | delay ID ticks N [times N]",
+        {"bus", kBusForm,
          "bus drop 4 on lpu1",
          "A table-sync fault on the way to each board: the next delivery of that id (times N:\n"
          "the next N to each board, 0: every one) is dropped, applied twice, applied right\n"
@@ -147,7 +157,7 @@ const std::vector<StatementDecl>& statementTable() {
          BoardRule::None, true,
          [](Cursor& c, G& g) -> Action { return grammar::switchover(c, g); },
          run<SwitchoverStmt>},
-        {"outage", "memory|l3 ticks N", "outage l3 ticks 2 on lpu1",
+        {"outage", kOutageForm, "outage l3 ticks 2 on lpu1",
          "A board's mirror memory (every allocation answers null) or its L3 resolution services\n"
          "(route, neighbour and VSI look-ups) fail from now to the end of the Nth tick, then\n"
          "recover.",
@@ -339,7 +349,7 @@ const std::vector<StatementDecl>& statementTable() {
         {"expect out-of-sync", "", "expect out-of-sync on lpu1",
          "The board has seen a gap or failed to apply a message and waits for a resync.",
          BoardRule::Every, false,
-         [](Cursor& c, G&) -> Action { return grammar::expectInSync(c, "out-of-sync"); },
+         [](Cursor& c, G&) -> Action { return grammar::expectInSync(c, sim::SyncStatus::OutOfSync); },
          run<ExpectStmt>},
     };
     return kTable;

@@ -12,6 +12,7 @@
 #include "sim/aib.h"
 #include "sim/l3.h"
 #include "sim/mirror_db.h"
+#include "sim/names.h"
 #include "sim/observe.h"
 #include "sim/queue.h"
 #include "sim/sync_state.h"
@@ -20,8 +21,14 @@ namespace sim {
 
 enum class Role { Main, Smb, Cmb, Lpu, Other };
 
-const char* roleName(Role role);  // "main", "smb", "cmb", "lpu", "other"
-std::optional<Role> roleFromName(std::string_view name);
+inline constexpr auto kRoleNames = nameTable<Role>({{Role::Main, "main"},
+                                                   {Role::Smb, "smb"},
+                                                   {Role::Cmb, "cmb"},
+                                                   {Role::Lpu, "lpu"},
+                                                   {Role::Other, "other"}});
+
+inline const char* roleName(Role role) { return kRoleNames.name(role); }
+inline std::optional<Role> roleFromName(std::string_view name) { return kRoleNames.find(name); }
 
 // What the role and capacity questions answer on this board. Capacity item 0
 // answers capacityCode and, when that is 0, capacityValue: by default 0 and

@@ -25,13 +25,23 @@
 #include <vector>
 
 #include "sim/mirror_db.h"
+#include "sim/names.h"
 
 namespace sim {
 
 enum class SyncFaultKind { Drop, Duplicate, Delay, Reorder };
 
-const char* syncFaultName(SyncFaultKind kind);  // "drop", "duplicate", "delay", "reorder"
-std::optional<SyncFaultKind> syncFaultFromName(std::string_view name);
+// In the enum's order: the fuzz inputs pick a kind by its place.
+inline constexpr auto kSyncFaultNames = nameTable<SyncFaultKind>({{SyncFaultKind::Drop, "drop"},
+                                                                  {SyncFaultKind::Duplicate, "duplicate"},
+                                                                  {SyncFaultKind::Delay, "delay"},
+                                                                  {SyncFaultKind::Reorder, "reorder"}});
+static_assert(kSyncFaultNames.inEnumOrder());
+
+inline const char* syncFaultName(SyncFaultKind kind) { return kSyncFaultNames.name(kind); }
+inline std::optional<SyncFaultKind> syncFaultFromName(std::string_view name) {
+    return kSyncFaultNames.find(name);
+}
 
 struct SyncFault {
     uint32_t tableId = 0;

@@ -28,9 +28,16 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/names.h"
+
 namespace sim {
 
 enum class FaultMode { Once, Nth, Always };
+
+// In the enum's order: the fuzz inputs pick a mode by its place.
+inline constexpr auto kFaultModeNames = nameTable<FaultMode>(
+    {{FaultMode::Once, "once"}, {FaultMode::Nth, "nth"}, {FaultMode::Always, "always"}});
+static_assert(kFaultModeNames.inEnumOrder());
 
 struct FaultRule {
     std::string service{};

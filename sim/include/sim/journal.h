@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/names.h"
+
 namespace sim {
 
 using Bytes = std::vector<uint8_t>;
@@ -31,7 +33,10 @@ enum class CallKind {
     Core,     // an action of the mirror core itself
 };
 
-const char* kindName(CallKind kind);  // "svc", "entry", "core"
+inline constexpr auto kCallKindNames = nameTable<CallKind>(
+    {{CallKind::Service, "svc"}, {CallKind::Entry, "entry"}, {CallKind::Core, "core"}});
+
+inline const char* kindName(CallKind kind) { return kCallKindNames.name(kind); }
 
 struct Call {
     uint64_t seq = 0;

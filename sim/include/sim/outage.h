@@ -21,13 +21,20 @@
 #include <vector>
 
 #include "sim/faults.h"
+#include "sim/names.h"
 
 namespace sim {
 
 enum class OutageKind { Memory, L3 };
 
-const char* outageName(OutageKind kind);  // "memory", "l3"
-std::optional<OutageKind> outageFromName(std::string_view name);
+inline constexpr auto kOutageNames =
+    nameTable<OutageKind>({{OutageKind::Memory, "memory"}, {OutageKind::L3, "l3"}});
+static_assert(kOutageNames.inEnumOrder());
+
+inline const char* outageName(OutageKind kind) { return kOutageNames.name(kind); }
+inline std::optional<OutageKind> outageFromName(std::string_view name) {
+    return kOutageNames.find(name);
+}
 
 struct Outage {
     std::string board{};

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "sim/names.h"
+
 #if defined(__GNUC__)
 #define ERSPAN_SIM_VPRINTF_LIKE(fmt) __attribute__((format(printf, fmt, 0)))
 #else
@@ -24,7 +26,10 @@
 namespace sim {
 
 enum class ReportKind { DiagLog, PrintDbg };
-const char* reportKindName(ReportKind kind);  // "DiagLog", "PrintDbg"
+inline constexpr auto kReportKindNames =
+    nameTable<ReportKind>({{ReportKind::DiagLog, "DiagLog"}, {ReportKind::PrintDbg, "PrintDbg"}});
+
+inline const char* reportKindName(ReportKind kind) { return kReportKindNames.name(kind); }
 
 // %d %i %c: int32_t; %u %x %o: uint32_t; with ll/j (and l where long is 64
 // bits) int64_t / uint64_t; %p: uint64_t; %s: the string ("(null)" for null);

@@ -17,6 +17,7 @@
 #include "sim/memory.h"
 #include "sim/mirror_core.h"
 #include "sim/mirror_db.h"
+#include "sim/names.h"
 #include "sim/observe.h"
 #include "sim/outage.h"
 #include "sim/queue.h"

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "sim/names.h"
+
 namespace sim {
 
 // Table ids of the platform's own messages on the bus, beside the library's.
@@ -25,8 +27,14 @@ inline constexpr uint32_t kSyncDigest = 101;  // the main board's last sequence 
 
 enum class SyncStatus { InSync, Resyncing, OutOfSync };
 
-const char* syncStatusName(SyncStatus status);  // "in-sync", "resyncing", "out-of-sync"
-std::optional<SyncStatus> syncStatusFromName(std::string_view name);
+inline constexpr auto kSyncStatusNames = nameTable<SyncStatus>({{SyncStatus::InSync, "in-sync"},
+                                                               {SyncStatus::Resyncing, "resyncing"},
+                                                               {SyncStatus::OutOfSync, "out-of-sync"}});
+
+inline const char* syncStatusName(SyncStatus status) { return kSyncStatusNames.name(status); }
+inline std::optional<SyncStatus> syncStatusFromName(std::string_view name) {
+    return kSyncStatusNames.find(name);
+}
 
 struct SyncState {
     std::string source{};  // the main board whose messages `applied` counts

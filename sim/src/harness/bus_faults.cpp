@@ -8,37 +8,11 @@
 namespace sim {
 namespace {
 
-constexpr SyncFaultKind kKinds[] = {SyncFaultKind::Drop, SyncFaultKind::Duplicate,
-                                    SyncFaultKind::Delay, SyncFaultKind::Reorder};
-
 bool spent(const SyncFault& rule, uint64_t fired) {
     return rule.times != 0 && fired >= rule.times;
 }
 
 }  // namespace
-
-const char* syncFaultName(SyncFaultKind kind) {
-    switch (kind) {
-    case SyncFaultKind::Drop:
-        return "drop";
-    case SyncFaultKind::Duplicate:
-        return "duplicate";
-    case SyncFaultKind::Delay:
-        return "delay";
-    case SyncFaultKind::Reorder:
-        return "reorder";
-    }
-    return "?";
-}
-
-std::optional<SyncFaultKind> syncFaultFromName(std::string_view name) {
-    for (SyncFaultKind kind : kKinds) {
-        if (name == syncFaultName(kind)) {
-            return kind;
-        }
-    }
-    return std::nullopt;
-}
 
 size_t BusFaults::add(SyncFault rule) {
     rules_.push_back(Active{std::move(rule), 0});

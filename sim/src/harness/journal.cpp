@@ -6,19 +6,6 @@
 #include <algorithm>
 
 namespace sim {
-
-const char* kindName(CallKind kind) {
-    switch (kind) {
-    case CallKind::Service:
-        return "svc";
-    case CallKind::Entry:
-        return "entry";
-    case CallKind::Core:
-        return "core";
-    }
-    return "?";
-}
-
 namespace {
 
 bool matches(const Call& call, const JournalQuery& query) {

@@ -6,19 +6,6 @@
 
 namespace sim {
 
-const char* outageName(OutageKind kind) {
-    return kind == OutageKind::Memory ? "memory" : "l3";
-}
-
-std::optional<OutageKind> outageFromName(std::string_view name) {
-    for (OutageKind kind : {OutageKind::Memory, OutageKind::L3}) {
-        if (name == outageName(kind)) {
-            return kind;
-        }
-    }
-    return std::nullopt;
-}
-
 std::vector<FaultRule> outageRules(const Outage& outage) {
     std::vector<FaultRule> rules;
     auto always = [&](const char* service, uint32_t code) {

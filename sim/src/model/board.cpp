@@ -6,52 +6,6 @@
 
 namespace sim {
 
-const char* roleName(Role role) {
-    switch (role) {
-    case Role::Main:
-        return "main";
-    case Role::Smb:
-        return "smb";
-    case Role::Cmb:
-        return "cmb";
-    case Role::Lpu:
-        return "lpu";
-    case Role::Other:
-        return "other";
-    }
-    return "?";
-}
-
-std::optional<Role> roleFromName(std::string_view name) {
-    for (Role role : {Role::Main, Role::Smb, Role::Cmb, Role::Lpu, Role::Other}) {
-        if (name == roleName(role)) {
-            return role;
-        }
-    }
-    return std::nullopt;
-}
-
-const char* syncStatusName(SyncStatus status) {
-    switch (status) {
-    case SyncStatus::InSync:
-        return "in-sync";
-    case SyncStatus::Resyncing:
-        return "resyncing";
-    case SyncStatus::OutOfSync:
-        return "out-of-sync";
-    }
-    return "?";
-}
-
-std::optional<SyncStatus> syncStatusFromName(std::string_view name) {
-    for (SyncStatus s : {SyncStatus::InSync, SyncStatus::Resyncing, SyncStatus::OutOfSync}) {
-        if (name == syncStatusName(s)) {
-            return s;
-        }
-    }
-    return std::nullopt;
-}
-
 Board::Board(std::string name, Role role) : name_(std::move(name)), role_(role) {
     setRole(role);
 }

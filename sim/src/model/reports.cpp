@@ -84,10 +84,6 @@ uint32_t narrowUnsigned(unsigned int value, const std::string& length) {
 
 }  // namespace
 
-const char* reportKindName(ReportKind kind) {
-    return kind == ReportKind::DiagLog ? "DiagLog" : "PrintDbg";
-}
-
 std::vector<Conversion> parseConversions(std::string_view format) {
     std::vector<Conversion> out;
     for (size_t i = 0; i < format.size();) {
