@@ -3,6 +3,7 @@
 // read as the grammar and the help print them, and a number draws a value.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "sim/sim.h"
@@ -40,6 +41,9 @@ TEST(SimNames, AValueOutsideTheTableIsNamedAsUnknown)
 struct ListCase {
     std::string text;
     std::string expected;
+    // Printed by its text: GoogleTest would otherwise dump the strings'
+    // bytes, uninitialised ones included.
+    friend void PrintTo(const ListCase& row, std::ostream* os) { *os << row.expected; }
 };
 
 class SimNameLists : public ::testing::TestWithParam<ListCase> {};
