@@ -253,7 +253,7 @@ std::string answerRequest(CommandContext& context, const AccessPolicy& policy,
 {
     const std::vector<std::string> words = splitWords(std::string(request));
     size_t matched = 0;
-    const CommandSpec* match = matchCommand(words, matched);
+    const CommandRow* match = matchCommand(words, matched);
     Answer answer;
     if (match == nullptr) {
         answer = refused(words.empty() ? "expected a command" : "unknown command \"" + words[0] +

@@ -6,9 +6,9 @@
 
 namespace erspan_agent {
 
-const std::vector<CommandSpec>& commandSpecs()
+const std::vector<CommandRow>& commandTable()
 {
-    static const std::vector<CommandSpec> specs = {
+    static const std::vector<CommandRow> rows = {
         {CommandId::ObserveAdd, "observe add",
          "OB dip ADDR [sip ADDR] [out IF] [ecmp-mark 1] [...] [ttl N] [dscp N]", Need::Change,
          "add an observe port, in erspan-sim's words"},
@@ -36,7 +36,7 @@ const std::vector<CommandSpec>& commandSpecs()
          "stop the agent: with --state it keeps its state and its data plane copying (a warm "
          "stop) unless --clean, which removes every session, record, AIB and filter"},
     };
-    return specs;
+    return rows;
 }
 
 std::vector<std::string> splitWords(const std::string& text)
@@ -58,15 +58,15 @@ std::vector<std::string> splitWords(const std::string& text)
     return words;
 }
 
-const CommandSpec* matchCommand(const std::vector<std::string>& words, size_t& matched)
+const CommandRow* matchCommand(const std::vector<std::string>& words, size_t& matched)
 {
-    const CommandSpec* match = nullptr;
+    const CommandRow* match = nullptr;
     matched = 0;
-    for (const CommandSpec& spec : commandSpecs()) {
-        const std::vector<std::string> need = splitWords(spec.words);
+    for (const CommandRow& row : commandTable()) {
+        const std::vector<std::string> need = splitWords(row.words);
         if (words.size() >= need.size() && need.size() > matched &&
             std::equal(need.begin(), need.end(), words.begin())) {
-            match = &spec;
+            match = &row;
             matched = need.size();
         }
     }

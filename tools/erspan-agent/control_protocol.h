@@ -41,7 +41,7 @@ enum class CommandId : uint8_t {
     Shutdown,
 };
 
-struct CommandSpec {
+struct CommandRow {
     CommandId id;
     const char* words;  // "show observe"
     const char* args;   // "[OB]"
@@ -49,11 +49,11 @@ struct CommandSpec {
     const char* help;
 };
 
-const std::vector<CommandSpec>& commandSpecs();
+const std::vector<CommandRow>& commandTable();
 
 // The command whose words begin the request (the longest match), and how
 // many words they are; nullptr when none does.
-const CommandSpec* matchCommand(const std::vector<std::string>& words, size_t& matched);
+const CommandRow* matchCommand(const std::vector<std::string>& words, size_t& matched);
 
 // Words separated by blanks.
 std::vector<std::string> splitWords(const std::string& text);

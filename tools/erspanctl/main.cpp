@@ -43,14 +43,14 @@ void help()
                 "  --json    the agent's answer as one JSON document "
                 "(docs/erspan-agent.schema.json)\n\ncommands:\n",
                 erspan_agent::kDefaultSocket);
-    for (const erspan_agent::CommandSpec& spec : erspan_agent::commandSpecs()) {
-        const std::string words = std::string(spec.words) + (*spec.args ? " " : "") + spec.args;
-        const char* who = spec.need == erspan_agent::Need::Change ? " (root or the socket's group)" : "";
+    for (const erspan_agent::CommandRow& row : erspan_agent::commandTable()) {
+        const std::string words = std::string(row.words) + (*row.args ? " " : "") + row.args;
+        const char* who = row.need == erspan_agent::Need::Change ? " (root or the socket's group)" : "";
         // A long command on a line of its own, its help below it.
         if (words.size() > 40) {
-            std::printf("  %s\n  %-40s %s%s\n", words.c_str(), "", spec.help, who);
+            std::printf("  %s\n  %-40s %s%s\n", words.c_str(), "", row.help, who);
         } else {
-            std::printf("  %-40s %s%s\n", words.c_str(), spec.help, who);
+            std::printf("  %-40s %s%s\n", words.c_str(), row.help, who);
         }
     }
     std::printf("\nexit status: 0 done, 1 refused (the reason on stderr), 2 usage or connection "

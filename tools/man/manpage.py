@@ -48,12 +48,12 @@ def roff_line(text):
     return text
 
 
-def roff_spec(spec, keywords=True):
+def roff_usage(usage, keywords=True):
     """An option or command: options and keywords bold, arguments (capitals,
     brackets) italic, dashes as unbreakable minus signs. keywords False: the
     lower-case words after an option are plain text (CLI11's "in [1 - 9]")."""
     out = []
-    for word in spec.split(" "):
+    for word in usage.split(" "):
         if not word:
             continue
         m = re.fullmatch(r"([\[(]*)(.*?)([\])|.]*)", word)
@@ -70,17 +70,17 @@ def roff_spec(spec, keywords=True):
     return " ".join(out)
 
 
-def roff_option(spec):
+def roff_option(usage):
     """A CLI11 option ("--period UINT:UINT in [1 - 3600000]") or positional
     ("file TEXT": the name is the argument)."""
-    if spec.startswith("-"):
-        return roff_spec(spec, keywords=False)
-    name, _, rest = spec.partition(" ")
-    return "\\fI" + roff_text(name) + "\\fR" + (" " + roff_spec(rest, False) if rest else "")
+    if usage.startswith("-"):
+        return roff_usage(usage, keywords=False)
+    name, _, rest = usage.partition(" ")
+    return "\\fI" + roff_text(name) + "\\fR" + (" " + roff_usage(rest, False) if rest else "")
 
 
 def entries(lines, where):
-    """Entries of a CLI11 section: [spec, text]."""
+    """Entries of a CLI11 section: [usage, text]."""
     found = []
     for line in lines:
         if not line.strip():
@@ -116,10 +116,10 @@ def split_command(line):
     return " ".join(tokens[: last + 1]), " ".join(tokens[last + 1 :])
 
 
-def tagged(items, render=roff_spec):
+def tagged(items, render=roff_usage):
     out = []
-    for spec, text in items:
-        out += [".TP", render(spec), roff_line(text)]
+    for usage, text in items:
+        out += [".TP", render(usage), roff_line(text)]
     return "\n".join(out)
 
 
@@ -149,7 +149,7 @@ def read_cli11(lines, name):
     options = entries(sections.get("Positionals", []), "Positionals") + \
         entries(sections.get("Options", []), "Options")
     return {
-        "SYNOPSIS": "\\fB" + name + "\\fR " + roff_spec(usage, keywords=False),
+        "SYNOPSIS": "\\fB" + name + "\\fR " + roff_usage(usage, keywords=False),
         # The help's first line names the command as NAME does: left out.
         "INTRO": "\n".join(roff_line(l.strip()) for l in intro[1 if intro and intro[0].startswith(
             name + ": ") else 0:] if l.strip()),
@@ -171,8 +171,8 @@ def read_table(lines, name):
         elif line.startswith("exit status:"):
             section = "end"
         elif section == "options" and re.match(r"  -", line):
-            spec, text = re.split(r"\s{2,}", line.strip(), maxsplit=1)
-            options.append((spec, text))
+            usage, text = re.split(r"\s{2,}", line.strip(), maxsplit=1)
+            options.append((usage, text))
         elif section == "commands" and re.match(r"\s{3,}\S", line) and commands \
                 and not commands[-1][1]:
             # The help of a command too long for its column, on the next line.
@@ -191,7 +191,7 @@ def read_table(lines, name):
         if not text:
             raise HelpError(f"commands: no help for {words!r}")
     return {
-        "SYNOPSIS": "\\fB" + name + "\\fR " + roff_spec(synopsis),
+        "SYNOPSIS": "\\fB" + name + "\\fR " + roff_usage(synopsis),
         "INTRO": "",
         "OPTIONS": tagged(options),
         "COMMANDS": tagged(commands),

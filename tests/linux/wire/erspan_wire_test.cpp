@@ -20,7 +20,7 @@ namespace erspan_wire {
 namespace {
 
 using test::buildCopy;
-using test::CopySpec;
+using test::CopyFields;
 
 // A type II copy over IPv4 with an outer tag (VID 100, PCP 3): ERSPAN vlan
 // 0x123, cos 5, en 2, T set, session 0x2AB, index 0xABCDE, sequence 77,
@@ -79,7 +79,7 @@ TEST(ErspanWire, KnownCopyDecodesEveryField)
 // Rows whose copy decodes: every field the row sets comes back.
 struct Accepted {
     const char* name;
-    std::function<void(CopySpec&)> set;
+    std::function<void(CopyFields&)> set;
 };
 
 void PrintTo(const Accepted& row, std::ostream* os)
@@ -91,56 +91,56 @@ class DecodesCopy : public ::testing::TestWithParam<Accepted> {};
 
 TEST_P(DecodesCopy, FieldsAsBuilt)
 {
-    CopySpec spec;
-    GetParam().set(spec);
-    const std::vector<uint8_t> frame = buildCopy(spec);
+    CopyFields fields;
+    GetParam().set(fields);
+    const std::vector<uint8_t> frame = buildCopy(fields);
     std::string why;
     const auto c = decodeErspan(frame, &why);
     ASSERT_TRUE(c) << why;
-    EXPECT_EQ(c->outerVlanTci, spec.vlanTci);
-    EXPECT_EQ(c->family, spec.ipv6 ? Family::ipv6 : Family::ipv4);
-    EXPECT_EQ(c->srcBytes.size(), spec.ipv6 ? 16u : 4u);
-    EXPECT_EQ(c->ttl, spec.ttl);
-    EXPECT_EQ(c->dscp, spec.dscp);
-    EXPECT_EQ(c->df, !spec.ipv6 && spec.df);
-    EXPECT_EQ(c->ipv4ChecksumValid, !spec.ipv6);
-    EXPECT_EQ(c->sequence, spec.sequence);
-    EXPECT_EQ(c->vlan, spec.vlan);
-    EXPECT_EQ(c->cos, spec.cos);
-    EXPECT_EQ(c->en, spec.en);
-    EXPECT_EQ(c->truncated, spec.truncated);
-    EXPECT_EQ(c->sessionId, spec.sessionId);
-    EXPECT_EQ(c->index, spec.index);
-    EXPECT_EQ(c->inner, spec.inner.empty() ? test::innerFrame() : spec.inner);
+    EXPECT_EQ(c->outerVlanTci, fields.vlanTci);
+    EXPECT_EQ(c->family, fields.ipv6 ? Family::ipv6 : Family::ipv4);
+    EXPECT_EQ(c->srcBytes.size(), fields.ipv6 ? 16u : 4u);
+    EXPECT_EQ(c->ttl, fields.ttl);
+    EXPECT_EQ(c->dscp, fields.dscp);
+    EXPECT_EQ(c->df, !fields.ipv6 && fields.df);
+    EXPECT_EQ(c->ipv4ChecksumValid, !fields.ipv6);
+    EXPECT_EQ(c->sequence, fields.sequence);
+    EXPECT_EQ(c->vlan, fields.vlan);
+    EXPECT_EQ(c->cos, fields.cos);
+    EXPECT_EQ(c->en, fields.en);
+    EXPECT_EQ(c->truncated, fields.truncated);
+    EXPECT_EQ(c->sessionId, fields.sessionId);
+    EXPECT_EQ(c->index, fields.index);
+    EXPECT_EQ(c->inner, fields.inner.empty() ? test::innerFrame() : fields.inner);
     EXPECT_EQ(c->padding, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DecodesCopy,
     ::testing::Values(
-        Accepted{"plain_ipv4", [](CopySpec&) {}},
-        Accepted{"ipv4_without_df_ttl_1", [](CopySpec& s) { s.df = false; s.ttl = 1; }},
-        Accepted{"ipv6", [](CopySpec& s) { s.ipv6 = true; s.ttl = 255; s.dscp = 10; }},
-        Accepted{"outer_tag", [](CopySpec& s) { s.vlanTci = uint16_t{0xE00A}; }},
-        Accepted{"ipv6_outer_tag", [](CopySpec& s) { s.ipv6 = true; s.vlanTci = uint16_t{7}; }},
-        Accepted{"erspan_vlan_max", [](CopySpec& s) { s.vlan = 4095; }},
-        Accepted{"cos_7_dscp_63", [](CopySpec& s) { s.cos = 7; s.dscp = 63; }},
-        Accepted{"en_3_truncated", [](CopySpec& s) { s.en = 3; s.truncated = true; }},
-        Accepted{"session_max_index_max", [](CopySpec& s) { s.sessionId = 1023; s.index = 0xFFFFF; }},
-        Accepted{"sequence_max", [](CopySpec& s) { s.sequence = 0xFFFFFFFF; }},
+        Accepted{"plain_ipv4", [](CopyFields&) {}},
+        Accepted{"ipv4_without_df_ttl_1", [](CopyFields& s) { s.df = false; s.ttl = 1; }},
+        Accepted{"ipv6", [](CopyFields& s) { s.ipv6 = true; s.ttl = 255; s.dscp = 10; }},
+        Accepted{"outer_tag", [](CopyFields& s) { s.vlanTci = uint16_t{0xE00A}; }},
+        Accepted{"ipv6_outer_tag", [](CopyFields& s) { s.ipv6 = true; s.vlanTci = uint16_t{7}; }},
+        Accepted{"erspan_vlan_max", [](CopyFields& s) { s.vlan = 4095; }},
+        Accepted{"cos_7_dscp_63", [](CopyFields& s) { s.cos = 7; s.dscp = 63; }},
+        Accepted{"en_3_truncated", [](CopyFields& s) { s.en = 3; s.truncated = true; }},
+        Accepted{"session_max_index_max", [](CopyFields& s) { s.sessionId = 1023; s.index = 0xFFFFF; }},
+        Accepted{"sequence_max", [](CopyFields& s) { s.sequence = 0xFFFFFFFF; }},
         Accepted{"inner_of_14_bytes",
-                 [](CopySpec& s) { s.inner = std::vector<uint8_t>(14, 0x11); s.truncated = true; }}),
+                 [](CopyFields& s) { s.inner = std::vector<uint8_t>(14, 0x11); s.truncated = true; }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Rows whose frame is refused, and a word of the reason.
 struct Refused {
     const char* name;
-    std::function<void(CopySpec&)> set;
+    std::function<void(CopyFields&)> set;
     std::function<void(std::vector<uint8_t>&)> damage;
     const char* reason;
 };
 
-void none(CopySpec&) {}
+void none(CopyFields&) {}
 void intact(std::vector<uint8_t>&) {}
 std::function<void(std::vector<uint8_t>&)> cutTo(size_t n)
 {
@@ -160,9 +160,9 @@ class RefusesFrame : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(RefusesFrame, WithTheReason)
 {
-    CopySpec spec;
-    GetParam().set(spec);
-    std::vector<uint8_t> frame = buildCopy(spec);
+    CopyFields fields;
+    GetParam().set(fields);
+    std::vector<uint8_t> frame = buildCopy(fields);
     GetParam().damage(frame);
     std::string why;
     EXPECT_FALSE(decodeErspan(frame, &why));
@@ -175,30 +175,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refused{"empty", none, cutTo(0), "outer Ethernet header"},
         Refused{"ethernet_only", none, cutTo(14), "IPv4 header"},
-        Refused{"tag_cut", [](CopySpec& s) { s.vlanTci = uint16_t{5}; }, cutTo(16), "802.1Q"},
+        Refused{"tag_cut", [](CopyFields& s) { s.vlanTci = uint16_t{5}; }, cutTo(16), "802.1Q"},
         Refused{"not_ip", none, setByte(13, 0x06), "EtherType 0x0806"},
         Refused{"ipv4_cut_in_gre", none, cutTo(36), "IPv4 total length"},
         Refused{"ipv4_version_wrong", none, setByte(14, 0x55), "version 5"},
         Refused{"ipv4_ihl_under_5", none, setByte(14, 0x44), "under 20"},
         Refused{"ipv4_fragment", none, setByte(20, 0x20), "fragment"},
         Refused{"ipv4_not_gre", none, setByte(23, 17), "protocol 17"},
-        Refused{"ipv6_cut", [](CopySpec& s) { s.ipv6 = true; }, cutTo(60), "IPv6 payload length"},
-        Refused{"ipv6_header_cut", [](CopySpec& s) { s.ipv6 = true; }, cutTo(40), "IPv6 header"},
-        Refused{"ipv6_not_gre", [](CopySpec& s) { s.ipv6 = true; }, setByte(20, 0), "next header 0"},
-        Refused{"gre_protocol_wrong", [](CopySpec& s) { s.greProtocol = 0x6558; }, intact,
+        Refused{"ipv6_cut", [](CopyFields& s) { s.ipv6 = true; }, cutTo(60), "IPv6 payload length"},
+        Refused{"ipv6_header_cut", [](CopyFields& s) { s.ipv6 = true; }, cutTo(40), "IPv6 header"},
+        Refused{"ipv6_not_gre", [](CopyFields& s) { s.ipv6 = true; }, setByte(20, 0), "next header 0"},
+        Refused{"gre_protocol_wrong", [](CopyFields& s) { s.greProtocol = 0x6558; }, intact,
                 "GRE protocol 0x6558"},
-        Refused{"gre_without_sequence", [](CopySpec& s) { s.greFlags = 0; }, intact,
+        Refused{"gre_without_sequence", [](CopyFields& s) { s.greFlags = 0; }, intact,
                 "without a sequence number"},
-        Refused{"gre_version_1", [](CopySpec& s) { s.greFlags = 0x1001; }, intact, "GRE version 1"},
-        Refused{"erspan_version_2_under_88be", [](CopySpec& s) { s.version = 2; }, intact,
+        Refused{"gre_version_1", [](CopyFields& s) { s.greFlags = 0x1001; }, intact, "GRE version 1"},
+        Refused{"erspan_version_2_under_88be", [](CopyFields& s) { s.version = 2; }, intact,
                 "ERSPAN version 2"},
-        Refused{"inner_under_14", [](CopySpec& s) { s.inner = std::vector<uint8_t>(13, 1); },
+        Refused{"inner_under_14", [](CopyFields& s) { s.inner = std::vector<uint8_t>(13, 1); },
                 intact, "mirrored frame"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ErspanWire, BadIpv4ChecksumIsReportedNotRefused)
 {
-    std::vector<uint8_t> frame = buildCopy(CopySpec{});
+    std::vector<uint8_t> frame = buildCopy(CopyFields{});
     frame[24] ^= 0x01;  // the checksum's first byte
     std::string why;
     const auto c = decodeErspan(frame, &why);
@@ -208,7 +208,7 @@ TEST(ErspanWire, BadIpv4ChecksumIsReportedNotRefused)
 
 TEST(ErspanWire, BytesAfterTheDatagramArePadding)
 {
-    std::vector<uint8_t> frame = buildCopy(CopySpec{});
+    std::vector<uint8_t> frame = buildCopy(CopyFields{});
     frame.resize(frame.size() + 6, 0);
     std::string why;
     const auto c = decodeErspan(frame, &why);
@@ -219,14 +219,14 @@ TEST(ErspanWire, BytesAfterTheDatagramArePadding)
 
 TEST(ErspanWire, StrippedTagIsTheOuterTagAndAThirdIsRefused)
 {
-    const std::vector<uint8_t> untagged = buildCopy(CopySpec{});
+    const std::vector<uint8_t> untagged = buildCopy(CopyFields{});
     std::string why;
     const auto c = decodeErspan(untagged, uint16_t{0x2064}, &why);
     ASSERT_TRUE(c) << why;
     EXPECT_EQ(c->outerVlanId(), 100);
     EXPECT_EQ(c->outerVlanPcp(), 1);
 
-    CopySpec tagged;
+    CopyFields tagged;
     tagged.vlanTci = uint16_t{5};
     EXPECT_FALSE(decodeErspan(buildCopy(tagged), uint16_t{0x2064}, &why));
     EXPECT_NE(why.find("second outer VLAN tag"), std::string::npos) << why;
@@ -234,9 +234,9 @@ TEST(ErspanWire, StrippedTagIsTheOuterTagAndAThirdIsRefused)
 
 TEST(ErspanWire, GreKeyAndChecksumWordsAreSkipped)
 {
-    CopySpec spec;
-    spec.greFlags = 0x1000 | 0x2000 | 0x8000;  // C, K and S
-    std::vector<uint8_t> frame = buildCopy(spec);
+    CopyFields fields;
+    fields.greFlags = 0x1000 | 0x2000 | 0x8000;  // C, K and S
+    std::vector<uint8_t> frame = buildCopy(fields);
     // The builder writes only the sequence word: put the checksum and key
     // words in front of it (IPv4 total length grows by 8).
     const uint8_t words[8] = {0, 0, 0, 0, 0xCA, 0xFE, 0xBE, 0xEF};
@@ -252,7 +252,7 @@ TEST(ErspanWire, GreKeyAndChecksumWordsAreSkipped)
 
 TEST(ErspanWire, TypeIIIHeaderWithPlatformSubheader)
 {
-    std::vector<uint8_t> frame = buildCopy(CopySpec{});
+    std::vector<uint8_t> frame = buildCopy(CopyFields{});
     frame[36] = 0x22;  // GRE protocol 0x22EB
     frame[37] = 0xEB;
     // ver 2, vlan 9 | cos 6, bso 1, T, session 5 | timestamp | sgt | p 1, ft 3, hw 0x15,
@@ -321,7 +321,7 @@ TEST(PcapFile, UnwritablePathSaysWhy)
 // tshark's reading of the same bytes, field by field with ours.
 TEST(TsharkCheck, AgreesWithTheDecoderOnHandBuiltCopies)
 {
-    CopySpec v6;
+    CopyFields v6;
     v6.ipv6 = true;
     v6.dscp = 26;
     v6.ttl = 9;

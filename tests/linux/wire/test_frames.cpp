@@ -23,7 +23,7 @@ void putBytes(std::vector<uint8_t>& out, const std::array<uint8_t, N>& bytes)
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-std::vector<uint8_t> greAndErspan(const CopySpec& s)
+std::vector<uint8_t> greAndErspan(const CopyFields& s)
 {
     std::vector<uint8_t> out;
     put16(out, s.greFlags);
@@ -38,7 +38,7 @@ std::vector<uint8_t> greAndErspan(const CopySpec& s)
     return out;
 }
 
-void putIpv4(std::vector<uint8_t>& out, const CopySpec& s, size_t payload)
+void putIpv4(std::vector<uint8_t>& out, const CopyFields& s, size_t payload)
 {
     const size_t at = out.size();
     out.push_back(0x45);
@@ -62,7 +62,7 @@ void putIpv4(std::vector<uint8_t>& out, const CopySpec& s, size_t payload)
     out[at + 11] = static_cast<uint8_t>(checksum);
 }
 
-void putIpv6(std::vector<uint8_t>& out, const CopySpec& s, size_t payload)
+void putIpv6(std::vector<uint8_t>& out, const CopyFields& s, size_t payload)
 {
     put32(out, (6u << 28) | (uint32_t{s.dscp} << 22));
     put16(out, static_cast<uint32_t>(payload));
@@ -81,7 +81,7 @@ std::vector<uint8_t> innerFrame()
     return f;
 }
 
-std::vector<uint8_t> buildCopy(const CopySpec& s)
+std::vector<uint8_t> buildCopy(const CopyFields& s)
 {
     std::vector<uint8_t> out;
     putBytes(out, s.outerDst);

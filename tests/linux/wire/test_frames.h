@@ -12,7 +12,7 @@
 
 namespace erspan_wire::test {
 
-struct CopySpec {
+struct CopyFields {
     std::array<uint8_t, 6> outerDst{0x02, 0x00, 0x5e, 0x00, 0x00, 0x02};
     std::array<uint8_t, 6> outerSrc{0x02, 0x00, 0x5e, 0x00, 0x00, 0x01};
     std::optional<uint16_t> vlanTci{};  // an outer 802.1Q tag
@@ -42,7 +42,7 @@ struct CopySpec {
 std::vector<uint8_t> innerFrame();
 
 // The copy on the wire; the IPv4 header checksum computed.
-std::vector<uint8_t> buildCopy(const CopySpec& spec);
+std::vector<uint8_t> buildCopy(const CopyFields& fields);
 
 }  // namespace erspan_wire::test
 

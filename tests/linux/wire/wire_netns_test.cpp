@@ -30,7 +30,7 @@ bool isOurCopy(const CapturedFrame& f)
 
 std::vector<std::vector<uint8_t>> copiesToSend()
 {
-    test::CopySpec tagged;
+    test::CopyFields tagged;
     tagged.vlanTci = uint16_t{(5u << 13) | 321u};
     tagged.sessionId = kSession;
     tagged.sequence = 1;
@@ -38,7 +38,7 @@ std::vector<std::vector<uint8_t>> copiesToSend()
     tagged.cos = 4;
     tagged.dscp = 8;
     tagged.ipv4Id = 0x0BAD;
-    test::CopySpec v6;
+    test::CopyFields v6;
     v6.ipv6 = true;
     v6.sessionId = kSession;
     v6.sequence = 2;
