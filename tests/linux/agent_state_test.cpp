@@ -121,21 +121,10 @@ uint32_t markOf(const std::vector<uint8_t>& inner)
                                    (uint32_t{inner[16]} << 8) | inner[17];
 }
 
-bool quiet(NetnsLab& lab)
-{
-    return netns_lab::makeTwoGateways(lab) && lab.veth("s0", "h0") &&
-           netns_lab::run("ip netns exec " + lab.routerNs() +
-                          " sysctl -qw net.ipv6.conf.h0.disable_ipv6=1")
-                   .status == 0 &&
-           netns_lab::run("ip netns exec " + lab.switchNs() +
-                          " sysctl -qw net.ipv6.conf.s0.disable_ipv6=1")
-                   .status == 0;
-}
-
 TEST(AgentState, CopiesFlowWhileTheAgentIsKilledAndTheRestartedOneKeepsItsAibs)
 {
     NETNS_LAB_OR_SKIP(lab);
-    ASSERT_TRUE(quiet(lab));
+    ASSERT_TRUE(netns_lab::makeTwoGatewaysAndAQuietPort(lab));
     StatefulAgent a(lab, "observe add 7 dip 10.9.0.9 sip 192.0.2.1\nmirror add s0 observe 7 rx\n");
     ASSERT_TRUE(a.start()) << a.agent().errors();
     ASSERT_TRUE(netns_lab::waitFor(
@@ -211,7 +200,7 @@ TEST(AgentState, CopiesFlowWhileTheAgentIsKilledAndTheRestartedOneKeepsItsAibs)
 TEST(AgentState, AStartWithoutAnAgentToAdoptAndADamagedDatabaseAreReportedAndRepaired)
 {
     NETNS_LAB_OR_SKIP(lab);
-    ASSERT_TRUE(quiet(lab));
+    ASSERT_TRUE(netns_lab::makeTwoGatewaysAndAQuietPort(lab));
     StatefulAgent a(lab, "observe add 7 dip 10.9.0.9\n");
     ASSERT_TRUE(a.start()) << a.agent().errors();
     a.kill();
@@ -298,7 +287,7 @@ Verdict check(StatefulAgent& a, std::map<std::string, uint32_t>& owners,
 TEST(AgentState, KilledAtRandomPointsUnderChurnItRestartsSound)
 {
     NETNS_LAB_OR_SKIP(lab);
-    ASSERT_TRUE(quiet(lab));
+    ASSERT_TRUE(netns_lab::makeTwoGatewaysAndAQuietPort(lab));
     StatefulAgent a(lab, "");
     std::mt19937 twister(20270103);
     const auto random = [&] { return static_cast<uint32_t>(twister()); };

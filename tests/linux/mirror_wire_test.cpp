@@ -82,18 +82,7 @@ class MirrorLab {
 public:
     explicit MirrorLab(NetnsLab& lab) : lab_(lab) {}
 
-    bool build()
-    {
-        // No address on the mirrored port's link and no IPv6 on it: the
-        // only frames it carries are the test's.
-        return netns_lab::makeTwoGateways(lab_) && lab_.veth("s0", "h0") &&
-               netns_lab::run("ip netns exec " + lab_.routerNs() +
-                              " sysctl -qw net.ipv6.conf.h0.disable_ipv6=1")
-                       .status == 0 &&
-               netns_lab::run("ip netns exec " + lab_.switchNs() +
-                              " sysctl -qw net.ipv6.conf.s0.disable_ipv6=1")
-                       .status == 0;
-    }
+    bool build() { return netns_lab::makeTwoGatewaysAndAQuietPort(lab_); }
     // Starts the agent on ports (its file's text) and waits for observe ob's
     // copies to be programmed.
     ::testing::AssertionResult start(const std::string& ports, uint32_t ob)

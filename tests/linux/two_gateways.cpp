@@ -27,6 +27,15 @@ bool makeTwoGateways(NetnsLab& lab)
                "nexthop via 2001:db8:2::1 dev a2");
 }
 
+bool makeTwoGatewaysAndAQuietPort(NetnsLab& lab)
+{
+    return makeTwoGateways(lab) && lab.veth("s0", "h0") &&
+           run("ip netns exec " + lab.routerNs() + " sysctl -qw net.ipv6.conf.h0.disable_ipv6=1")
+                   .status == 0 &&
+           run("ip netns exec " + lab.switchNs() + " sysctl -qw net.ipv6.conf.s0.disable_ipv6=1")
+                   .status == 0;
+}
+
 std::unique_ptr<erspan_linux::KernelL3> openKernel(NetnsLab& lab,
                                                    const erspan_linux::KernelL3Config& config)
 {

@@ -19,6 +19,11 @@ inline constexpr const char* kRemote6 = "2001:db8:9::9";
 
 bool makeTwoGateways(NetnsLab& lab);
 
+// The two gateways and a mirrored port: switch s0 <-> router h0, with no
+// address and no IPv6 on its link, so that the only frames it carries are
+// the test's own.
+bool makeTwoGatewaysAndAQuietPort(NetnsLab& lab);
+
 // The platform's kernel answers, opened inside the switch namespace.
 std::unique_ptr<erspan_linux::KernelL3> openKernel(NetnsLab& lab,
                                                    const erspan_linux::KernelL3Config& config = {});

@@ -129,17 +129,16 @@ void Agent::addAll(const std::vector<PortObserveCfg>& ports,
         sim::chassis().core().addObservePort(cfg);
     }
     printChanges("add");
-    syncDataPlane(false);
+    syncDataPlane();
     persist();
 }
 
 void Agent::tick(const std::string& cause)
 {
     sim::Chassis& chassis = sim::chassis();
-    headsBeforeCycle_ = chassis.mainBoard().observe().headUpdates();
     chassis.core().tick(chassis.mainBoard().name());
     printChanges(cause);
-    syncDataPlane(true);
+    syncDataPlane();
     persist();
 }
 
@@ -340,11 +339,11 @@ void Agent::restore(const erspan_linux::StoredState& state)
             }
         }
     }
-    syncDataPlane(false);
+    syncDataPlane();
     persist();
 }
 
-erspan_linux::CopyTarget Agent::targetOf(const PortObserveCfg& cfg, bool cycle) const
+erspan_linux::CopyTarget Agent::targetOf(const PortObserveCfg& cfg) const
 {
     erspan_linux::CopyTarget target;
     if (const auto found = encap_.find(cfg.obIndex); found != encap_.end()) {
@@ -366,13 +365,10 @@ erspan_linux::CopyTarget Agent::targetOf(const PortObserveCfg& cfg, bool cycle) 
     }
     target.outIfIndex = info.outIfIndex;
     target.srcMac = out->mac;
-    // The head of this cycle gives the next hop's MAC in use; a cycle
-    // without one goes back to the record's.
-    const uint8_t* mac = rec->nhMac;
+    // The head in use, as the board keeps it (one of this cycle: a cycle
+    // without one drops it), else the record's MAC.
     const ArpHeadMsg* head = main.observe().head(cfg.obIndex);
-    if (cycle && head != nullptr && main.observe().headUpdateOf(cfg.obIndex) > headsBeforeCycle_) {
-        mac = head->nhMac;
-    }
+    const uint8_t* mac = head != nullptr ? head->nhMac : rec->nhMac;
     std::memcpy(target.dstMac.data(), mac, 6);
     target.vlan = static_cast<uint16_t>(info.nhTag & 0x0fff);
     if (target.v6) {
@@ -391,13 +387,13 @@ erspan_linux::CopyTarget Agent::targetOf(const PortObserveCfg& cfg, bool cycle) 
     return target;
 }
 
-void Agent::syncDataPlane(bool cycle)
+void Agent::syncDataPlane()
 {
     if (dataPlane_ == nullptr) {
         return;
     }
     for (const PortObserveCfg& cfg : ports_) {
-        const erspan_linux::CopyTarget target = targetOf(cfg, cycle);
+        const erspan_linux::CopyTarget target = targetOf(cfg);
         const auto& programmed = dataPlane_->programmed();
         const auto was = programmed.find(cfg.obIndex);
         if (was != programmed.end() && was->second == target) {

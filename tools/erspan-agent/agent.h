@@ -91,10 +91,9 @@ public:
 
 private:
     void printChanges(const std::string& cause);
-    // The map entries follow what the mirror core holds now; cycle: a
-    // refresh cycle just ran, so the heads it brought are in use.
-    void syncDataPlane(bool cycle);
-    erspan_linux::CopyTarget targetOf(const PortObserveCfg& cfg, bool cycle) const;
+    // The map entries follow what the mirror core holds now.
+    void syncDataPlane();
+    erspan_linux::CopyTarget targetOf(const PortObserveCfg& cfg) const;
     std::vector<std::string> explanation(uint32_t obIndex) const;
     void flushJournal();
 
@@ -107,7 +106,6 @@ private:
     erspan_linux::DataPlane* dataPlane_;
     std::map<uint32_t, EncapOptions> encap_;
     std::map<std::string, MirrorStmt> mirrors_;
-    uint32_t headsBeforeCycle_ = 0;
     bool explaining_ = false;
     erspan_linux::StateDb* state_ = nullptr;
 

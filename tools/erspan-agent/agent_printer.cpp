@@ -2,7 +2,6 @@
 // Text and JSON-lines output of erspan-agent.
 #include "agent_printer.h"
 
-#include <arpa/inet.h>
 #include <syslog.h>
 
 #include <nlohmann/json.hpp>
@@ -93,16 +92,6 @@ void AgentPrinter::removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib)
          std::to_string(delArp) + ", ERSPAN_DelAib -> " + std::to_string(delAib) + ")");
 }
 
-namespace {
-
-std::string addressText(const std::array<uint8_t, 16>& bytes, bool v6)
-{
-    char text[INET6_ADDRSTRLEN] = {};
-    inet_ntop(v6 ? AF_INET6 : AF_INET, bytes.data(), text, sizeof text);
-    return text;
-}
-
-}  // namespace
 
 void AgentPrinter::copies(uint32_t obIndex, const erspan_linux::CopyTarget& t)
 {
@@ -123,7 +112,7 @@ void AgentPrinter::copies(uint32_t obIndex, const erspan_linux::CopyTarget& t)
     line("copies " + std::to_string(obIndex) + ": out " + nameOf_(t.outIfIndex) + " " +
          sim::formatMac(t.srcMac.data()) + " > " + sim::formatMac(t.dstMac.data()) +
          (t.vlan != 0 ? " vlan " + std::to_string(t.vlan) : std::string()) + " " +
-         addressText(t.src, t.v6) + " > " + addressText(t.dst, t.v6) + " ttl " +
+         addressText(t.src.data(), t.v6) + " > " + addressText(t.dst.data(), t.v6) + " ttl " +
          std::to_string(t.ttl) + " dscp " + std::to_string(t.dscp) + " erspan II session " +
          std::to_string(obIndex));
 }

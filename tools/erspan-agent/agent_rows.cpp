@@ -7,7 +7,6 @@
 #include "sim/addr.h"
 
 namespace erspan_agent {
-namespace {
 
 std::string addressText(const uint8_t* bytes, bool v6)
 {
@@ -15,13 +14,6 @@ std::string addressText(const uint8_t* bytes, bool v6)
     inet_ntop(v6 ? AF_INET6 : AF_INET, bytes, text, sizeof text);
     return text;
 }
-
-std::string ipText(const erspan_linux::IpAddr& addr)
-{
-    return addressText(addr.bytes, addr.family == AF_INET6);
-}
-
-}  // namespace
 
 Row portViewRow(const PortView& v, const std::function<std::string(uint32_t)>& nameOf)
 {
@@ -152,14 +144,14 @@ Row countersRow(const std::string& of, uint32_t id, const std::string& name,
 Row routeRow(Agent& agent, const erspan_linux::KernelRoute& route)
 {
     Row row;
-    row["prefix"] = ipText(route.prefix) + "/" + std::to_string(route.prefixLength);
+    row["prefix"] = erspan_linux::formatIp(route.prefix) + "/" + std::to_string(route.prefixLength);
     row["table"] = route.table;
     row["direct"] = route.direct();
     Row hops = Row::array();
     for (const erspan_linux::KernelNextHop& nh : route.nextHops) {
         Row hop;
         if (nh.hasGateway) {
-            hop["nh"] = ipText(nh.gateway);
+            hop["nh"] = erspan_linux::formatIp(nh.gateway);
         }
         hop["nh-if"] = nh.ifIndex;
         hop["nh-dev"] = agent.kernel().interfaceName(nh.ifIndex);

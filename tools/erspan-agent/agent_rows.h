@@ -17,6 +17,9 @@ namespace erspan_agent {
 
 using Row = nlohmann::ordered_json;
 
+// An address of a copy's outer header (network order; IPv4 in the first 4 bytes).
+std::string addressText(const uint8_t* bytes, bool v6);
+
 // Where the port goes (the stored record, the programmed port) and its copies.
 Row observeRow(Agent& agent, const PortObserveCfg& cfg);
 Row portViewRow(const PortView& view, const std::function<std::string(uint32_t)>& nameOf);

@@ -5,29 +5,16 @@
 #include <charconv>
 #include <vector>
 
+#include "control_protocol.h"
 #include "erspan_linux/dataplane_abi.h"
 
 namespace erspan_agent {
 namespace {
 
-std::vector<std::string_view> wordsOf(std::string_view line)
+// The words before a comment, split as the control socket splits a request.
+std::vector<std::string> wordsOf(std::string_view line)
 {
-    std::vector<std::string_view> words;
-    size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) {
-            ++at;
-        }
-        if (at >= line.size() || line[at] == '#') {
-            break;
-        }
-        const size_t start = at;
-        while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r') {
-            ++at;
-        }
-        words.push_back(line.substr(start, at - start));
-    }
-    return words;
+    return splitWords(std::string(line.substr(0, line.find('#'))));
 }
 
 std::optional<uint32_t> number(std::string_view word, uint32_t max)
@@ -54,7 +41,7 @@ bool validIfName(std::string_view name)
     return true;
 }
 
-AgentLine mirrorLine(const std::vector<std::string_view>& w)
+AgentLine mirrorLine(const std::vector<std::string>& w)
 {
     AgentLine out;
     MirrorStmt stmt;
@@ -108,7 +95,7 @@ AgentLine mirrorLine(const std::vector<std::string_view>& w)
 
 AgentLine readAgentLine(std::string_view line)
 {
-    const std::vector<std::string_view> w = wordsOf(line);
+    const std::vector<std::string> w = wordsOf(line);
     if (!w.empty() && w[0] == "mirror") {
         return mirrorLine(w);
     }
