@@ -128,7 +128,7 @@ TEST(AgentState, CopiesFlowWhileTheAgentIsKilledAndTheRestartedOneKeepsItsAibs)
     StatefulAgent a(lab, "observe add 7 dip 10.9.0.9 sip 192.0.2.1\nmirror add s0 observe 7 rx\n");
     ASSERT_TRUE(a.start()) << a.agent().errors();
     ASSERT_TRUE(netns_lab::waitFor(
-        [&] { return a.json("show observe 7")["observe"][0]["copies"].value("sending", false); },
+        [&] { return a.json("show observe 7")["observe"][0]["copies"]["sending"] == true; },
         std::chrono::seconds(5)));
     const Json aibsBefore = a.json("show aibs")["aibs"];
 
