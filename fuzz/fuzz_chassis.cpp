@@ -330,14 +330,17 @@ void CheckMemory()
     }
 }
 
-// Whatever the faults: no board's stored pairs name one AIB id and version twice.
+// Whatever the faults: no board's stored pairs name one AIB id and version
+// twice. Id 0 is no AIB (the pools hand out none): a faulted allocation that
+// answers success without filling the handle leaves the library a pair of
+// nothing, which two ports may well share.
 void CheckAibsNamedOnce()
 {
     for (sim::Board *b : sim::chassis().boards()) {
         std::set<std::pair<uint32_t, uint64_t>> aib2;
         std::set<std::pair<uint32_t, uint64_t>> aib1;
         for (const AibRes &res : b->db().aibRes().rows()) {
-            if (!aib2.insert({res.aib2Id, res.aib2Ver}).second ||
+            if ((res.aib2Id != 0 && !aib2.insert({res.aib2Id, res.aib2Ver}).second) ||
                 (res.aib1Id != 0 && !aib1.insert({res.aib1Id, res.aib1Ver}).second)) {
                 Fail("one AIB in two live pairs", res.obIndex);
             }
