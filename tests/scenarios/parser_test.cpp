@@ -8,7 +8,7 @@
 
 #include "fields.h"
 #include "parser.h"
-#include "statements.h"
+#include "statement_table.h"
 #include "text.h"
 
 namespace {
@@ -20,7 +20,7 @@ T only(const std::string& text) {
     const erspan_sim::ParseResult r = parseScenario("t.scn", text);
     EXPECT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0].message());
     EXPECT_EQ(r.scenario.statements.size(), 1u);
-    return std::get<T>(r.scenario.statements.at(0).action);
+    return r.scenario.statements.at(0).action.as<T>();
 }
 
 TEST(ScenarioParser, ObservePortCarriesEveryFieldTheLibraryReads) {
@@ -51,7 +51,7 @@ erspan_sim::RouteStmt routeOf(const std::string& text) {
     const erspan_sim::ParseResult r = parseScenario("t.scn", "interface 10\ninterface 11\n" + text);
     EXPECT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0].message());
     EXPECT_EQ(r.scenario.statements.size(), 3u);
-    return std::get<erspan_sim::RouteStmt>(r.scenario.statements.at(2).action);
+    return r.scenario.statements.at(2).action.as<erspan_sim::RouteStmt>();
 }
 
 TEST(ScenarioParser, RouteKeepsNextHopsInOrderAndADevOnlyHopMakesItDirect) {
@@ -318,10 +318,10 @@ TEST(ScenarioParser, SwitchoverFailsTheMainBoardAndPromotesTheStandby) {
         "s.scn", "board cmb1 role cmb\nboard smb1 role smb\nswitchover\nswitchover\n"
                  "tick on cmb1\n");
     ASSERT_TRUE(r.ok()) << r.errors[0].message();
-    const auto& first = std::get<erspan_sim::SwitchoverStmt>(r.scenario.statements[2].action);
+    const auto& first = r.scenario.statements[2].action.as<erspan_sim::SwitchoverStmt>();
     EXPECT_EQ(first.failed, "main");
     EXPECT_EQ(first.to, "smb1");
-    const auto& second = std::get<erspan_sim::SwitchoverStmt>(r.scenario.statements[3].action);
+    const auto& second = r.scenario.statements[3].action.as<erspan_sim::SwitchoverStmt>();
     EXPECT_EQ(second.failed, "smb1");
     EXPECT_EQ(second.to, "cmb1");
 

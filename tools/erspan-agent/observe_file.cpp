@@ -92,7 +92,7 @@ ObserveFile parseObserveFile(const std::string& name, std::string_view text)
     }
     std::set<uint32_t> seen;
     for (const erspan_sim::Statement& s : parsed.scenario.statements) {
-        const auto* observe = std::get_if<erspan_sim::ObserveStmt>(&s.action);
+        const auto* observe = s.action.get_if<erspan_sim::ObserveStmt>();
         if (observe == nullptr || observe->op != erspan_sim::ObserveOp::Add || s.on.named) {
             file.errors.push_back(where(s.origin) +
                                   "\n  expected observe add or mirror (the agent's file holds "
@@ -172,8 +172,7 @@ bool parseControlStatement(std::string_view text, ControlStatement& out, std::st
         return false;
     }
     const auto* observe = parsed.scenario.statements.size() == 1
-                              ? std::get_if<erspan_sim::ObserveStmt>(
-                                    &parsed.scenario.statements.front().action)
+                              ? parsed.scenario.statements.front().action.get_if<erspan_sim::ObserveStmt>()
                               : nullptr;
     if (observe == nullptr || parsed.scenario.statements.front().on.named) {
         error = "expected observe add|change|del or mirror add|del";

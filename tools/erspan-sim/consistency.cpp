@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "sim/addr.h"
-#include "statements.h"
+#include "statement_table.h"
 
 namespace erspan_sim {
 namespace {
@@ -89,13 +89,13 @@ void Consistency::check(const Statement& s,
 {
     const uint32_t line = s.origin.line;
     const std::string_view verb = s.decl->verb;
-    if (std::holds_alternative<BoardStmt>(s.action)) {
+    if (s.action.get_if<BoardStmt>() != nullptr) {
         checkRoles(rolesBefore, ctx);
-    } else if (const auto* i = std::get_if<InterfaceStmt>(&s.action)) {
+    } else if (const auto* i = s.action.get_if<InterfaceStmt>()) {
         for (const std::string& b : boardsOf(s, ctx)) {
             interfaces_[b].insert(i->ifIndex);
         }
-    } else if (const auto* r = std::get_if<RouteStmt>(&s.action)) {
+    } else if (const auto* r = s.action.get_if<RouteStmt>()) {
         const RouteKeyText key{r->vrf.vrId, r->vrf.vrfIndex, prefixText(*r)};
         for (const std::string& b : boardsOf(s, ctx)) {
             if (!r->add) {
@@ -116,13 +116,13 @@ void Consistency::check(const Statement& s,
             }
             routes_[b][key] = line;
         }
-    } else if (const auto* n = std::get_if<NeighStmt>(&s.action)) {
+    } else if (const auto* n = s.action.get_if<NeighStmt>()) {
         if (n->op != NeighOp::Del) {
             for (const std::string& b : boardsOf(s, ctx)) {
                 checkInterface(b, n->ifIndex, verb == "host" ? "the host" : "the neighbour");
             }
         }
-    } else if (const auto* o = std::get_if<ObserveStmt>(&s.action)) {
+    } else if (const auto* o = s.action.get_if<ObserveStmt>()) {
         const uint32_t ob = o->cfg.obIndex;
         if (o->op == ObserveOp::Add) {
             const auto known = observes_.find(ob);
@@ -134,7 +134,7 @@ void Consistency::check(const Statement& s,
         } else if (o->op == ObserveOp::Del) {
             observes_.erase(ob);
         }
-    } else if (std::holds_alternative<SwitchoverStmt>(s.action)) {
+    } else if (s.action.get_if<SwitchoverStmt>() != nullptr) {
         for (const std::string& gone : ctx.failed) {
             interfaces_.erase(gone);
             routes_.erase(gone);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "fields.h"
+#include "text.h"
 
 namespace erspan_sim {
 
@@ -369,18 +370,6 @@ InterfaceStmt interface(Cursor& c) {
     return i;
 }
 
-PortStmt port(Cursor& c) {
-    PortStmt p;
-    p.port = c.u32("port");
-    const std::string_view state = c.word("up or down");
-    if (state != "up" && state != "down") {
-        c.unexpected("up or down");
-    }
-    p.up = state == "up";
-    c.end();
-    return p;
-}
-
 RouteStmt route(Cursor& c, bool add) {
     RouteStmt r;
     r.add = add;
@@ -612,6 +601,7 @@ SayStmt say(Cursor& c) {
     while (!c.atEnd()) {
         s.text += (s.text.empty() ? "" : " ") + std::string(c.word("text"));
     }
+    s.text = escapeText(s.text);  // told as written, never as control bytes
     return s;
 }
 

@@ -33,7 +33,6 @@ namespace grammar {
 
 BoardStmt board(Cursor& c, ParseContext& ctx);
 InterfaceStmt interface(Cursor& c);
-PortStmt port(Cursor& c);
 RouteStmt route(Cursor& c, bool add);
 NeighStmt neigh(Cursor& c, NeighOp op);
 AibStmt aib(Cursor& c);

@@ -4,7 +4,7 @@
 
 #include "fields.h"
 #include "grammar.h"
-#include "statements.h"
+#include "statement_table.h"
 
 namespace erspan_sim {
 namespace {

@@ -19,7 +19,7 @@
 #include "progress.h"
 #include "runner.h"
 #include "source.h"
-#include "statements.h"
+#include "statement_table.h"
 #include "text.h"
 
 namespace erspan_sim {
@@ -499,12 +499,6 @@ void Runner::exec(const Statement& s, const InterfaceStmt& i) {
         if (i.erspan) {
             b->l3().setErspanSupport(i.ifIndex, *i.erspan);
         }
-    }
-}
-
-void Runner::exec(const Statement& s, const PortStmt& p) {
-    for (sim::Board* b : targets(s)) {
-        b->l3().setLink(p.port, p.up);
     }
 }
 

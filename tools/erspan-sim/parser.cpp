@@ -8,7 +8,7 @@
 #include "cursor.h"
 #include "grammar.h"
 #include "source.h"
-#include "statements.h"
+#include "statement_table.h"
 #include "text.h"
 
 namespace erspan_sim {
@@ -190,9 +190,6 @@ ParseResult parseScenario(const std::string& name, std::string_view text,
             Cursor c(words, verbLength(s.decl->verb));
             const auto rolesBefore = context.roles;
             s.action = s.decl->parse(c, context);
-            if (const auto* say = std::get_if<SayStmt>(&s.action)) {
-                std::get<SayStmt>(s.action).text = escapeText(say->text);
-            }
             s.origin = origin;
             if (contradictions == Contradictions::Refused) {
                 consistency.check(s, rolesBefore, context);

@@ -35,7 +35,6 @@ public:
 
     void exec(const Statement& s, const BoardStmt& b);
     void exec(const Statement& s, const InterfaceStmt& i);
-    void exec(const Statement& s, const PortStmt& p);
     void exec(const Statement& s, const RouteStmt& r);
     void exec(const Statement& s, const NeighStmt& n);
     void exec(const Statement& s, const AibStmt& a);
@@ -57,6 +56,19 @@ public:
     void exec(const Statement& s, const OutageStmt& o);
     void exec(const Statement& s, const CoreStmt& c);
 
+    // ---- What a family's run uses ----
+    sim::Chassis& chassis();
+    Printer& printer() { return printer_; }
+    const std::string& scenarioDir() const { return dir_; }
+    // The boards the statement means, by its row's rule and its `on`.
+    std::vector<sim::Board*> targets(const Statement& s);
+    // The boards whose doings the statement looks at; empty: any board.
+    std::vector<std::string> fromBoards(const Statement& s);
+    // An expectation not met, or a statement that could not be applied.
+    void fail(const Origin& origin, const std::string& message);
+    // A statement's input (a file it names) that cannot be used: exit status 2.
+    void inputFail(const Origin& origin, const std::string& message);
+
 private:
     // Per board in the chassis' order: a line per observe index.
     using Holdings = std::vector<std::pair<std::string, std::map<uint32_t, std::string>>>;
@@ -70,15 +82,10 @@ private:
         size_t toldReports = 0;
     };
 
-    sim::Chassis& chassis();
     void beginStep();
     void flush();  // prints what happened since the last flush
     void tell(const Holdings& before);
     Holdings holdings();
-    void fail(const Origin& origin, const std::string& message);
-    void inputFail(const Origin& origin, const std::string& message);  // exit status 2
-    std::vector<sim::Board*> targets(const Statement& s);
-    std::vector<std::string> fromBoards(const Statement& s);  // empty: any board
     void applyRoute(sim::Board& b, const RouteStmt& r, const Origin& origin);
     void neighbourV4(sim::Board& b, const NeighStmt& n, const Origin& origin);
     void neighbourV6(sim::Board& b, const NeighStmt& n, const Origin& origin);

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "runner.h"
-#include "statements.h"
+#include "statement_table.h"
 
 namespace erspan_sim {
 namespace {

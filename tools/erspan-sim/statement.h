@@ -7,9 +7,11 @@
 #define ERSPAN_SIM_TOOL_STATEMENT_H
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
 #include "erspan_records.h"
@@ -38,11 +40,6 @@ struct InterfaceStmt {
     bool setVsi = false;
     std::optional<uint32_t> vsi{};  // with setVsi: the VSI, or none
     std::optional<bool> erspan{};
-};
-
-struct PortStmt {
-    uint32_t port = 0;
-    bool up = true;
 };
 
 struct RouteStmt {
@@ -201,11 +198,41 @@ struct CoreStmt {
     bool reprogramOnRefreshSync = false;
 };
 
-using Action = std::variant<BoardStmt, InterfaceStmt, PortStmt, RouteStmt, NeighStmt, AibStmt,
-                            DynResStmt, QueueStmt, ObserveStmt, RouteInfoStmt, TickStmt,
-                            FaultStmt, LoadRoutesStmt, SayStmt, ShowStmt, ExpectStmt,
-                            ExplainStmt, RouteGetStmt, BusStmt, RestartStmt, SwitchoverStmt,
-                            OutageStmt, CoreStmt>;
+// What a statement says, parsed: the record of its family (each family's
+// file defines its own), held without the reader knowing every family.
+// get_if names the record a reader wants; a statement of another family
+// answers nullptr.
+class Action {
+public:
+    Action() = default;
+    template <class Record>
+    Action(Record record)  // NOLINT(google-explicit-constructor): a parse returns its record
+        : record_(std::make_shared<const Record>(std::move(record))), family_(&kFamilyTag<Record>) {}
+
+    template <class Record>
+    const Record* get_if() const {
+        return family_ == &kFamilyTag<Record> ? static_cast<const Record*>(record_.get())
+                                              : nullptr;
+    }
+    // The record of a statement known to be of that family (its own run).
+    template <class Record>
+    const Record& as() const {
+        const Record* record = get_if<Record>();
+        if (record == nullptr) {
+            std::abort();  // a row whose run names another family's record
+        }
+        return *record;
+    }
+
+private:
+    // One object per record type, in every translation unit the same: its
+    // address tells the families apart.
+    template <class Record>
+    static constexpr char kFamilyTag = 0;
+
+    std::shared_ptr<const void> record_{};
+    const void* family_ = nullptr;
+};
 
 // What `on ...` named.
 struct BoardChoice {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The statement table.
-#include "statements.h"
+// The rows of the statement table not yet moved to a family file of their
+// own (statements/), each with the place its family will take.
+#include "statement_table.h"
 
 #include "runner.h"
 #include "sim/board.h"
@@ -12,28 +13,16 @@ namespace {
 
 template <class T>
 void run(Runner& runner, const Statement& s) {
-    runner.exec(s, std::get<T>(s.action));
+    runner.exec(s, s.action.as<T>());
 }
 
 using G = ParseContext;
 
 }  // namespace
 
-std::string_view boardRuleText(BoardRule rule) {
-    switch (rule) {
-    case BoardRule::None:
-        return "takes no `on`";
-    case BoardRule::Every:
-        return "on every board unless `on` names some";
-    case BoardRule::Main:
-        return "on the main board unless `on` names some";
-    case BoardRule::From:
-        return "from any board unless `on` names some";
-    }
-    return "";
-}
+namespace {
 
-const std::vector<StatementDecl>& statementTable() {
+const std::vector<StatementDecl>& legacyRows() {
     // The forms that list an enum's names take them from its table.
     static const std::string kBoardForm = "NAME role " + sim::kRoleNames.alternatives() +
                                           " [dyn-alloc N] [capacity N] [capacity-code C] "
@@ -54,10 +43,6 @@ const std::vector<StatementDecl>& statementTable() {
         {"interface", "IF [vsi N | no-vsi] [erspan yes|no]", "interface 10 vsi 500",
          "An L3 interface; ERSPAN support is on unless erspan no.", BoardRule::Every, true,
          [](Cursor& c, G&) -> Action { return grammar::interface(c); }, run<InterfaceStmt>},
-        {"port", "P up|down", "port 3 up", "Link state of an out port.", BoardRule::Every, true,
-         [](Cursor& c, G&) -> Action { return grammar::port(c); }, run<PortStmt>},
-        {"link", "P up|down", "link 3 down", "The same as port P up|down.", BoardRule::Every, true,
-         [](Cursor& c, G&) -> Action { return grammar::port(c); }, run<PortStmt>},
         {"route add",
          "PREFIX [vr N] [vrf N] [nexthop] via ADDR dev IF [invalid] [kind K] ... | dev IF",
          "route add 10.9.0.0/16 via 10.1.0.1 dev 10 via 10.2.0.1 dev 11",
@@ -353,6 +338,94 @@ const std::vector<StatementDecl>& statementTable() {
          run<ExpectStmt>},
     };
     return kTable;
+}
+
+// Each row's place, as its family will declare it.
+uint32_t placeOf(std::string_view verb) {
+    static const std::vector<std::pair<std::string_view, uint32_t>> kPlaces = {
+        {"board", 1010},
+        {"interface", 1020},
+        {"route add", 1050},
+        {"route replace", 1060},
+        {"route del", 1070},
+        {"route get", 1080},
+        {"neigh add", 1090},
+        {"neigh replace", 1100},
+        {"neigh change", 1110},
+        {"neigh del", 1120},
+        {"host", 1130},
+        {"load routes", 1140},
+        {"aib", 1150},
+        {"dynres add", 1160},
+        {"dynres clear", 1170},
+        {"queue capacity", 1180},
+        {"fault", 1190},
+        {"fault clear", 1200},
+        {"bus", 2010},
+        {"bus clear", 2020},
+        {"restart", 2030},
+        {"switchover", 2040},
+        {"outage", 2050},
+        {"core reprogram-on-sync", 2060},
+        {"observe add", 3010},
+        {"observe change", 3020},
+        {"observe del", 3030},
+        {"route-info", 3040},
+        {"tick", 3050},
+        {"say", 4010},
+        {"explain", 4020},
+        {"show records", 4030},
+        {"show aibs", 4040},
+        {"show ports", 4050},
+        {"show boards", 4060},
+        {"show routes", 4070},
+        {"show neigh", 4080},
+        {"show links", 4090},
+        {"show interfaces", 4100},
+        {"show observe", 4110},
+        {"show diff", 4120},
+        {"show sync", 4130},
+        {"show reports", 4140},
+        {"show bus", 4150},
+        {"show memory", 4160},
+        {"expect record", 5010},
+        {"expect port", 5020},
+        {"expect aib", 5030},
+        {"expect aib-pair", 5040},
+        {"expect route-info", 5050},
+        {"expect sync", 5060},
+        {"expect no sync", 5070},
+        {"expect report", 5080},
+        {"expect no report", 5090},
+        {"expect learning", 5100},
+        {"expect no learning", 5110},
+        {"expect aibs", 5120},
+        {"expect leaks", 5130},
+        {"expect memory", 5140},
+        {"expect result", 5150},
+        {"expect head", 5160},
+        {"expect explain", 5170},
+        {"expect no explain", 5180},
+        {"expect consistent", 5190},
+        {"expect in-sync", 5200},
+        {"expect out-of-sync", 5210},
+    };
+    for (const auto& [known, place] : kPlaces) {
+        if (known == verb) {
+            return place;
+        }
+    }
+    std::abort();  // a row without its place
+}
+
+}  // namespace
+
+std::vector<StatementFamily> unmovedStatementFamilies() {
+    std::vector<StatementFamily> out;
+    for (const StatementDecl& row : legacyRows()) {
+        out.push_back({placeOf(row.verb), {row}});
+    }
+    return out;
 }
 
 }  // namespace erspan_sim
