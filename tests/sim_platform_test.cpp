@@ -127,6 +127,25 @@ TEST(SimMemory, AccountsEveryBlockAndRecordsBadFrees) {
     EXPECT_TRUE(memory.outstanding().empty());
 }
 
+// Another module's handle on either call is the library's bug: recorded,
+// and the block handed out and released all the same.
+TEST(SimMemory, RecordsAnotherModulesHandle) {
+    sim::reset();
+    const uint32_t other = g_mirrMemHandle + 1;
+    void* block = ZALD_MemAlloc_F(other, g_mirrMemPtNo, 32, "file.c", 30);
+    ASSERT_NE(block, nullptr);
+    sim::MirrorMemory& memory = sim::chassis().memory();
+    ASSERT_EQ(memory.outstanding().size(), 1u);
+    EXPECT_EQ(memory.outstanding()[0].handle, other);
+    ZALD_MemFree_F(other, block, "file.c", 31);
+    EXPECT_TRUE(memory.outstanding().empty());
+    ASSERT_EQ(memory.errors().size(), 2u);
+    EXPECT_EQ(memory.errors()[0].what, "wrong handle");
+    EXPECT_EQ(memory.errors()[0].line, 30u);
+    EXPECT_EQ(memory.errors()[1].what, "wrong handle");
+    EXPECT_EQ(memory.errors()[1].line, 31u);
+}
+
 TEST(SimDatabase, ListReaderHandsRecordsOutInKeyOrder) {
     sim::reset();
     sim::MirrorDb& db = sim::chassis().current().db();

@@ -21,11 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/bytes.h"
 #include "sim/names.h"
 
 namespace sim {
-
-using Bytes = std::vector<uint8_t>;
 
 enum class CallKind {
     Service,  // an imported service called by the library

@@ -43,6 +43,14 @@ struct CallSite {
     std::string board{};
 };
 
+// The handle a call passed, beside the handle of the module the memory
+// belongs to: the memory service knows the module's handle and hands it in,
+// the memory only compares the two.
+struct MemoryHandle {
+    uint32_t passed = 0;
+    uint32_t module = 0;
+};
+
 class MirrorMemory {
 public:
     MirrorMemory() = default;
@@ -50,9 +58,11 @@ public:
     MirrorMemory& operator=(const MirrorMemory&) = delete;
     ~MirrorMemory();
 
-    void* allocate(uint32_t size, const CallSite& site, uint32_t handle, uint8_t partition);
+    // A passed handle that is not the module's is recorded as an error; the
+    // block is allocated or released all the same.
+    void* allocate(uint32_t size, const CallSite& site, MemoryHandle handle, uint8_t partition);
     // false: not outstanding, recorded as an error, nothing released.
-    bool release(void* ptr, const CallSite& site, uint32_t handle);
+    bool release(void* ptr, const CallSite& site, MemoryHandle handle);
 
     std::vector<Allocation> outstanding() const;  // in order of allocation
     bool isOutstanding(const void* ptr) const;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "erspan_records.h"
-#include "sim/journal.h"
+#include "sim/bytes.h"
 
 namespace sim {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/journal.h"
+#include "sim/bytes.h"
 
 namespace sim {
 

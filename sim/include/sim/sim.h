@@ -7,6 +7,7 @@
 #include "sim/aib.h"
 #include "sim/board.h"
 #include "sim/bus_faults.h"
+#include "sim/bytes.h"
 #include "sim/chassis.h"
 #include "sim/codes.h"
 #include "sim/describe.h"

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // Mirror memory accounting. Blocks come from malloc so that the sanitizers
 // watch the library's use of them; the handle passed on every call is checked
-// against g_mirrMemHandle, since a block freed through another module's handle
-// is a bug on a real switch even though it works here.
+// against the mirror module's, since a block freed through another module's
+// handle is a bug on a real switch even though it works here.
 #include "sim/memory.h"
 
 #include <algorithm>
 #include <cstdlib>
-
-#include "zald_mem.h"
 
 namespace sim {
 
@@ -18,20 +16,20 @@ MirrorMemory::~MirrorMemory() {
     }
 }
 
-void* MirrorMemory::allocate(uint32_t size, const CallSite& site, uint32_t handle,
+void* MirrorMemory::allocate(uint32_t size, const CallSite& site, MemoryHandle handle,
                              uint8_t partition) {
     // malloc(0) may answer null; a zero-sized block is still a block here.
     void* ptr = std::malloc(size == 0 ? 1 : size);
     if (ptr == nullptr) {
         return nullptr;
     }
-    if (handle != g_mirrMemHandle) {
+    if (handle.passed != handle.module) {
         recordError("wrong handle", reinterpret_cast<uintptr_t>(ptr), site);
     }
-    Allocation block{nextSeq_++, reinterpret_cast<uintptr_t>(ptr),
-                     size,       site.file,
-                     site.line,  site.board,
-                     handle,     partition};
+    Allocation block{nextSeq_++,    reinterpret_cast<uintptr_t>(ptr),
+                     size,          site.file,
+                     site.line,     site.board,
+                     handle.passed, partition};
     if (history_) {
         allocations_.push_back(block);
     }
@@ -43,7 +41,7 @@ void* MirrorMemory::allocate(uint32_t size, const CallSite& site, uint32_t handl
     return ptr;
 }
 
-bool MirrorMemory::release(void* ptr, const CallSite& site, uint32_t handle) {
+bool MirrorMemory::release(void* ptr, const CallSite& site, MemoryHandle handle) {
     if (ptr == nullptr) {
         recordError("null pointer", 0, site);
         return false;
@@ -53,7 +51,7 @@ bool MirrorMemory::release(void* ptr, const CallSite& site, uint32_t handle) {
         recordError("unknown pointer", reinterpret_cast<uintptr_t>(ptr), site);
         return false;
     }
-    if (handle != g_mirrMemHandle) {
+    if (handle.passed != handle.module) {
         recordError("wrong handle", found->first, site);
     }
     if (history_) {

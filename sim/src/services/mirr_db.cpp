@@ -52,7 +52,8 @@ void handOut(ServiceCall& call, const std::vector<Record>& rows, const char* sit
     }
     const auto size = static_cast<uint32_t>(rows.size() * sizeof(Record));
     void* block = call.chassis().memory().allocate(
-        size, sim::CallSite{site, 0, call.board().name()}, g_mirrMemHandle, g_mirrMemPtNo);
+        size, sim::CallSite{site, 0, call.board().name()},
+        sim::MemoryHandle{g_mirrMemHandle, g_mirrMemHandle}, g_mirrMemPtNo);
     if (block == nullptr) {
         return;
     }

@@ -34,8 +34,8 @@ void* ZALD_MemAlloc_F(uint32_t handle, uint8_t partition, uint32_t size, const c
         return nullptr;
     }
     void* ptr = call.chassis().memory().allocate(
-        size, sim::CallSite{file == nullptr ? "" : file, line, call.board().name()}, handle,
-        partition);
+        size, sim::CallSite{file == nullptr ? "" : file, line, call.board().name()},
+        sim::MemoryHandle{handle, g_mirrMemHandle}, partition);
     call.hex("ptr", reinterpret_cast<uintptr_t>(ptr));
     call.done(ptr == nullptr ? 1 : 0);
     return ptr;
@@ -46,7 +46,8 @@ void ZALD_MemFree_F(uint32_t handle, void* ptr, const char* file, uint32_t line)
     call.hex("handle", handle).hex("ptr", reinterpret_cast<uintptr_t>(ptr));
     recordSite(call, file, line);
     const bool released = call.chassis().memory().release(
-        ptr, sim::CallSite{file == nullptr ? "" : file, line, call.board().name()}, handle);
+        ptr, sim::CallSite{file == nullptr ? "" : file, line, call.board().name()},
+        sim::MemoryHandle{handle, g_mirrMemHandle});
     call.done(released ? 0 : 1);
 }
 
