@@ -9,6 +9,8 @@
 #include "fields.h"
 #include "parser.h"
 #include "statement_table.h"
+#include "statements/expect_port.h"
+#include "statements/expect_record.h"
 #include "text.h"
 
 namespace {
@@ -77,7 +79,7 @@ TEST(ScenarioParser, OnNamesTheBoardsOfAStatement) {
 }
 
 TEST(ScenarioParser, ExpectedValuesAreWrittenAsFoundOnesAre) {
-    const auto e = only<erspan_sim::ExpectStmt>(
+    const auto e = only<erspan_sim::ExpectRecordStmt>(
         "expect record 7 mac 00:AA:bb:cc:dd:0e nh 2001:DB8:0::1 out 0x10");
     ASSERT_EQ(e.checks.size(), 4u);  // present, then the three named
     EXPECT_EQ(e.checks[1].want, "00:aa:bb:cc:dd:0e");
@@ -177,13 +179,14 @@ TEST(ScenarioParser, ErrorNamesTheColumnOfTheWord) {
 // What show writes, expect takes: programmed yes|no, a code as "0x1001 no
 // record", a record's 0/1 fields as yes or no.
 TEST(ScenarioParser, ExpectTakesValuesAsShowWritesThem) {
-    const auto port = only<erspan_sim::ExpectStmt>(
+    const auto port = only<erspan_sim::ExpectPortStmt>(
         "expect port 7 programmed no result \"0x1001 no record\" ecmp yes");
     ASSERT_EQ(port.checks.size(), 3u);
     EXPECT_EQ(port.checks[0].want, "no");
     EXPECT_EQ(port.checks[1].want, "0x1001 no record");
     EXPECT_EQ(port.checks[2].want, "1");
-    const auto record = only<erspan_sim::ExpectStmt>("expect record 7 resolved yes direct no");
+    const auto record =
+        only<erspan_sim::ExpectRecordStmt>("expect record 7 resolved yes direct no");
     EXPECT_EQ(record.checks.at(1).want, "1");
     EXPECT_EQ(record.checks.at(2).want, "0");
     const erspan_sim::ParseResult wrongName =

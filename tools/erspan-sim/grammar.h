@@ -53,28 +53,6 @@ SwitchoverStmt switchover(Cursor& c, ParseContext& ctx);
 OutageStmt outage(Cursor& c);
 CoreStmt core(Cursor& c);
 
-ExpectStmt expectRecord(Cursor& c);
-ExpectStmt expectPort(Cursor& c);
-ExpectStmt expectSync(Cursor& c, bool none);
-ExpectStmt expectReport(Cursor& c, bool none);
-ExpectStmt expectAibs(Cursor& c);
-ExpectStmt expectAib(Cursor& c);
-// What a board stores per observe index, or that it stores none: AIB pair, head.
-ExpectStmt expectStored(Cursor& c, Subject subject, Thing thing);
-ExpectStmt expectMemory(Cursor& c);
-ExpectStmt expectLeaks(Cursor& c);
-ExpectStmt expectResult(Cursor& c);
-ExpectStmt expectRouteInfo(Cursor& c);
-ExpectStmt expectLearning(Cursor& c, bool none);
-ExpectStmt expectConsistent(Cursor& c);
-ExpectStmt expectInSync(Cursor& c, sim::SyncStatus state = sim::SyncStatus::InSync);
-ExpectStmt expectExplain(Cursor& c, bool none);
-
-// The entry points the mirror core calls, the names `expect result` takes.
-const std::vector<std::string_view>& calledEntryPoints();
-// The fields of a hand-off to neighbour learning, as `expect learning` names them.
-const std::vector<FieldDecl>& learningFields();
-
 }  // namespace grammar
 }  // namespace erspan_sim
 

@@ -3,8 +3,8 @@
 #include "help.h"
 
 #include "fields.h"
-#include "grammar.h"
 #include "statement_table.h"
+#include "statements/expect_learning.h"
 
 namespace erspan_sim {
 namespace {
@@ -78,7 +78,7 @@ std::string statementHelp() {
         text += "\n";
     }
     text += "hand-off to neighbour learning (expect learning):\n";
-    for (const FieldDecl& f : grammar::learningFields()) {
+    for (const FieldDecl& f : learningFields()) {
         text += "  " + std::string(f.name);
         text.append(f.name.size() < 14 ? 14 - f.name.size() : 1, ' ');
         text += std::string(f.meaning) + "\n";

@@ -46,15 +46,6 @@ std::optional<MirrorArp> recordOfIndex(const sim::Board& board, uint32_t obIndex
     return std::nullopt;
 }
 
-std::optional<AibRes> aibPairOfIndex(const sim::Board& board, uint32_t obIndex) {
-    for (const AibRes& res : board.db().aibRes().rows()) {
-        if (res.obIndex == obIndex) {
-            return res;
-        }
-    }
-    return std::nullopt;
-}
-
 uint32_t ipTypeOf(const sim::Board& board, uint32_t obIndex) {
     for (const PortObserveCfg& cfg : board.db().configs().rows()) {
         if (cfg.obIndex == obIndex) {
@@ -63,35 +54,6 @@ uint32_t ipTypeOf(const sim::Board& board, uint32_t obIndex) {
     }
     const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
     return rec ? rec->ipType : 0;
-}
-
-Values portValues(const sim::Board& board, uint32_t obIndex) {
-    const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
-    return valuesOf(PortView{board.observe().port(obIndex), board.observe().head(obIndex),
-                             rec ? &*rec : nullptr, ipTypeOf(board, obIndex)});
-}
-
-// What a board stores, or that it stores nothing: records, AIB pair records, heads.
-template <class T>
-Values presentValues(const std::optional<T>& stored) {
-    if (!stored) {
-        return {{"present", "no"}};
-    }
-    Values v = {{"present", "yes"}};
-    const Values fields = valuesOf(*stored);
-    v.insert(v.end(), fields.begin(), fields.end());
-    return v;
-}
-
-Values bindingValues(const sim::Board& board, uint32_t obIndex) {
-    const std::optional<AibPair> pair = board.aib().binding(obIndex);
-    if (!pair) {
-        return {{"bound", "no"}};
-    }
-    Values v = {{"bound", "yes"}};
-    const Values fields = valuesOf(*pair);
-    v.insert(v.end(), fields.begin(), fields.end());
-    return v;
 }
 
 // One line per observe index a board knows anything about, each thing with
@@ -140,6 +102,32 @@ std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
 }
 
 }  // namespace
+
+std::optional<AibRes> aibPairOfIndex(const sim::Board& board, uint32_t obIndex) {
+    for (const AibRes& res : board.db().aibRes().rows()) {
+        if (res.obIndex == obIndex) {
+            return res;
+        }
+    }
+    return std::nullopt;
+}
+
+Values portValues(const sim::Board& board, uint32_t obIndex) {
+    const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
+    return valuesOf(PortView{board.observe().port(obIndex), board.observe().head(obIndex),
+                             rec ? &*rec : nullptr, ipTypeOf(board, obIndex)});
+}
+
+Values bindingValues(const sim::Board& board, uint32_t obIndex) {
+    const std::optional<AibPair> pair = board.aib().binding(obIndex);
+    if (!pair) {
+        return {{"bound", "no"}};
+    }
+    Values v = {{"bound", "yes"}};
+    const Values fields = valuesOf(*pair);
+    v.insert(v.end(), fields.begin(), fields.end());
+    return v;
+}
 
 Values syncValues(const sim::Board& board) {
     const sim::SyncState& st = board.sync();
@@ -216,77 +204,8 @@ std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex) {
 
 namespace {
 
-// Why a wanted field has no value: the thing itself is not there.
-std::string missing(const Values& found) {
-    const auto says = [&](const char* field) {
-        const std::string* v = find(found, field);
-        return v != nullptr && *v == "no";
-    };
-    if (says("present")) {
-        return "none";
-    }
-    if (says("programmed")) {
-        return "not programmed";
-    }
-    if (says("bound")) {
-        return "not bound";
-    }
-    return find(found, "result") != nullptr ? "no answer (" + *find(found, "result") + ")"
-                                            : "no value";
-}
-
-bool matchesAll(const Values& values, const std::vector<Match>& matches) {
-    for (const Match& m : matches) {
-        const std::string* v = find(values, m.field);
-        if (v == nullptr || *v != m.want) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string matchText(const std::vector<Match>& matches) {
-    std::string out;
-    for (const Match& m : matches) {
-        out += " " + m.field + " " + m.want;
-    }
-    return out;
-}
-
 bool named(const std::vector<std::string>& boards, const std::string& board) {
     return boards.empty() || std::find(boards.begin(), boards.end(), board) != boards.end();
-}
-
-std::string boardsText(const std::vector<std::string>& boards) {
-    std::string out;
-    for (const std::string& b : boards) {
-        out += (out.empty() ? "" : ",") + b;
-    }
-    return out.empty() ? "" : " on " + out;
-}
-
-// A hand-off to neighbour learning, from the call that made it.
-std::optional<Values> handOff(const sim::Call& c) {
-    if (c.kind != sim::CallKind::Service || c.faulted) {
-        return std::nullopt;
-    }
-    try {
-        if (c.name == "MIRR_L3_SaveArpMissData") {
-            const ArpEntry e = c.inAs<ArpEntry>();
-            const uint64_t ob = c.values.empty() ? 0 : c.values[0];
-            return Values{{"family", "arp"},          {"ob", num(ob)},
-                          {"if", num(e.ifIndex)},      {"ip", sim::formatIpv4(e.ipAddr[0])},
-                          {"vr", num(e.vrId)},         {"vrf", num(e.vrfIndex)}};
-        }
-        if (c.name == "MIRR_L3_TriggerNdMiss") {
-            const NdMissData d = c.inAs<NdMissData>();
-            return Values{{"family", "nd"},          {"if", num(d.ifIndex)},
-                          {"ip", sim::formatIpv6Key(d.ipAddr)},
-                          {"vr", num(d.vrId)},         {"vrf", num(d.vrfIndex)}};
-        }
-    } catch (const std::out_of_range&) {
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -439,6 +358,20 @@ std::vector<sim::Board*> Runner::targets(const Statement& s) {
 
 std::vector<std::string> Runner::fromBoards(const Statement& s) {
     return s.on.named && !s.on.all ? s.on.names : std::vector<std::string>();
+}
+
+void Runner::expectation(const Origin& origin, bool met, const std::string& expected,
+                         const std::string& found) {
+    ++result_.expectations;
+    if (!met) {
+        ++result_.failures;
+    }
+    printer_.expectation(origin, met, expected, found);
+}
+
+const RouteInfoView* Runner::lastRouteInfo(const std::string& board, const MirrorKey& key) const {
+    const auto found = routeInfos_.find({board, {key.vrId, key.obIndex}});
+    return found == routeInfos_.end() ? nullptr : &found->second;
 }
 
 // Heap addresses differ from run to run: a block is named by its number.
@@ -767,158 +700,6 @@ void Runner::exec(const Statement& s, const FaultStmt& f) {
 
 void Runner::exec(const Statement&, const SayStmt& say) {
     printer_.say(say.text);
-}
-
-// ---- Expectations ----
-
-void Runner::exec(const Statement& s, const ExpectStmt& e) {
-    const auto perBoard = [&](const std::string& subject, auto read) {
-        for (sim::Board* b : targets(s)) {
-            compare(s.origin, subject + " on " + b->name(), e.checks, read(*b));
-        }
-    };
-    const std::vector<std::string> from = fromBoards(s);
-    const std::string where = boardsText(from);
-    switch (e.subject) {
-    case Subject::Record:
-        return perBoard("record " + sim::keyText(e.key), [&](sim::Board& b) {
-            return presentValues(b.db().mirrorArps().get(e.key));
-        });
-    case Subject::Port:
-        return perBoard("port " + num(e.key.obIndex),
-                        [&](sim::Board& b) { return portValues(b, e.key.obIndex); });
-    case Subject::Aib:
-        return perBoard("aib " + num(e.key.obIndex),
-                        [&](sim::Board& b) { return bindingValues(b, e.key.obIndex); });
-    case Subject::AibPair:
-        return perBoard("aib-pair " + num(e.key.obIndex), [&](sim::Board& b) {
-            return presentValues(aibPairOfIndex(b, e.key.obIndex));
-        });
-    case Subject::Aibs:
-        return perBoard("aibs", [](sim::Board& b) {
-            return Values{{"allocated", num(b.aib().allocated().size())},
-                          {"held", num(b.aib().held().size())},
-                          {"bound", num(b.aib().bindings().size())}};
-        });
-    case Subject::Leaks:
-        return perBoard("aib leaks", [&](sim::Board& b) {
-            return Values{{"count", num(chassis().unreferencedAibs(b).size())}};
-        });
-    case Subject::RouteInfo:
-        return perBoard("route info " + sim::keyText(e.key), [&](sim::Board& b) {
-            const auto found = routeInfos_.find({b.name(), {e.key.vrId, e.key.obIndex}});
-            return found == routeInfos_.end()
-                       ? Values{{"result", "no route-info query"}}
-                       : valuesOf(found->second);
-        });
-    case Subject::Head:
-        return perBoard("head " + num(e.key.obIndex), [&](sim::Board& b) {
-            const ArpHeadMsg* head = b.observe().head(e.key.obIndex);
-            return presentValues(head != nullptr ? std::optional<ArpHeadMsg>(*head) : std::nullopt);
-        });
-    case Subject::Explain:
-        return perBoard("lines containing \"" + e.text + "\" of the explanation of ob " +
-                            num(e.key.obIndex),
-                        [&](sim::Board& b) {
-                            uint64_t n = 0;
-                            for (const std::string& line : explanation(b, e.key.obIndex)) {
-                                n += line.find(e.text) != std::string::npos ? 1u : 0u;
-                            }
-                            return Values{{"count", num(n)}};
-                        });
-    case Subject::InSync:
-        return perBoard("table sync", [](sim::Board& b) { return syncValues(b); });
-    case Subject::Consistent: {
-        std::vector<sim::Board*> boards = targets(s);
-        const std::vector<std::string> diffs = differences(boards);
-        std::string found = diffs.empty() ? "none" : "";
-        for (const std::string& d : diffs) {
-            found += (found.empty() ? "" : "; ") + d;
-        }
-        return compare(s.origin, "differences between boards", e.checks, {{"differences", found}});
-    }
-    case Subject::Sync: {
-        const std::string which = e.id == 0 ? "table-sync messages" : "table-sync " + num(e.id);
-        uint64_t n = 0;
-        // Without an id: the library's messages, not the mirror core's resyncs and digests.
-        const auto counted = [&](uint32_t id) { return e.id == 0 ? id < sim::kSyncResync : id == e.id; };
-        for (const sim::SyncMessage& m : chassis().bus().posted()) {
-            if (counted(m.tableId) && named(from, m.from) &&
-                matchesAll(valuesOf(SyncView{&m}), e.matches)) {
-                ++n;
-            }
-        }
-        if (e.all) {
-            for (const auto& [key, count] : syncTotals_) {
-                if (counted(key.first) && named(from, key.second)) {
-                    n += count;
-                }
-            }
-        }
-        return compare(s.origin,
-                       which + matchText(e.matches) + where +
-                           (e.all ? " since the start" : " in the last step"),
-                       e.checks, {{"count", num(n)}});
-    }
-    case Subject::Report: {
-        uint64_t n = 0;
-        for (const sim::Report& r : chassis().reports().since(marks_.reports)) {
-            if (r.text.find(e.text) != std::string::npos && named(from, r.board)) {
-                ++n;
-            }
-        }
-        return compare(s.origin, "reports containing \"" + e.text + "\"" + where + " in the last step",
-                       e.checks, {{"count", num(n)}});
-    }
-    case Subject::Learning: {
-        uint64_t n = 0;
-        for (const sim::Call& c : chassis().journal().since(marks_.journal)) {
-            const std::optional<Values> v = handOff(c);
-            if (v && named(from, c.board) && matchesAll(*v, e.matches)) {
-                ++n;
-            }
-        }
-        return compare(s.origin,
-                       "hand-offs to neighbour learning" + matchText(e.matches) + where +
-                           " in the last step",
-                       e.checks, {{"count", num(n)}});
-    }
-    case Subject::Memory: {
-        const sim::MirrorMemory& m = chassis().memory();
-        return compare(s.origin, "mirror memory", e.checks,
-                       {{"outstanding", num(m.outstanding().size())},
-                        {"errors", num(m.errors().size())}});
-    }
-    case Subject::Result: {
-        std::string found = "no call";
-        for (const sim::Call& c : chassis().journal().since(marks_.journal)) {
-            if (c.kind == sim::CallKind::Entry && c.name == e.text && named(from, c.board)) {
-                found = codeText(c.result);
-            }
-        }
-        return compare(s.origin, e.text + where + " in the last step", e.checks,
-                       {{"result", found}});
-    }
-    }
-}
-
-void Runner::compare(const Origin& origin, const std::string& subject,
-                     const std::vector<FieldCheck>& checks, const Values& found) {
-    for (const FieldCheck& check : checks) {
-        ++result_.expectations;
-        const std::string* value = find(found, check.field);
-        const std::string text = value != nullptr ? *value : missing(found);
-        bool ok = text == check.want;
-        if (check.atLeast && value != nullptr) {
-            ok = std::stoull(text) >= std::stoull(check.want);
-        }
-        const std::string expected =
-            subject + " " + check.field + (check.atLeast ? " at least " : " ") + check.want;
-        if (!ok) {
-            ++result_.failures;
-        }
-        printer_.expectation(origin, ok, expected, text);
-    }
 }
 
 // What differs between the boards, per observe index: the record, the AIB

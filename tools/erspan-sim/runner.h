@@ -49,7 +49,6 @@ public:
     void exec(const Statement& s, const ShowStmt& show);
     void exec(const Statement& s, const ExplainStmt& e);
     void exec(const Statement& s, const RouteGetStmt& r);
-    void exec(const Statement& s, const ExpectStmt& e);
     void exec(const Statement& s, const BusStmt& b);
     void exec(const Statement& s, const RestartStmt& r);
     void exec(const Statement& s, const SwitchoverStmt& sw);
@@ -68,6 +67,26 @@ public:
     void fail(const Origin& origin, const std::string& message);
     // A statement's input (a file it names) that cannot be used: exit status 2.
     void inputFail(const Origin& origin, const std::string& message);
+
+    // ---- What the expect families read ----
+    // An expectation compared: counted (a failure when not met) and told.
+    void expectation(const Origin& origin, bool met, const std::string& expected,
+                     const std::string& found);
+    // Where the last step's calls and reports begin in the journal and the reports.
+    size_t stepCalls() const { return marks_.journal; }
+    size_t stepReports() const { return marks_.reports; }
+    // Table-sync messages of the steps before the last, counted by (id, sender).
+    const std::map<std::pair<uint32_t, std::string>, uint64_t>& syncTotals() const {
+        return syncTotals_;
+    }
+    // The last route-info answer for the key on the board; null: none asked.
+    const RouteInfoView* lastRouteInfo(const std::string& board, const MirrorKey& key) const;
+    // What explain prints for the observe index on the board.
+    std::vector<std::string> explanation(const sim::Board& board, uint32_t obIndex);
+    // What differs between the boards; rows, when given: each differing field
+    // as a row (--json).
+    std::vector<std::string> differences(const std::vector<sim::Board*>& boards,
+                                         Printer::Rows* rows = nullptr);
 
 private:
     // Per board in the chassis' order: a line per observe index.
@@ -95,20 +114,14 @@ private:
     void showMemory();
     void showDiff(const Statement& s);
     void showBus();
-    void compare(const Origin& origin, const std::string& subject,
-                 const std::vector<FieldCheck>& checks, const Values& found);
     std::string callText(const sim::Call& call);
     std::string answerText(const sim::Call& call);
 
     // The route the board's simulated table matches for a route look-up call.
     std::string prefixOf(const sim::Call& call);
-    // What explain prints for the observe index on the board.
-    std::vector<std::string> explanation(const sim::Board& board, uint32_t obIndex);
-    // The same for --json: where the record came from, a port that disagrees, the resolution's step.
+    // What explain prints, for --json: where the record came from, a port that disagrees,
+    // the resolution's step.
     Printer::Rows explanationRows(const sim::Board& board, uint32_t obIndex);
-    // rows, when given: each differing field as a row (--json).
-    std::vector<std::string> differences(const std::vector<sim::Board*>& boards,
-                                         Printer::Rows* rows = nullptr);
 
     std::string dir_;
     Printer& printer_;
@@ -129,6 +142,24 @@ private:
 std::string recordText(const sim::Board& board, uint32_t obIndex);
 // How the programmed port disagrees with the board's own record; empty: it does not.
 std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex);
+// The board's stored AIB pair record of the observe index, if any.
+std::optional<AibRes> aibPairOfIndex(const sim::Board& board, uint32_t obIndex);
+// The programmed port of the observe index as the port fields read it.
+Values portValues(const sim::Board& board, uint32_t obIndex);
+// The AIB pair bound to the observe index: bound yes|no, then its fields.
+Values bindingValues(const sim::Board& board, uint32_t obIndex);
+
+// What a board stores, or that it stores nothing: records, AIB pair records, heads.
+template <class T>
+Values presentValues(const std::optional<T>& stored) {
+    if (!stored) {
+        return {{"present", "no"}};
+    }
+    Values v = {{"present", "yes"}};
+    const Values fields = valuesOf(*stored);
+    v.insert(v.end(), fields.begin(), fields.end());
+    return v;
+}
 
 }  // namespace erspan_sim
 

@@ -141,36 +141,6 @@ struct RouteGetStmt {
     sim::Vrf vrf{};
 };
 
-enum class Subject {
-    Record, Port, Sync, Report, Aibs, Aib, AibPair, Memory, Leaks, Result, RouteInfo,
-    Learning, Consistent, Head, Explain, InSync
-};
-
-// One field of an expectation: found values are written as text the same
-// way as wanted ones (decimal numbers, addresses and MACs in their usual
-// forms), so that comparing is comparing text.
-struct FieldCheck {
-    std::string field{};
-    std::string want{};
-    bool atLeast = false;  // counts: at least want
-};
-
-// A condition on the messages counted: the field of each message has the value.
-struct Match {
-    std::string field{};
-    std::string want{};
-};
-
-struct ExpectStmt {
-    Subject subject = Subject::Record;
-    MirrorKey key{};   // record (vrId, obIndex); port and aib: obIndex
-    uint32_t id = 0;   // sync: the table-sync id, 0 = any
-    std::string text{};  // report, explain: contained text; result: the entry point
-    bool all = false;    // sync: since the start
-    std::vector<Match> matches{};  // sync, learning: what the counted ones carry
-    std::vector<FieldCheck> checks{};
-};
-
 // ---- Faults of the chassis ----
 
 // A table-sync fault; its receiving boards come from `on`.
