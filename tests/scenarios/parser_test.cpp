@@ -11,6 +11,9 @@
 #include "statement_table.h"
 #include "statements/expect_port.h"
 #include "statements/expect_record.h"
+#include "statements/observe.h"
+#include "statements/route.h"
+#include "statements/switchover.h"
 #include "text.h"
 
 namespace {

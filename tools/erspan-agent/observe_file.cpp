@@ -9,6 +9,7 @@
 
 #include "parser.h"
 #include "source.h"
+#include "statements/observe.h"
 
 namespace erspan_agent {
 namespace {

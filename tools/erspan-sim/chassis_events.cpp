@@ -21,28 +21,6 @@ void Runner::exec(const Statement& s, const BusStmt& b) {
     }
 }
 
-void Runner::exec(const Statement& s, const RestartStmt& r) {
-    try {
-        chassis().core().restart(r.board);
-    } catch (const std::exception& e) {
-        fail(s.origin, e.what());
-    }
-}
-
-void Runner::exec(const Statement& s, const SwitchoverStmt& sw) {
-    const std::string failed = chassis().mainBoard().name();
-    if (failed != sw.failed) {
-        return fail(s.origin, "the main board is " + failed + ", not " + sw.failed);
-    }
-    try {
-        const sim::Board& now = chassis().switchover(sw.to);
-        printer_.note(failed + " fails and leaves the chassis; " + now.name() +
-                      " is the main board");
-    } catch (const std::exception& e) {
-        fail(s.origin, e.what());
-    }
-}
-
 void Runner::exec(const Statement& s, const OutageStmt& o) {
     for (sim::Board* b : targets(s)) {
         chassis().addOutage({b->name(), o.kind, o.ticks});

@@ -1,62 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-// The grammar of the chassis' faults: the table-sync bus, a line card's
-// restart, the main board's switchover, service outages and the mirror
-// core's way of taking a refreshed record. The parser follows the roles the
-// file declares, so that a switchover fails and promotes the boards the
-// chassis will, and a board that has failed cannot be named after it.
-#include <algorithm>
-
+// The grammar of the chassis' faults: the table-sync bus, service outages
+// and the mirror core's way of taking a refreshed record.
 #include "grammar.h"
 
 namespace erspan_sim {
-
-void ParseContext::declare(const std::string& name, sim::Role role) {
-    const auto known = std::find_if(roles.begin(), roles.end(),
-                                    [&](const auto& entry) { return entry.first == name; });
-    if (known == roles.end()) {
-        roles.emplace_back(name, role);
-    } else {
-        known->second = role;
-    }
-}
-
-bool ParseContext::declared(const std::string& name) const {
-    return std::any_of(roles.begin(), roles.end(),
-                       [&](const auto& entry) { return entry.first == name; });
-}
-
-// As the chassis decides: the first board with the main role, else the first board.
-std::string ParseContext::mainBoard() const {
-    for (const auto& [name, role] : roles) {
-        if (role == sim::Role::Main) {
-            return name;
-        }
-    }
-    return roles.empty() ? std::string() : roles.front().first;
-}
-
-void ParseContext::fail(const std::string& name) {
-    failed.insert(name);
-    roles.erase(std::remove_if(roles.begin(), roles.end(),
-                               [&](const auto& entry) { return entry.first == name; }),
-                roles.end());
-}
-
 namespace grammar {
-namespace {
-
-std::string standbyOf(const ParseContext& ctx, const std::string& failed) {
-    for (sim::Role wanted : sim::Chassis::kStandbyRoles) {
-        for (const auto& [name, role] : ctx.roles) {
-            if (name != failed && role == wanted) {
-                return name;
-            }
-        }
-    }
-    return {};
-}
-
-}  // namespace
 
 BusStmt bus(Cursor& c, bool clear) {
     BusStmt b;
@@ -82,40 +30,6 @@ BusStmt bus(Cursor& c, bool clear) {
     }
     c.end();
     return b;
-}
-
-RestartStmt restart(Cursor& c, const ParseContext& ctx) {
-    RestartStmt r{std::string(c.word("the board that restarts"))};
-    if (!ctx.declared(r.board)) {
-        c.unexpected("a board declared earlier, not \"" + r.board + "\"");
-    }
-    if (r.board == ctx.mainBoard()) {
-        c.unexpected("a board other than the main board \"" + r.board +
-                     "\" (the main board switches over instead)");
-    }
-    c.end();
-    return r;
-}
-
-SwitchoverStmt switchover(Cursor& c, ParseContext& ctx) {
-    SwitchoverStmt s;
-    s.failed = ctx.mainBoard();
-    if (c.accept("to")) {
-        s.to = std::string(c.word("the board that takes over"));
-        if (!ctx.declared(s.to) || s.to == s.failed) {
-            c.unexpected("a board declared earlier other than the main board \"" + s.failed +
-                         "\", not \"" + s.to + "\"");
-        }
-    } else {
-        s.to = standbyOf(ctx, s.failed);
-        if (s.to.empty()) {
-            c.unexpected("an SMB or CMB board declared earlier to take over, or to BOARD");
-        }
-    }
-    c.end();
-    ctx.fail(s.failed);
-    ctx.declare(s.to, sim::Role::Main);
-    return s;
 }
 
 OutageStmt outage(Cursor& c) {

@@ -9,6 +9,7 @@
 #include "grammar.h"
 #include "source.h"
 #include "statement_table.h"
+#include "statements/observe.h"
 #include "text.h"
 
 namespace erspan_sim {
@@ -152,7 +153,6 @@ ParseResult parseScenario(const std::string& name, std::string_view text,
     result.scenario.name = escapeText(name);
     ParseContext context;
     context.declare(sim::kMainBoard, sim::Role::Main);
-    Consistency consistency;
     if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
         text.remove_prefix(kUtf8Bom.size());
     }
@@ -188,11 +188,11 @@ ParseResult parseScenario(const std::string& name, std::string_view text,
             s.decl = &rowOf(words);
             s.on = boardsOf(words, *s.decl, context);
             Cursor c(words, verbLength(s.decl->verb));
-            const auto rolesBefore = context.roles;
+            context.facts.beginStatement(context.roles);
             s.action = s.decl->parse(c, context);
             s.origin = origin;
-            if (contradictions == Contradictions::Refused) {
-                consistency.check(s, rolesBefore, context);
+            if (contradictions == Contradictions::Refused && s.decl->check != nullptr) {
+                s.decl->check(s, context);
             }
             result.scenario.statements.push_back(std::move(s));
         } catch (const Expected& e) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "statement.h"
+#include "statements/route.h"
 
 namespace erspan_sim {
 

@@ -33,25 +33,13 @@ public:
 
     RunResult run(const Scenario& scenario);
 
-    void exec(const Statement& s, const BoardStmt& b);
-    void exec(const Statement& s, const InterfaceStmt& i);
-    void exec(const Statement& s, const RouteStmt& r);
-    void exec(const Statement& s, const NeighStmt& n);
-    void exec(const Statement& s, const AibStmt& a);
-    void exec(const Statement& s, const DynResStmt& d);
-    void exec(const Statement& s, const QueueStmt& q);
-    void exec(const Statement& s, const LoadRoutesStmt& l);
-    void exec(const Statement& s, const ObserveStmt& o);
     void exec(const Statement& s, const RouteInfoStmt& r);
     void exec(const Statement& s, const TickStmt& t);
-    void exec(const Statement& s, const FaultStmt& f);
     void exec(const Statement& s, const SayStmt& say);
     void exec(const Statement& s, const ShowStmt& show);
     void exec(const Statement& s, const ExplainStmt& e);
     void exec(const Statement& s, const RouteGetStmt& r);
     void exec(const Statement& s, const BusStmt& b);
-    void exec(const Statement& s, const RestartStmt& r);
-    void exec(const Statement& s, const SwitchoverStmt& sw);
     void exec(const Statement& s, const OutageStmt& o);
     void exec(const Statement& s, const CoreStmt& c);
 
@@ -105,9 +93,6 @@ private:
     void flush();  // prints what happened since the last flush
     void tell(const Holdings& before);
     Holdings holdings();
-    void applyRoute(sim::Board& b, const RouteStmt& r, const Origin& origin);
-    void neighbourV4(sim::Board& b, const NeighStmt& n, const Origin& origin);
-    void neighbourV6(sim::Board& b, const NeighStmt& n, const Origin& origin);
     void showBoard(sim::Board& b, ShowWhat what);
     void showSync(const Statement& s, bool all);
     void showReports(const Statement& s);

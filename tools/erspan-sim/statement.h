@@ -26,93 +26,12 @@ struct Origin {
     std::string text{};
 };
 
-struct BoardStmt {
-    std::string name{};
-    std::optional<sim::Role> role{};  // set: declares the board (or changes its role)
-    std::optional<uint32_t> dynAlloc{};
-    std::optional<uint32_t> capacity{};
-    std::optional<uint32_t> capacityCode{};
-    std::optional<uint32_t> aib1Flag{};
-};
-
-struct InterfaceStmt {
-    uint32_t ifIndex = 0;
-    bool setVsi = false;
-    std::optional<uint32_t> vsi{};  // with setVsi: the VSI, or none
-    std::optional<bool> erspan{};
-};
-
-struct RouteStmt {
-    bool add = true;
-    bool v6 = false;
-    sim::Vrf vrf{};
-    sim::Prefix4 prefix4{};
-    sim::Prefix6 prefix6{};
-    std::vector<sim::NextHop4> hops4{};
-    std::vector<sim::NextHop6> hops6{};
-    uint32_t flags = 0;
-};
-
-enum class NeighOp { Add, Change, Del, Host };
-
-// The neighbour fields a statement names; a change sets only those.
-struct NeighFields {
-    std::optional<sim::Mac> mac{};
-    std::optional<uint32_t> port{};
-    std::optional<uint16_t> tag{};
-    std::optional<uint32_t> attr{};
-    std::optional<bool> fake{};    // ARP only
-    std::optional<bool> usable{};  // ND only
-};
-
-struct NeighStmt {
-    NeighOp op = NeighOp::Add;
-    bool v6 = false;
-    sim::Vrf vrf{};
-    uint32_t ifIndex = 0;
-    uint32_t ip4 = 0;
-    sim::Ipv6Key ip6{};
-    NeighFields fields{};
-};
-
-struct AibStmt {
-    std::optional<uint32_t> aib2Pool{};
-    std::optional<uint32_t> aib1Pool{};
-    std::optional<uint64_t> versionBase{};
-};
-
-struct DynResStmt {
-    bool clear = false;
-    DynResource res{};
-};
-
-struct QueueStmt {
-    uint32_t capacity = 0;
-};
-
-enum class ObserveOp { Add, Change, Del };
-
-struct ObserveStmt {
-    ObserveOp op = ObserveOp::Add;
-    PortObserveCfg cfg{};  // Del: only the key
-};
-
 struct RouteInfoStmt {
     MirrorKey key{};
 };
 
 struct TickStmt {
     uint32_t count = 1;
-};
-
-struct FaultStmt {
-    bool clear = false;
-    sim::FaultRule rule{};
-};
-
-struct LoadRoutesStmt {
-    std::string path{};
-    sim::Vrf vrf{};
 };
 
 struct SayStmt {
@@ -147,15 +66,6 @@ struct RouteGetStmt {
 struct BusStmt {
     bool clear = false;
     sim::SyncFault rule{};
-};
-
-struct RestartStmt {
-    std::string board{};
-};
-
-struct SwitchoverStmt {
-    std::string failed{};  // the main board when the statement runs
-    std::string to{};      // the board that takes over
 };
 
 struct OutageStmt {
