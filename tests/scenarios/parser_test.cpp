@@ -204,12 +204,14 @@ TEST(ScenarioParser, ByteOrderMarkIsSkipped) {
 }
 
 // A statement that contradicts or repeats an earlier one is refused at parse
-// time with its file:line and the reason, and nothing runs.
+// time with its file:line:column (of the word it is about) and the reason,
+// and nothing runs.
 struct Contradiction {
     const char* name;
     const char* before;  // the lines before it
     const char* text;
     const char* reason;  // contained in the reason
+    uint32_t column;     // of the word the refusal is about
 };
 
 void PrintTo(const Contradiction& c, std::ostream* os) {
@@ -226,8 +228,13 @@ TEST_P(ContradictingLine, IsRefusedWithItsLineAndTheReason) {
     const uint32_t line = static_cast<uint32_t>(std::count(before.begin(), before.end(), '\n')) + 1;
     EXPECT_EQ(r.errors[0].origin.line, line);
     EXPECT_TRUE(r.errors[0].refused);
+    EXPECT_EQ(r.errors[0].column, row.column);
     const std::string message = r.errors[0].message();
-    EXPECT_EQ(message.rfind("c.scn:" + std::to_string(line) + ": " + row.text, 0), 0u) << message;
+    EXPECT_EQ(message.rfind("c.scn:" + std::to_string(line) + ":" + std::to_string(row.column) +
+                                ": " + row.text,
+                            0),
+              0u)
+        << message;
     EXPECT_NE(r.errors[0].reason().find(row.reason), std::string::npos) << message;
 }
 
@@ -238,24 +245,30 @@ constexpr const char* kPort7 =
 INSTANTIATE_TEST_SUITE_P(
     Table, ContradictingLine,
     ::testing::Values(
-        Contradiction{"NoMainBoardLeft", "", "board main role lpu", "without one"},
-        Contradiction{"SecondMainBoard", "", "board smb1 role main", "would be a second"},
+        Contradiction{"NoMainBoardLeft", "", "board main role lpu", "without one", 17},
+        Contradiction{"SecondMainBoard", "", "board smb1 role main", "would be a second", 17},
         Contradiction{"RoleChangedAfterPorts",
                       "board lpu1 role lpu\ninterface 10 vsi 500\nobserve add 7 dip 10.9.0.9\n",
-                      "board lpu1 role smb", "its binding on \"lpu1\" would be left behind"},
+                      "board lpu1 role smb", "its binding on \"lpu1\" would be left behind", 17},
         Contradiction{"ObserveIndexInUse", kPort7, "observe add 7 dip 10.9.0.8",
-                      "observe 7 is in use since line 3"},
+                      "observe 7 is in use since line 3", 13},
         Contradiction{"SecondRouteAdd", kPort7, "route add 10.9.0.0/16 via 10.1.0.2 dev 10",
-                      "route replace changes a route"},
+                      "route replace changes a route", 11},
         Contradiction{"InterfaceBeforeItIsDeclared", "",
                       "route add 10.9.0.0/16 via 10.1.0.1 dev 10",
-                      "interface 10, not declared on main"},
+                      "interface 10, not declared on main", 40},
+        Contradiction{"SecondNextHopBehindAnUndeclaredInterface", "interface 10 vsi 500\n",
+                      "route add 10.9.0.0/16 via 10.1.0.1 dev 10 via 10.2.0.1 dev 11",
+                      "interface 11, not declared on main", 60},
         Contradiction{"NeighbourBehindAnUndeclaredInterface", "interface 10 vsi 500\n",
                       "neigh add 10.1.0.1 dev 11 lladdr 00:11:22:33:44:01 port 3",
-                      "interface 11, not declared on main"},
+                      "interface 11, not declared on main", 24},
+        Contradiction{"HostBehindAnUndeclaredInterface", "interface 10 vsi 500\n",
+                      "host 10.2.0.1 dev 11 lladdr 00:11:22:33:44:02 port 4 on main",
+                      "the host names interface 11", 19},
         Contradiction{"InterfaceOnlyOnAnotherBoard",
                       "board lpu1 role lpu\ninterface 10 vsi 500 on main\n",
-                      "route add 10.9.0.0/16 via 10.1.0.1 dev 10", "not declared on lpu1"}),
+                      "route add 10.9.0.0/16 via 10.1.0.1 dev 10", "not declared on lpu1", 40}),
     [](const ::testing::TestParamInfo<Contradiction>& row) { return row.param.name; });
 
 TEST(ScenarioParser, WhatFollowsItsOwnUndoingIsNoContradiction) {

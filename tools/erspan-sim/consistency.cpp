@@ -28,13 +28,15 @@ void FileFacts::declareInterface(const std::string& board, uint32_t ifIndex)
     interfaces_[board].insert(ifIndex);
 }
 
-void FileFacts::requireInterface(const std::string& board, uint32_t ifIndex, const char* user) const
+void FileFacts::requireInterface(const std::string& board, uint32_t ifIndex, const char* user,
+                                 size_t word) const
 {
     const auto found = interfaces_.find(board);
     if (found == interfaces_.end() || found->second.count(ifIndex) == 0) {
         throw Refused{std::string(user) + " names interface " + num(ifIndex) +
                       ", not declared on " + board + " (interface " + num(ifIndex) +
-                      " vsi N first)"};
+                      " vsi N first)",
+                      word};
     }
 }
 

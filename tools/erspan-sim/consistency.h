@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "cursor.h"
 #include "statement.h"
 
 namespace erspan_sim {
@@ -35,6 +36,9 @@ struct ParseContext;
 // A statement refused for what it contradicts: the reason, said as is.
 struct Refused {
     std::string why{};
+    // The word it is about (the line's error then names its column), as
+    // Cursor::at() counts the statement's words; kNoWord: the statement.
+    size_t word = Expected::kNoWord;
 };
 
 // The boards a statement means, by its row's rule and its `on`, among those
@@ -60,8 +64,10 @@ public:
     void removeObserve(uint32_t obIndex) { observes_.erase(obIndex); }
 
     void declareInterface(const std::string& board, uint32_t ifIndex);
-    // Throws Refused: `user` ("the route") names an interface the board has not declared.
-    void requireInterface(const std::string& board, uint32_t ifIndex, const char* user) const;
+    // Throws Refused: `user` ("the route") names an interface the board has
+    // not declared, in the statement's word `word`.
+    void requireInterface(const std::string& board, uint32_t ifIndex, const char* user,
+                          size_t word) const;
 
     // The line that added the route to the board, if it is there.
     std::optional<uint32_t> routeLine(const std::string& board, const RouteKey& key) const;

@@ -11,14 +11,11 @@
 #include "interpreter.h"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 
 #include "interrupt.h"
-#include "parser.h"
 #include "progress.h"
 #include "runner.h"
-#include "source.h"
 #include "statement_table.h"
 #include "text.h"
 

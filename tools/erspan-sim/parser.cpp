@@ -132,6 +132,18 @@ BoardChoice boardsOf(Words& words, const StatementDecl& row, const ParseContext&
     return choice;
 }
 
+// The column of a statement's word, or just past the last one when the line
+// ended early; 0: the statement as a whole.
+uint32_t columnOf(size_t word, const Words& words, std::string_view line) {
+    if (word < words.size()) {
+        return static_cast<uint32_t>(words[word].data() - line.data()) + 1;
+    }
+    if (word == words.size() && !words.empty()) {
+        return static_cast<uint32_t>(words.back().data() + words.back().size() - line.data()) + 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string ParseError::reason() const {
@@ -196,17 +208,11 @@ ParseResult parseScenario(const std::string& name, std::string_view text,
             }
             result.scenario.statements.push_back(std::move(s));
         } catch (const Expected& e) {
-            // The column of the word, or just past the last one when the line ended early.
-            uint32_t column = 0;
-            if (e.word < words.size()) {
-                column = static_cast<uint32_t>(words[e.word].data() - line.data()) + 1;
-            } else if (e.word == words.size() && !words.empty()) {
-                column = static_cast<uint32_t>(words.back().data() + words.back().size() -
-                                               line.data()) + 2;
-            }
-            result.errors.push_back({std::move(origin), escapeText(e.what), false, column});
+            result.errors.push_back(
+                {std::move(origin), escapeText(e.what), false, columnOf(e.word, words, line)});
         } catch (const Refused& r) {
-            result.errors.push_back({std::move(origin), escapeText(r.why), true});
+            result.errors.push_back(
+                {std::move(origin), escapeText(r.why), true, columnOf(r.word, words, line)});
         }
     }
     if (result.scenario.statements.empty() && result.errors.empty()) {

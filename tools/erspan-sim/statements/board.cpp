@@ -17,6 +17,7 @@ struct BoardStmt {
     std::optional<uint32_t> capacity{};
     std::optional<uint32_t> capacityCode{};
     std::optional<uint32_t> aib1Flag{};
+    size_t roleWord = Expected::kNoWord;  // for a refusal to name its column
 };
 
 Action parse(Cursor& c, ParseContext& ctx) {
@@ -27,6 +28,7 @@ Action parse(Cursor& c, ParseContext& ctx) {
     }
     while (!c.atEnd()) {
         if (c.accept("role")) {
+            b.roleWord = c.at();
             const std::string_view role = c.word("role");
             b.role = sim::roleFromName(role);
             if (!b.role) {
@@ -58,7 +60,8 @@ Action parse(Cursor& c, ParseContext& ctx) {
 
 // One main board, always; and no role changes under observe ports, whose
 // binding a board keeps by its role.
-void check(const Statement&, ParseContext& ctx) {
+void check(const Statement& s, ParseContext& ctx) {
+    const size_t roleWord = s.action.as<BoardStmt>().roleWord;
     std::vector<std::string> mains;
     for (const auto& [name, role] : ctx.roles) {
         if (role == sim::Role::Main) {
@@ -68,11 +71,13 @@ void check(const Statement&, ParseContext& ctx) {
     if (mains.empty()) {
         throw Refused{
             "a main board: this leaves the chassis without one (a switchover makes "
-            "another board the main board)"};
+            "another board the main board)",
+            roleWord};
     }
     if (mains.size() > 1) {
         throw Refused{"one main board: \"" + mains[0] + "\" is the main board already, \"" +
-                      mains[1] + "\" would be a second"};
+                      mains[1] + "\" would be a second",
+                      roleWord};
     }
     const std::map<uint32_t, uint32_t>& observes = ctx.facts.observes();
     if (observes.empty()) {
@@ -86,7 +91,8 @@ void check(const Statement&, ParseContext& ctx) {
             throw Refused{"a board's role changes only before observe ports exist: observe " +
                           num(observes.begin()->first) + " was added at line " +
                           num(observes.begin()->second) + ", and its binding on \"" + name +
-                          "\" would be left behind"};
+                          "\" would be left behind",
+                          roleWord};
         }
     }
 }

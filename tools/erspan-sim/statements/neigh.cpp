@@ -28,6 +28,7 @@ struct NeighStmt {
     uint32_t ip4 = 0;
     sim::Ipv6Key ip6{};
     NeighFields fields{};
+    size_t ifWord = 0;  // the interface's word, for a refusal to name its column
 };
 
 NeighStmt parseNeigh(Cursor& c, NeighOp op) {
@@ -40,6 +41,7 @@ NeighStmt parseNeigh(Cursor& c, NeighOp op) {
         n.ip4 = c.ipv4("neighbour address");
     }
     c.keyword("dev");
+    n.ifWord = c.at();
     n.ifIndex = c.u32("L3 interface");
     NeighFields& f = n.fields;
     while (!c.atEnd()) {
@@ -85,7 +87,7 @@ void check(const Statement& s, ParseContext& ctx) {
     }
     for (const std::string& b : boardsMeant(s, ctx)) {
         ctx.facts.requireInterface(b, n.ifIndex,
-                                   s.decl->verb == "host" ? "the host" : "the neighbour");
+                                   s.decl->verb == "host" ? "the host" : "the neighbour", n.ifWord);
     }
 }
 

@@ -34,6 +34,7 @@ ObserveStmt observe(Cursor& c, ObserveOp op) {
     ObserveStmt o;
     o.op = op;
     PortObserveCfg& cfg = o.cfg;
+    o.obWord = c.at();
     cfg.obIndex = c.u32("observe index");
     std::optional<bool> v6;
     std::optional<uint32_t> type;
@@ -93,7 +94,8 @@ void check(const Statement& s, ParseContext& ctx) {
         const auto known = ctx.facts.observes().find(ob);
         if (known != ctx.facts.observes().end()) {
             throw Refused{"observe " + num(ob) + " is in use since line " + num(known->second) +
-                          ": observe change changes it, observe del removes it first"};
+                          ": observe change changes it, observe del removes it first",
+                          o.obWord};
         }
         ctx.facts.addObserve(ob, s.origin.line);
     } else if (o.op == ObserveOp::Del) {

@@ -5,6 +5,8 @@
 #ifndef ERSPAN_SIM_TOOL_STATEMENTS_OBSERVE_H
 #define ERSPAN_SIM_TOOL_STATEMENTS_OBSERVE_H
 
+#include <cstddef>
+
 #include "cursor.h"
 #include "erspan_records.h"
 
@@ -15,6 +17,7 @@ enum class ObserveOp { Add, Change, Del };
 struct ObserveStmt {
     ObserveOp op = ObserveOp::Add;
     PortObserveCfg cfg{};  // Del: only the key
+    size_t obWord = 0;     // the observe index's word, for a refusal to name its column
 };
 
 namespace grammar {

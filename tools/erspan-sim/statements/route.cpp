@@ -14,7 +14,7 @@ namespace grammar {
 namespace {
 
 template <class Hop, class Address>
-Hop nextHop(Cursor& c, bool& direct, Address address, bool v6) {
+Hop nextHop(Cursor& c, bool& direct, Address address, bool v6, std::vector<size_t>& ifWords) {
     Hop hop;
     if (c.accept("via")) {
         hop.ip = address(c);
@@ -22,6 +22,7 @@ Hop nextHop(Cursor& c, bool& direct, Address address, bool v6) {
         direct = true;
     }
     c.keyword("dev");
+    ifWords.push_back(c.at());
     hop.ifIndex = c.u32("L3 interface");
     for (;;) {
         if (c.accept("invalid")) {
@@ -39,6 +40,7 @@ Hop nextHop(Cursor& c, bool& direct, Address address, bool v6) {
 }
 
 void routePrefix(Cursor& c, RouteStmt& r) {
+    r.prefixWord = c.at();
     const std::string_view text = c.word("a prefix such as 10.9.0.0/16 or 2001:db8::/32");
     r.v6 = isV6(text);
     try {
@@ -81,10 +83,12 @@ void routeBody(Cursor& c, RouteStmt& r, bool allowVrf) {
         }
         if (r.v6) {
             r.hops6.push_back(nextHop<sim::NextHop6>(
-                c, direct, [](Cursor& k) { return sim::toKey(k.ipv6("next-hop address")); }, true));
+                c, direct, [](Cursor& k) { return sim::toKey(k.ipv6("next-hop address")); }, true,
+                r.interfaceWords));
         } else {
             r.hops4.push_back(nextHop<sim::NextHop4>(
-                c, direct, [](Cursor& k) { return k.ipv4("next-hop address"); }, false));
+                c, direct, [](Cursor& k) { return k.ipv4("next-hop address"); }, false,
+                r.interfaceWords));
         }
     }
     if (r.hops4.empty() && r.hops6.empty()) {
@@ -146,17 +150,18 @@ void check(const Statement& s, ParseContext& ctx) {
             facts.removeRoute(b, key);
             continue;
         }
-        for (const sim::NextHop4& hop : r.hops4) {
-            facts.requireInterface(b, hop.ifIndex, "the route");
+        for (size_t i = 0; i < r.hops4.size(); ++i) {
+            facts.requireInterface(b, r.hops4[i].ifIndex, "the route", r.interfaceWords[i]);
         }
-        for (const sim::NextHop6& hop : r.hops6) {
-            facts.requireInterface(b, hop.ifIndex, "the route");
+        for (size_t i = 0; i < r.hops6.size(); ++i) {
+            facts.requireInterface(b, r.hops6[i].ifIndex, "the route", r.interfaceWords[i]);
         }
         const std::optional<uint32_t> known = facts.routeLine(b, key);
         if (s.decl->verb == "route add" && known) {
             throw Refused{"route " + std::get<2>(key) + vrfText(r.vrf) + " is on " + b +
                           " since line " + num(*known) +
-                          ": route replace changes a route, route add adds a new one"};
+                          ": route replace changes a route, route add adds a new one",
+                          r.prefixWord};
         }
         facts.setRoute(b, key, s.origin.line);
     }

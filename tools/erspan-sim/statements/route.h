@@ -4,6 +4,7 @@
 #ifndef ERSPAN_SIM_TOOL_STATEMENTS_ROUTE_H
 #define ERSPAN_SIM_TOOL_STATEMENTS_ROUTE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct RouteStmt {
     std::vector<sim::NextHop4> hops4{};
     std::vector<sim::NextHop6> hops6{};
     uint32_t flags = 0;
+    // Where its words are, for a refusal to name the column of one: the
+    // prefix, and each next hop's interface (as Cursor::at() counts them).
+    size_t prefixWord = 0;
+    std::vector<size_t> interfaceWords{};
 };
 
 namespace grammar {
