@@ -45,14 +45,15 @@ void run(Runner& runner, const Statement& s) {
         }
         routes.emplace_back();
         if (!parseRouteLine(line, routes.back(), expected)) {
-            runner.inputFail(s.origin, escapeText(path) + ":" + num(file.lineNo()) + ": " + echoText(line) +
-                               "\n  expected " + expected);
+            runner.inputFail(s.origin, escapeText(path) + ":" + num(file.lineNo()) + ": " +
+                                           echoText(line) + "\n  expected " + expected);
             return;
         }
         routes.back().vrf = l.vrf;
     }
     if (!file.error().empty()) {
-        runner.inputFail(s.origin, escapeText(path) + ":" + num(file.lineNo()) + ": " + file.error());
+        runner.inputFail(s.origin,
+                         escapeText(path) + ":" + num(file.lineNo()) + ": " + file.error());
         return;
     }
     if (routes.empty()) {
@@ -69,9 +70,10 @@ void run(Runner& runner, const Statement& s) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     // The time only with -v: the default output is the same on every run.
+    const bool verbose = runner.printer().options().verbose;
     runner.printer().note("loaded " + num(routes.size()) + " routes into " + names +
-                  (runner.printer().options().verbose ? " in " + num(static_cast<uint64_t>(ms.count())) + " ms"
-                                              : std::string()));
+                          (verbose ? " in " + num(static_cast<uint64_t>(ms.count())) + " ms"
+                                   : std::string()));
 }
 
 }  // namespace
