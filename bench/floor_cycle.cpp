@@ -2,7 +2,10 @@
 // The floor of a refresh cycle; see floor_cycle.h.
 #include "floor_cycle.h"
 
+#include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "erspan_records.h"
 #include "mirr_core.h"
@@ -10,6 +13,7 @@
 #include "mirr_l3.h"
 #include "mirr_report.h"
 #include "secure_mem.h"
+#include "sim/candidate_steps.h"
 #include "zald_mem.h"
 
 namespace bench {
@@ -65,6 +69,150 @@ bool fitsConfig(const PortObserveCfg& cfg, const ArpEntry& entry) {
     return cfg.outIfIndex == 0 || cfg.outIfIndex == entry.outIfIndex;
 }
 
+// Where a candidate stands after one of its steps.
+enum class Went { On, Over, Taken };
+
+using Step = sim::CandidateStep;
+
+template <Step>
+inline constexpr bool kNotItsStep = false;
+
+// One IPv4 candidate, and the entry and VSI the search shares across candidates.
+struct ArpCandidate {
+    MirrorArp& rec;
+    const PortObserveCfg& cfg;
+    const NhpItem& item;
+    bool direct;
+    ArpEntry& entry;
+    uint32_t& vsi;
+};
+
+// One IPv6 candidate; the ND-miss request is shared as well.
+struct NdCandidate {
+    MirrorArp& rec;
+    const PortObserveCfg& cfg;
+    const NhpItemV6& item;
+    bool direct;
+    ArpEntry& entry;
+    NdMissData& miss;
+    uint32_t& vsi;
+};
+
+template <Step S>
+Went step(ArpCandidate& c) {
+    if constexpr (S == Step::Valid) {
+        if (!c.direct) {
+            if (c.item.valid != 1) {
+                return Went::Over;
+            }
+            c.entry.ipAddr[0] = c.item.nhIp;
+        }
+        return Went::On;
+    } else if constexpr (S == Step::ErspanSupport) {
+        return MIRR_IFM_IsIfIndexSupportByErspan(c.item.ifIndex) == 0 ? Went::Over : Went::On;
+    } else if constexpr (S == Step::StopArpMiss) {
+        c.entry.ifIndex = c.item.ifIndex;
+        (void)MIRR_L3_StopArpMiss(c.cfg.obIndex);
+        return Went::On;
+    } else if constexpr (S == Step::BindArp) {
+        if (MIRR_L3_BindArp(&c.entry) != 0) {
+            (void)MIRR_L3_SaveArpMissData(c.cfg.obIndex, &c.entry);
+            return Went::Over;
+        }
+        return Went::On;
+    } else if constexpr (S == Step::FakeEntry) {
+        if (c.entry.arpType == ERSPAN_ARP_TYPE_FAKE) {
+            MIRR_PrintDbg(4, "[MIRR]Erspan mirror fake arp, vrid:%u-vrf:%u-ip:%#x!(%s,%d)",
+                          c.entry.vrId, c.entry.vrfIndex, c.cfg.dipV4, kTag, __LINE__);
+            return Went::Over;
+        }
+        return Went::On;
+    } else if constexpr (S == Step::LinkUp) {
+        if (MIRR_IFM_IsIfIndexLinkUp(c.entry.outIfIndex) == 0) {
+            MIRR_PrintDbg(4, "[MIRR]Erspan mirrorid:%u, out if:%u not up, dip:%#x.(%s,%d)",
+                          c.cfg.obIndex, c.entry.outIfIndex, c.cfg.dipV4, kTag, __LINE__);
+            return Went::Over;
+        }
+        return Went::On;
+    } else if constexpr (S == Step::OutInterface) {
+        return fitsConfig(c.cfg, c.entry) ? Went::On : Went::Over;
+    } else if constexpr (S == Step::Vsi) {
+        if (!vsiOf(c.item.ifIndex, c.vsi)) {
+            return Went::Over;
+        }
+        c.rec.vsiIndex = c.vsi;
+        c.rec.outIfIndex = c.entry.outIfIndex;
+        c.rec.nhAttr = c.entry.attr;
+        c.rec.nhTag = c.entry.tag;
+        c.rec.nhIpV4 = c.entry.ipAddr[0];
+        c.rec.nhIfIndex = c.entry.ifIndex;
+        (void)memcpy_s(c.rec.nhMac, sizeof c.rec.nhMac, c.entry.mac, sizeof c.entry.mac);
+        return Went::Taken;
+    } else {
+        static_assert(kNotItsStep<S>, "not a step of an IPv4 candidate");
+    }
+}
+
+template <Step S>
+Went step(NdCandidate& c) {
+    if constexpr (S == Step::Valid) {
+        c.entry.ifIndex = c.item.ifIndex;
+        if (!c.direct) {
+            if (c.item.valid != 1) {
+                return Went::Over;
+            }
+            (void)memcpy_s(c.entry.ipAddr, sizeof c.entry.ipAddr, c.item.nhIp, sizeof c.item.nhIp);
+        }
+        return Went::On;
+    } else if constexpr (S == Step::ErspanSupport) {
+        return MIRR_IFM_IsIfIndexSupportByErspan(c.item.ifIndex) == 0 ? Went::Over : Went::On;
+    } else if constexpr (S == Step::NdLookup) {
+        const uint32_t lookup = MIRR_L3_GetNdByKey(&c.entry);
+        if (lookup != 0 || (c.entry.ndFlags & ERSPAN_ND_FLAG_USABLE) == 0) {
+            if (c.item.nhKind != ERSPAN_NH_KIND_NO_ND_MISS) {
+                c.miss.vrId = c.cfg.vrId;
+                c.miss.vrfIndex = c.cfg.vrfIndex;
+                (void)memcpy_s(c.miss.ipAddr, sizeof c.miss.ipAddr, c.entry.ipAddr,
+                               sizeof c.miss.ipAddr);
+                c.miss.ifIndex = c.item.ifIndex;
+                (void)MIRR_L3_TriggerNdMiss(&c.miss, 0);
+            }
+            return Went::Over;
+        }
+        return Went::On;
+    } else if constexpr (S == Step::OutInterface) {
+        return fitsConfig(c.cfg, c.entry) ? Went::On : Went::Over;
+    } else if constexpr (S == Step::Vsi) {
+        if (!vsiOf(c.item.ifIndex, c.vsi)) {
+            return Went::Over;
+        }
+        c.rec.vsiIndex = c.vsi;
+        c.rec.nhAttr = c.entry.attr;
+        c.rec.outIfIndex = c.entry.outIfIndex;
+        c.rec.nhTag = c.entry.tag;
+        c.rec.nhIfIndex = c.entry.ifIndex;
+        (void)memcpy_s(c.rec.nhIpV6, sizeof c.rec.nhIpV6, c.entry.ipAddr, sizeof c.entry.ipAddr);
+        (void)memcpy_s(c.rec.nhMac, sizeof c.rec.nhMac, c.entry.mac, sizeof c.entry.mac);
+        return Went::Taken;
+    } else {
+        static_assert(kNotItsStep<S>, "not a step of an IPv6 candidate");
+    }
+}
+
+// A candidate through its family's steps (sim/candidate_steps.h), unrolled at
+// compile time so that the floor pays nothing for the list; true when taken.
+template <const auto& Steps, class Candidate, size_t... I>
+bool taken(Candidate& c, std::index_sequence<I...>) {
+    Went went = Went::On;
+    (void)(((went = step<Steps[I]>(c)) == Went::On) && ...);
+    return went == Went::Taken;
+}
+
+template <const auto& Steps, class Candidate>
+bool taken(Candidate& c) {
+    return taken<Steps>(c, std::make_index_sequence<std::size(Steps)>{});
+}
+
 // The ARP candidates in order; true when one was taken into rec.
 bool searchArp(MirrorArp& rec, const PortObserveCfg& cfg, const NhpItem* items, uint32_t count,
                bool direct) {
@@ -76,43 +224,10 @@ bool searchArp(MirrorArp& rec, const PortObserveCfg& cfg, const NhpItem* items, 
     entry.vrfIndex = cfg.vrfIndex;
     uint32_t vsi = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const NhpItem& item = items[i];
-        if (!direct) {
-            if (item.valid != 1) {
-                continue;
-            }
-            entry.ipAddr[0] = item.nhIp;
+        ArpCandidate c{rec, cfg, items[i], direct, entry, vsi};
+        if (taken<sim::kArpCandidateSteps>(c)) {
+            return true;
         }
-        if (MIRR_IFM_IsIfIndexSupportByErspan(item.ifIndex) == 0) {
-            continue;
-        }
-        entry.ifIndex = item.ifIndex;
-        (void)MIRR_L3_StopArpMiss(cfg.obIndex);
-        if (MIRR_L3_BindArp(&entry) != 0) {
-            (void)MIRR_L3_SaveArpMissData(cfg.obIndex, &entry);
-            continue;
-        }
-        if (entry.arpType == ERSPAN_ARP_TYPE_FAKE) {
-            MIRR_PrintDbg(4, "[MIRR]Erspan mirror fake arp, vrid:%u-vrf:%u-ip:%#x!(%s,%d)",
-                          entry.vrId, entry.vrfIndex, cfg.dipV4, kTag, __LINE__);
-            continue;
-        }
-        if (MIRR_IFM_IsIfIndexLinkUp(entry.outIfIndex) == 0) {
-            MIRR_PrintDbg(4, "[MIRR]Erspan mirrorid:%u, out if:%u not up, dip:%#x.(%s,%d)",
-                          cfg.obIndex, entry.outIfIndex, cfg.dipV4, kTag, __LINE__);
-            continue;
-        }
-        if (!fitsConfig(cfg, entry) || !vsiOf(item.ifIndex, vsi)) {
-            continue;
-        }
-        rec.vsiIndex = vsi;
-        rec.outIfIndex = entry.outIfIndex;
-        rec.nhAttr = entry.attr;
-        rec.nhTag = entry.tag;
-        rec.nhIpV4 = entry.ipAddr[0];
-        rec.nhIfIndex = entry.ifIndex;
-        (void)memcpy_s(rec.nhMac, sizeof rec.nhMac, entry.mac, sizeof entry.mac);
-        return true;
     }
     return false;
 }
@@ -131,39 +246,10 @@ bool searchNd(MirrorArp& rec, const PortObserveCfg& cfg, const NhpItemV6* items,
     keyForm(entry.ipAddr);
     uint32_t vsi = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const NhpItemV6& item = items[i];
-        entry.ifIndex = item.ifIndex;
-        if (!direct) {
-            if (item.valid != 1) {
-                continue;
-            }
-            (void)memcpy_s(entry.ipAddr, sizeof entry.ipAddr, item.nhIp, sizeof item.nhIp);
+        NdCandidate c{rec, cfg, items[i], direct, entry, miss, vsi};
+        if (taken<sim::kNdCandidateSteps>(c)) {
+            return true;
         }
-        if (MIRR_IFM_IsIfIndexSupportByErspan(item.ifIndex) == 0) {
-            continue;
-        }
-        const uint32_t lookup = MIRR_L3_GetNdByKey(&entry);
-        if (lookup != 0 || (entry.ndFlags & ERSPAN_ND_FLAG_USABLE) == 0) {
-            if (item.nhKind != ERSPAN_NH_KIND_NO_ND_MISS) {
-                miss.vrId = cfg.vrId;
-                miss.vrfIndex = cfg.vrfIndex;
-                (void)memcpy_s(miss.ipAddr, sizeof miss.ipAddr, entry.ipAddr, sizeof miss.ipAddr);
-                miss.ifIndex = item.ifIndex;
-                (void)MIRR_L3_TriggerNdMiss(&miss, 0);
-            }
-            continue;
-        }
-        if (!fitsConfig(cfg, entry) || !vsiOf(item.ifIndex, vsi)) {
-            continue;
-        }
-        rec.vsiIndex = vsi;
-        rec.nhAttr = entry.attr;
-        rec.outIfIndex = entry.outIfIndex;
-        rec.nhTag = entry.tag;
-        rec.nhIfIndex = entry.ifIndex;
-        (void)memcpy_s(rec.nhIpV6, sizeof rec.nhIpV6, entry.ipAddr, sizeof entry.ipAddr);
-        (void)memcpy_s(rec.nhMac, sizeof rec.nhMac, entry.mac, sizeof entry.mac);
-        return true;
     }
     return false;
 }

@@ -9,7 +9,8 @@
 // configuration read, the next-hop buffer taken and zero-filled (4096 bytes
 // IPv4, 5632 IPv6), the route key filled and the route lookup, the neighbour
 // entry (and the ND-miss request) filled, then candidate after candidate in
-// the order of the lookup, each with the calls that candidate costs (ERSPAN
+// the order of the lookup, each through its family's steps as
+// sim/candidate_steps.h lists them, with the calls that candidate costs (ERSPAN
 // support, stop ARP miss, bind and hand-off of a miss, link, VSI and its
 // failure report; IPv6: ND lookup and ND-miss request), the chosen one's data
 // copied into the record, the buffer freed, the ECMP note when the mark makes

@@ -2,11 +2,14 @@
 // The benchmark world, built once per process.
 #include "world.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
 
 #include "erspan_api.h"
+#include "sim/candidate_steps.h"
 
 namespace bench {
 namespace {
@@ -60,6 +63,15 @@ uint8_t length6(Rng& rng) {
     return 128;
 }
 
+// Whether the family's candidates take the step: a path that breaks a step
+// they do not take is no shape of theirs.
+bool takesStep(Family family, sim::CandidateStep step) {
+    const auto has = [step](const auto& steps) {
+        return std::find(std::begin(steps), std::end(steps), step) != std::end(steps);
+    };
+    return family == Family::V4 ? has(sim::kArpCandidateSteps) : has(sim::kNdCandidateSteps);
+}
+
 sim::Vrf defaultVrf() {
     return sim::Vrf{0, 0};
 }
@@ -90,7 +102,9 @@ void addNextHops(sim::L3Service& l3) {
     }
 }
 
-// Next hop i made a candidate that the path passes over.
+// Next hop i made a candidate that the path passes over, at one step of
+// sim/candidate_steps.h (NoNeighbour: BindArp or NdLookup, PortDown: LinkUp,
+// NoVsi: Vsi); the order of the steps is that list's, not this file's.
 void breakNextHop(sim::L3Service& l3, Path path, uint32_t i) {
     switch (path) {
     case Path::First:
@@ -242,7 +256,7 @@ std::vector<Shape> allShapes() {
         shapes.push_back(Shape{family, 1, Path::First, false});
         shapes.push_back(Shape{family, kNextHops, Path::First, false});
         shapes.push_back(Shape{family, kNextHops, Path::NoNeighbour, false});
-        if (family == Family::V4) {
+        if (takesStep(family, sim::CandidateStep::LinkUp)) {  // IPv4 only
             shapes.push_back(Shape{family, kNextHops, Path::PortDown, false});
         }
         shapes.push_back(Shape{family, kNextHops, Path::NoVsi, false});

@@ -9,6 +9,9 @@ next hops one byte (0..7), records raw little-endian bytes. The seeds walk the
 successful paths and a few failures, so that the fuzzer starts deep.
 Deterministic: run it again and the files come out the same.
 
+A candidate next hop's answers follow the steps of its family as
+sim/candidate_steps.h lists them, read here from that list.
+
 fuzz_chassis reads steps instead (fuzz_chassis.cpp): a step byte, then its
 operands; its fault rules name a service by its place among the faultable
 services of imported_services.def, read here from the same list.
@@ -21,6 +24,7 @@ HERE = pathlib.Path(__file__).resolve().parent
 OUT = HERE / "corpus"
 SERVICES = HERE.parent / "orch/src/erspan_cc/platform/imported_services.def"
 SIM = HERE.parent / "sim/include/sim"
+STEPS = SIM / "candidate_steps.h"
 
 
 def u8(v):
@@ -81,16 +85,50 @@ def neighbour(code=OK, out_if=20, arp_type=0, nd_flags=1, attr=0x55, tag=7):
         u8(nd_flags) + u32(attr)
 
 
-def arp_candidate(link_up=1, out_if=20, vsi=100, vsi_code=OK):
-    """Supported, miss stopped, bound, up, VSI found."""
-    b = u8(1) + OK + neighbour(out_if=out_if) + u8(link_up)
-    if link_up:
-        b += vsi_code + (u32(vsi) if vsi_code == OK else b"")
+def candidate_steps(family):
+    """The steps of one candidate of the family ("arp" or "nd"), in the
+    library's order: the names of kArpCandidateSteps or kNdCandidateSteps."""
+    table = {"arp": "kArpCandidateSteps", "nd": "kNdCandidateSteps"}[family]
+    rows = re.search(table + r"\[\] = \{(.*?)\};", STEPS.read_text(), re.S).group(1)
+    return re.findall(r"CandidateStep::(\w+)", rows)
+
+
+def passing_answers(family, out_if=20, vsi=100):
+    """What each step answers for a candidate that passes it; steps without a
+    call answer nothing."""
+    return {
+        "Valid": b"", "FakeEntry": b"", "OutInterface": b"",
+        "ErspanSupport": u8(1), "StopArpMiss": OK,
+        "BindArp": neighbour(out_if=out_if), "NdLookup": neighbour(out_if=out_if, nd_flags=1),
+        "LinkUp": u8(1), "Vsi": OK + u32(vsi),
+    }
+
+
+def candidate(family, passed_over=None, answer=b"", **passing):
+    """One candidate's answers through its steps: taken at the last, or passed
+    over at step `passed_over`, which answers `answer` (with the answer of a
+    miss hand-off, if any) and ends it."""
+    answers = passing_answers(family, **passing)
+    b = b""
+    for step in candidate_steps(family):
+        if step == passed_over:
+            return b + answer
+        b += answers[step]
+    assert passed_over is None, passed_over
     return b
 
 
-def nd_candidate(vsi=100):
-    return u8(1) + neighbour(nd_flags=1) + OK + u32(vsi)
+def arp_candidate(link_up=1, vsi_code=OK):
+    """Supported, miss stopped, bound, up, VSI found; or down, or no VSI."""
+    if not link_up:
+        return candidate("arp", "LinkUp", u8(0))
+    if vsi_code != OK:
+        return candidate("arp", "Vsi", vsi_code)
+    return candidate("arp")
+
+
+def nd_candidate():
+    return candidate("nd")
 
 
 def v4_resolution(count=2, flags=0):
@@ -101,7 +139,7 @@ def v4_resolution(count=2, flags=0):
 
 def v6_resolution(count=2):
     b = OK + u8(count) + u32(0) + b"".join(nhp6(ifindex=10 + i) for i in range(count))
-    b += u8(1) + neighbour(nd_flags=0) + OK  # not usable: ND miss triggered
+    b += candidate("nd", "NdLookup", neighbour(nd_flags=0) + OK)  # not usable: ND miss triggered
     b += nd_candidate()
     return b
 

@@ -3,7 +3,9 @@
 // the lines that tell them.
 #include "explainer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <stdexcept>
 
 #include "fields.h"
@@ -51,12 +53,94 @@ std::optional<std::string> argWord(const std::string& args, const std::string& l
     return std::nullopt;
 }
 
+// How a service answers, and what each answer means for the candidate next
+// hop that asked it: one row a service the explainer knows. The explainer
+// walks the calls in the journal's order and reads each through its row; it
+// keeps no order of its own.
+enum class Answer : uint8_t {
+    Code,       // a result code: 0 is yes (ok, found), any other no
+    Predicate,  // yes (non-zero) or no (0)
+    Count,      // how many next hops a route look-up wrote
+    Flag,       // a value to read as it is
+};
+
+enum class Bearing : uint8_t {
+    None,     // not a candidate's call
+    Ignored,  // a candidate's call whose answer the library does not use
+    Passes,   // the candidate goes on
+    Found,    // a neighbour entry found (its out record): the candidate goes on with it
+    Rejects,  // the candidate is passed over
+    Accepts,  // the candidate is taken
+    Learns,   // the miss just told handed to learning
+};
+
+// The neighbour entry a found answer holds may still pass the candidate over.
+enum class EntryCheck : uint8_t { None, NotFake, Usable };
+
+struct Meaning {
+    Bearing bearing = Bearing::None;
+    // The verdict (Rejects, Accepts) or what it adds (Learns): {dev} the next
+    // hop's interface, {code} the answer, {entry} the neighbour entry, {port}
+    // its out port.
+    std::string_view text{};
+    bool miss = false;  // a neighbour miss, which the library may hand to learning
+};
+
+struct ServiceRow {
+    std::string_view service;
+    Answer answer = Answer::Code;
+    Meaning yes{};  // yes, or the code 0
+    Meaning no{};   // no, or any other code
+    EntryCheck check = EntryCheck::None;
+    Meaning unfit{};  // yes, but the entry fails the check
+    std::string_view entryWord{};  // how a found entry is named: "arp", "nd"
+};
+
+constexpr ServiceRow kServices[] = {
+    {"MIRR_L3_GetAllNhpItem", Answer::Count},
+    {"MIRR_L3_GetAllNhpItemV6", Answer::Count},
+    {"MIRR_IsMmb", Answer::Predicate},
+    {"MIRR_IsSmbOrCmb", Answer::Predicate},
+    {"MIRR_GetLpuCapability", Answer::Predicate},
+    {"MIRR_IsNeedDynAllocRes", Answer::Predicate},
+    {"MIRR_GetAllocAib1ResFlag", Answer::Flag},  // 2: aib1 is needed
+    {"MIRR_IFM_IsIfIndexSupportByErspan", Answer::Predicate, {Bearing::Passes},
+     {Bearing::Rejects, "interface {dev} not ERSPAN-capable"}},
+    {"MIRR_L3_StopArpMiss", Answer::Code, {Bearing::Ignored}, {Bearing::Ignored}},
+    {"MIRR_L3_BindArp", Answer::Code, {Bearing::Found},
+     {Bearing::Rejects, "no ARP entry ({code})", true},
+     EntryCheck::NotFake, {Bearing::Rejects, "fake ARP entry"}, "arp"},
+    {"MIRR_L3_SaveArpMissData", Answer::Code, {Bearing::Learns, ": handed to learning"},
+     {Bearing::Learns, ": handed to learning"}},
+    {"MIRR_IFM_IsIfIndexLinkUp", Answer::Predicate, {Bearing::Passes},
+     {Bearing::Rejects, "{entry}, port {port} down"}},
+    {"MIRR_L3_GetNdByKey", Answer::Code, {Bearing::Found},
+     {Bearing::Rejects, "no ND entry ({code})", true},
+     EntryCheck::Usable, {Bearing::Rejects, "ND entry not usable", true}, "nd"},
+    {"MIRR_L3_TriggerNdMiss", Answer::Code, {Bearing::Learns, ": handed to learning"},
+     {Bearing::Learns, ": handed to learning"}},
+    {"MIRR_L3_GetVsiIndex", Answer::Code, {Bearing::Accepts, "{entry}: accepted"},
+     {Bearing::Rejects, "{entry}, no VSI on interface {dev} ({code})"}},
+};
+
+const ServiceRow* rowOf(const sim::Call& c) {
+    if (c.kind != sim::CallKind::Service) {
+        return nullptr;
+    }
+    for (const ServiceRow& row : kServices) {
+        if (c.name == row.service) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 // Reads the calls after the route lookup one by one.
 class CallReader {
 public:
     explicit CallReader(const std::vector<sim::Call>& calls, size_t at) : calls_(calls), at_(at) {}
 
-    // The next service call that is not a report.
+    // The next service call that is not a report; null at the end.
     const sim::Call* next() {
         while (at_ < calls_.size()) {
             const sim::Call& c = calls_[at_];
@@ -68,15 +152,8 @@ public:
         }
         return nullptr;
     }
-    // The next call if it has the name, taken; else null and nothing taken.
-    const sim::Call* take(std::string_view name) {
-        const sim::Call* c = next();
-        if (c == nullptr || c->name != name) {
-            return nullptr;
-        }
-        ++at_;
-        return c;
-    }
+    // The call next() shows, taken.
+    void skip() { at_ = std::min(at_ + 1, calls_.size()); }
     size_t at() const { return at_; }
 
 private:
@@ -84,39 +161,131 @@ private:
     size_t at_;
 };
 
+using NameOfIf = std::function<std::string(uint32_t)>;
+
+std::string entryText(const ArpEntry& e, std::string_view word, const NameOfIf& ifName) {
+    return std::string(word) + " " + sim::formatMac(e.mac) + " port " + ifName(e.outIfIndex);
+}
+
+// A candidate's verdict as its calls told it.
+struct Verdict {
+    std::string text{};
+    bool accepted = false;
+    bool off = false;  // the calls did not tell one: the search's story ends here
+};
+
+// What the answer of a candidate's call means; a found entry is kept in entry.
+Meaning meaningOf(const ServiceRow& row, const sim::Call& c, std::optional<ArpEntry>& entry) {
+    const bool yes = row.answer == Answer::Predicate ? c.result != 0 : c.result == 0;
+    if (!yes) {
+        return row.no;
+    }
+    if (row.yes.bearing != Bearing::Found) {
+        return row.yes;
+    }
+    ArpEntry found{};
+    try {
+        found = c.outAs<ArpEntry>();
+    } catch (const std::out_of_range&) {
+    }
+    entry = found;
+    const bool usable = (found.ndFlags & ERSPAN_ND_FLAG_USABLE) != 0;
+    const bool real = found.arpType != ERSPAN_ARP_TYPE_FAKE;
+    const bool fits = row.check == EntryCheck::None ||
+                      (row.check == EntryCheck::NotFake ? real : usable);
+    return fits ? row.yes : row.unfit;
+}
+
+// The calls of one candidate next hop, read through their services' rows up
+// to its verdict, and the learning hand-off of a miss after it. A candidate
+// asks each service once: a service asked again is the next candidate's.
+Verdict readCandidate(CallReader& reader, const Hop& hop, const PortObserveCfg& cfg,
+                      const NameOfIf& ifName) {
+    std::set<std::string_view> asked;
+    std::optional<ArpEntry> entry;
+    std::string_view entryWord;
+    for (;;) {
+        const sim::Call* c = reader.next();
+        const ServiceRow* row = c == nullptr ? nullptr : rowOf(*c);
+        const bool ours = row != nullptr && row->yes.bearing != Bearing::None &&
+                          row->yes.bearing != Bearing::Learns && asked.count(row->service) == 0;
+        if (!ours) {
+            // The calls for it end without a verdict: the one check the
+            // library makes without a call is the configuration's out interface.
+            if (entry && cfg.outIfIndex != 0 && cfg.outIfIndex != entry->outIfIndex) {
+                return {entryText(*entry, entryWord, ifName) + ", not the required out interface " +
+                        num(cfg.outIfIndex)};
+            }
+            return {"(the calls do not follow: no verdict, " +
+                        (c == nullptr ? std::string("none") : c->name) + " found)",
+                    false, true};
+        }
+        reader.skip();
+        asked.insert(row->service);
+        const Meaning meaning = meaningOf(*row, *c, entry);
+        if (meaning.bearing == Bearing::Found) {
+            entryWord = row->entryWord;
+        }
+        if (meaning.bearing != Bearing::Rejects && meaning.bearing != Bearing::Accepts) {
+            continue;
+        }
+        std::string text;
+        const std::string_view t = meaning.text;
+        for (size_t at = 0; at < t.size();) {
+            const size_t open = t.find('{', at);
+            text += t.substr(at, open - at);
+            if (open == std::string_view::npos) {
+                break;
+            }
+            const size_t close = t.find('}', open);
+            const std::string_view name = t.substr(open + 1, close - open - 1);
+            if (name == "entry" && !entry) {
+                return {"(the calls do not follow: " + c->name + " with no neighbour entry found)",
+                        false, true};
+            }
+            text += name == "dev"     ? ifName(hop.ifIndex)
+                    : name == "code"  ? codeText(c->result)
+                    : name == "entry" ? entryText(*entry, entryWord, ifName)
+                                      : ifName(entry ? entry->outIfIndex : 0);
+            at = close + 1;
+        }
+        if (meaning.miss) {
+            const sim::Call* after = reader.next();
+            const ServiceRow* learning = after == nullptr ? nullptr : rowOf(*after);
+            if (learning != nullptr && learning->yes.bearing == Bearing::Learns) {
+                reader.skip();
+                text += learning->yes.text;
+            } else if (hop.kind == ERSPAN_NH_KIND_NO_ND_MISS) {
+                text += ": not handed to learning (kind 11)";
+            }
+        }
+        return {text, meaning.bearing == Bearing::Accepts, false};
+    }
+}
 
 }  // namespace
 
 bool isRouteLookup(const sim::Call& c) {
-    return c.kind == sim::CallKind::Service &&
-           (c.name == "MIRR_L3_GetAllNhpItem" || c.name == "MIRR_L3_GetAllNhpItemV6");
+    const ServiceRow* row = rowOf(c);
+    return row != nullptr && row->answer == Answer::Count;
 }
 
 bool isPredicate(const sim::Call& c) {
-    static constexpr std::string_view kPredicates[] = {
-        "MIRR_IsMmb",           "MIRR_IsSmbOrCmb",
-        "MIRR_GetLpuCapability", "MIRR_IsNeedDynAllocRes",
-        "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_IFM_IsIfIndexLinkUp"};
-    if (c.kind != sim::CallKind::Service) {
-        return false;
-    }
-    for (std::string_view name : kPredicates) {
-        if (c.name == name) {
-            return true;
-        }
-    }
-    return false;
+    const ServiceRow* row = rowOf(c);
+    return row != nullptr && row->answer == Answer::Predicate;
 }
 
 std::string answerWord(const sim::Call& c) {
-    if (isPredicate(c)) {
+    const ServiceRow* row = rowOf(c);
+    switch (row == nullptr ? Answer::Code : row->answer) {
+    case Answer::Predicate:
         return c.result != 0 ? "yes" : "no";
-    }
-    if (isRouteLookup(c)) {
+    case Answer::Count:
         return num(c.result) + (c.result == 1 ? " next hop" : " next hops");
-    }
-    if (c.name == "MIRR_GetAllocAib1ResFlag") {
-        return num(c.result);  // a flag value (2: aib1 is needed), not a code
+    case Answer::Flag:
+        return num(c.result);
+    case Answer::Code:
+        break;
     }
     return codeText(c.result);
 }
@@ -328,6 +497,7 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
                         num(flags) + (direct ? " (direct: the destination itself is the neighbour)" : ""));
     }
     CallReader reader(calls, 1);
+    const NameOfIf name = [this](uint32_t ifIndex) { return ifName(ifIndex); };
     bool accepted = false;
     const std::vector<Hop> hops = hopsOf(lookup, count <= ERSPAN_NHP_ITEM_CAPACITY ? count : 0);
     for (size_t i = 0; i < hops.size() && !accepted; ++i) {
@@ -339,105 +509,28 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
             otherGateway ? "via " + *otherGateway + " (a gateway of the other family) "
             : hop.noAddress ? std::string("")
                             : "via " + hop.ip + " ";
-        std::string line = "next hop " + num(i + 1) + ": " + via + "dev " + ifName(hop.ifIndex) + ": ";
+        const std::string line =
+            "next hop " + num(i + 1) + ": " + via + "dev " + ifName(hop.ifIndex) + ": ";
         Values fields = {{"index", num(i + 1)}};
         if (!via.empty()) {
             fields.emplace_back("via", otherGateway ? *otherGateway : hop.ip);
         }
         fields.emplace_back("dev", num(hop.ifIndex));
         hopLines.push_back({lines.size(), line, std::move(fields)});
-        const auto off = [&](const char* expected) {
-            const sim::Call* c = reader.next();
-            return line + "(the calls do not follow: " + expected + " expected, " +
-                   (c == nullptr ? std::string("none") : c->name) + " found)";
-        };
         if (!direct && hop.valid != 1) {
-            // Why, when the platform said: the kernel's own mark of the next hop.
+            // The look-up's own answer passes it over, before any call: why,
+            // when the platform said, by the kernel's own mark of the next hop.
             const std::optional<std::string> mark = argWord(lookup.args, "mark" + num(i + 1));
             lines.push_back(line + "marked invalid" + (mark ? " (" + *mark + ")" : std::string()) +
                             " (valid " + num(hop.valid) + ")");
             continue;
         }
-        const sim::Call* capable = reader.take("MIRR_IFM_IsIfIndexSupportByErspan");
-        if (capable == nullptr) {
-            lines.push_back(off("the ERSPAN capability check"));
+        const Verdict verdict = readCandidate(reader, hop, cfg, name);
+        lines.push_back(line + verdict.text);
+        if (verdict.off) {
             break;
         }
-        if (capable->result == 0) {
-            lines.push_back(line + "interface " + ifName(hop.ifIndex) + " not ERSPAN-capable");
-            continue;
-        }
-        ArpEntry entry{};
-        if (!v6) {
-            reader.take("MIRR_L3_StopArpMiss");
-            const sim::Call* bind = reader.take("MIRR_L3_BindArp");
-            if (bind == nullptr) {
-                lines.push_back(off("MIRR_L3_BindArp"));
-                break;
-            }
-            if (bind->result != 0) {
-                const bool handed = reader.take("MIRR_L3_SaveArpMissData") != nullptr;
-                lines.push_back(line + "no ARP entry (" + codeText(bind->result) + ")" +
-                                (handed ? ": handed to learning" : ""));
-                continue;
-            }
-            try {
-                entry = bind->outAs<ArpEntry>();
-            } catch (const std::out_of_range&) {
-            }
-            if (entry.arpType == ERSPAN_ARP_TYPE_FAKE) {
-                lines.push_back(line + "fake ARP entry");
-                continue;
-            }
-            const sim::Call* link = reader.take("MIRR_IFM_IsIfIndexLinkUp");
-            if (link == nullptr) {
-                lines.push_back(off("the link check"));
-                break;
-            }
-            if (link->result == 0) {
-                lines.push_back(line + entryText(entry, false) + ", port " + ifName(entry.outIfIndex) +
-                                " down");
-                continue;
-            }
-        } else {
-            const sim::Call* nd = reader.take("MIRR_L3_GetNdByKey");
-            if (nd == nullptr) {
-                lines.push_back(off("MIRR_L3_GetNdByKey"));
-                break;
-            }
-            try {
-                entry = nd->result == 0 ? nd->outAs<ArpEntry>() : ArpEntry{};
-            } catch (const std::out_of_range&) {
-            }
-            if (nd->result != 0 || (entry.ndFlags & ERSPAN_ND_FLAG_USABLE) == 0) {
-                const bool handed = reader.take("MIRR_L3_TriggerNdMiss") != nullptr;
-                lines.push_back(line +
-                                (nd->result != 0 ? "no ND entry (" + codeText(nd->result) + ")"
-                                                 : std::string("ND entry not usable")) +
-                                (handed ? ": handed to learning"
-                                        : (hop.kind == ERSPAN_NH_KIND_NO_ND_MISS
-                                               ? ": not handed to learning (kind 11)"
-                                               : "")));
-                continue;
-            }
-        }
-        if (cfg.outIfIndex != 0 && cfg.outIfIndex != entry.outIfIndex) {
-            lines.push_back(line + entryText(entry, v6) + ", not the required out interface " +
-                            num(cfg.outIfIndex));
-            continue;
-        }
-        const sim::Call* vsi = reader.take("MIRR_L3_GetVsiIndex");
-        if (vsi == nullptr) {
-            lines.push_back(off("MIRR_L3_GetVsiIndex"));
-            break;
-        }
-        if (vsi->result != 0) {
-            lines.push_back(line + entryText(entry, v6) + ", no VSI on interface " +
-                            ifName(hop.ifIndex) + " (" + codeText(vsi->result) + ")");
-            continue;
-        }
-        lines.push_back(line + entryText(entry, v6) + ": accepted");
-        accepted = true;
+        accepted = verdict.accepted;
     }
     if (hops.size() > 0 && !accepted) {
         lines.push_back("decision: no next hop accepted");
@@ -513,10 +606,6 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
 
 std::string Explainer::ifName(uint32_t ifIndex) const {
     return nameOf_ ? nameOf_(ifIndex) : num(ifIndex);
-}
-
-std::string Explainer::entryText(const ArpEntry& e, bool nd) const {
-    return std::string(nd ? "nd " : "arp ") + sim::formatMac(e.mac) + " port " + ifName(e.outIfIndex);
 }
 
 }  // namespace erspan_sim

@@ -2,9 +2,10 @@
 // Why a resolution went where it went, read from the journal: the calls the
 // library made for an observe index on a board and the answers it got, kept
 // as they pass (the last resolution of each observe index on each board) and
-// told as lines. The calls are read in the order the library makes them for
-// each next hop, so that a verdict is what the journal shows, not what this
-// file expects the library to do; calls that do not follow that order are
+// told as lines. Each call is read in the journal's order through its
+// service's row (explainer.cpp): what each answer means for the candidate next
+// hop that asked it. So a verdict is what the journal shows, not what this
+// file expects the library to do; a next hop whose calls tell no verdict is
 // named as such. erspan-sim's explain and erspan-agent's --explain tell the
 // same lines.
 #ifndef ERSPAN_SIM_TOOL_EXPLAINER_H
@@ -120,7 +121,6 @@ private:
     std::vector<std::string> linesOf(const Resolution& r, const PortObserveCfg& cfg,
                                      std::vector<std::pair<std::string, Values>>* rows = nullptr) const;
     std::string ifName(uint32_t ifIndex) const;
-    std::string entryText(const ArpEntry& e, bool nd) const;
 
     PrefixOf prefixOf_;
     NameOf nameOf_;
