@@ -9,11 +9,16 @@
 #include "fields.h"
 #include "parser.h"
 #include "statement_table.h"
+#include "statements/bus.h"
+#include "statements/core.h"
 #include "statements/expect_port.h"
 #include "statements/expect_record.h"
 #include "statements/observe.h"
+#include "statements/outage.h"
 #include "statements/route.h"
+#include "statements/say.h"
 #include "statements/switchover.h"
+#include "statements/tick.h"
 #include "text.h"
 
 namespace {

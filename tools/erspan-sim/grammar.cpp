@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// The grammar of every statement after its verb. Contradictions and names
-// that could never match are refused here, when the file is parsed, so that
-// a scenario cannot pass because a line meant nothing.
+// The words of a statement line (cursor.h) and the options several
+// statements' grammars share.
 #include "grammar.h"
 
 #include <algorithm>
 
 #include "fields.h"
-#include "text.h"
 
 namespace erspan_sim {
 
@@ -66,76 +64,6 @@ bool acceptVrf(Cursor& c, sim::Vrf& vrf) {
         return true;
     }
     return false;
-}
-
-namespace {
-
-MirrorKey observeKey(Cursor& c) {
-    MirrorKey key{};
-    key.obIndex = c.u32("observe index");
-    if (c.accept("vr")) {
-        key.vrId = c.u32("vr id");
-    }
-    return key;
-}
-
-}  // namespace
-
-RouteInfoStmt routeInfo(Cursor& c) {
-    RouteInfoStmt r{observeKey(c)};
-    c.end();
-    return r;
-}
-
-TickStmt tick(Cursor& c) {
-    TickStmt t;
-    if (!c.atEnd()) {
-        t.count = c.u32("number of ticks", UINT32_MAX, 1);
-    }
-    c.end();
-    return t;
-}
-
-SayStmt say(Cursor& c) {
-    SayStmt s;
-    while (!c.atEnd()) {
-        s.text += (s.text.empty() ? "" : " ") + std::string(c.word("text"));
-    }
-    s.text = escapeText(s.text);  // told as written, never as control bytes
-    return s;
-}
-
-ShowStmt show(Cursor& c, ShowWhat what) {
-    ShowStmt s;
-    s.what = what;
-    if (what == ShowWhat::Observe) {
-        s.obIndex = c.u32("observe index");
-    }
-    if (what == ShowWhat::Sync) {
-        s.all = c.accept("all");
-    }
-    c.end();
-    return s;
-}
-
-ExplainStmt explain(Cursor& c) {
-    ExplainStmt e{c.u32("observe index")};
-    c.end();
-    return e;
-}
-
-RouteGetStmt routeGet(Cursor& c) {
-    RouteGetStmt r;
-    r.v6 = isV6(c.peek());
-    if (r.v6) {
-        r.ip6 = sim::toKey(c.ipv6("destination address"));
-    } else {
-        r.ip4 = c.ipv4("destination address");
-    }
-    while (acceptVrf(c, r.vrf)) {
-    }
-    c.end();
-    return r;
 }
 
 }  // namespace grammar

@@ -14,7 +14,6 @@
 #include <set>
 
 #include "interrupt.h"
-#include "progress.h"
 #include "runner.h"
 #include "statement_table.h"
 #include "text.h"
@@ -284,6 +283,17 @@ void Runner::flush() {
     marks_.toldReports = c.reports().mark();
 }
 
+void Runner::nextCycle() {
+    flush();
+    beginStep();
+}
+
+void Runner::interrupted(const Origin& origin) {
+    result_.interrupted = interruptSignal();
+    result_.stoppedAt = origin;
+    flush();
+}
+
 void Runner::tell(const Holdings& before) {
     flush();
     const Holdings after = holdings();
@@ -366,6 +376,11 @@ void Runner::expectation(const Origin& origin, bool met, const std::string& expe
     printer_.expectation(origin, met, expected, found);
 }
 
+void Runner::keepRouteInfo(const std::string& board, const MirrorKey& key,
+                           const RouteInfoView& view) {
+    routeInfos_[{board, {key.vrId, key.obIndex}}] = view;
+}
+
 const RouteInfoView* Runner::lastRouteInfo(const std::string& board, const MirrorKey& key) const {
     const auto found = routeInfos_.find({board, {key.vrId, key.obIndex}});
     return found == routeInfos_.end() ? nullptr : &found->second;
@@ -400,68 +415,6 @@ std::string Runner::callText(const sim::Call& call) {
         args.replace(start, end - start, name);
     }
     return args;
-}
-
-// ---- The mirror core ----
-
-void Runner::exec(const Statement& s, const RouteInfoStmt& r) {
-    for (sim::Board* b : targets(s)) {
-        PortObserveCfg cfg{};
-        cfg.vrId = static_cast<uint16_t>(r.key.vrId);
-        cfg.obIndex = r.key.obIndex;
-        cfg = b->db().configs().get(r.key).value_or(cfg);
-        const sim::RouteInfoAnswer answer = chassis().core().routeInfo(b->name(), cfg);
-        const RouteInfoView view{answer.result, answer.info, cfg.ipType};
-        routeInfos_[{b->name(), {r.key.vrId, r.key.obIndex}}] = view;
-        printer_.values("route info of " + sim::keyText(r.key) + " on " + b->name(),
-                        valuesOf(view));
-    }
-}
-
-void Runner::exec(const Statement& s, const TickStmt& t) {
-    // The boards' timers fire in the same instant, as in one chassis: each
-    // refreshes from its own tables before a peer's announcement arrives.
-    std::vector<std::string> names;
-    for (sim::Board* b : targets(s)) {
-        names.push_back(b->name());
-    }
-    sim::Journal& journal = chassis().journal();
-    const bool printsCalls = printer_.options().verbose || printer_.options().trace;
-    Progress progress(printer_, t.count);
-    for (uint32_t i = 0; i < t.count; ++i) {
-        if (interruptSignal() != 0) {
-            result_.interrupted = interruptSignal();
-            result_.stoppedAt = s.origin;
-            flush();
-            printer_.note("tick stopped after " + num(i) + " of " + num(t.count) + " cycles");
-            break;
-        }
-        progress.at(i);
-        const bool last = i + 1 == t.count;
-        // Only the last cycle's calls, messages and reports are kept (expect,
-        // explain); the calls of the others are not even recorded unless every
-        // call is printed as it goes.
-        journal.setRecording(last || printsCalls);
-        if (!last && !printsCalls && i == 0) {
-            explainer_.unrecorded();  // what this cycle writes, explain cannot name
-        }
-        if (names.size() == 1) {
-            chassis().core().tick(names[0]);
-        } else {
-            chassis().core().tickTogether(names);
-        }
-        if (!last) {
-            // Told as it goes, then dropped: memory stays flat however many cycles.
-            flush();
-            beginStep();
-        }
-    }
-    progress.done();
-    journal.setRecording(true);
-}
-
-void Runner::exec(const Statement&, const SayStmt& say) {
-    printer_.say(say.text);
 }
 
 // What differs between the boards, per observe index: the record, the AIB

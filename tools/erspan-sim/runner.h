@@ -33,16 +33,6 @@ public:
 
     RunResult run(const Scenario& scenario);
 
-    void exec(const Statement& s, const RouteInfoStmt& r);
-    void exec(const Statement& s, const TickStmt& t);
-    void exec(const Statement& s, const SayStmt& say);
-    void exec(const Statement& s, const ShowStmt& show);
-    void exec(const Statement& s, const ExplainStmt& e);
-    void exec(const Statement& s, const RouteGetStmt& r);
-    void exec(const Statement& s, const BusStmt& b);
-    void exec(const Statement& s, const OutageStmt& o);
-    void exec(const Statement& s, const CoreStmt& c);
-
     // ---- What a family's run uses ----
     sim::Chassis& chassis();
     Printer& printer() { return printer_; }
@@ -76,6 +66,21 @@ public:
     std::vector<std::string> differences(const std::vector<sim::Board*>& boards,
                                          Printer::Rows* rows = nullptr);
 
+    // ---- What the telling and the mirror core's families use ----
+    // Keeps the answer of a route-info query, for expect route-info.
+    void keepRouteInfo(const std::string& board, const MirrorKey& key, const RouteInfoView& view);
+    // What the calls seen so far tell of each resolution (tick marks the cycles it does not record).
+    Explainer& explainer() { return explainer_; }
+    // What explain prints, for --json: where the record came from, a port that disagrees,
+    // the resolution's step.
+    Printer::Rows explanationRows(const sim::Board& board, uint32_t obIndex);
+    // A cycle of a tick that is not its last ended: what it did is told, then
+    // dropped as a new step begins, so that memory stays flat however many cycles.
+    void nextCycle();
+    // A signal stopped the run inside the statement: noted for the exit status,
+    // what happened so far told.
+    void interrupted(const Origin& origin);
+
 private:
     // Per board in the chassis' order: a line per observe index.
     using Holdings = std::vector<std::pair<std::string, std::map<uint32_t, std::string>>>;
@@ -93,20 +98,11 @@ private:
     void flush();  // prints what happened since the last flush
     void tell(const Holdings& before);
     Holdings holdings();
-    void showBoard(sim::Board& b, ShowWhat what);
-    void showSync(const Statement& s, bool all);
-    void showReports(const Statement& s);
-    void showMemory();
-    void showDiff(const Statement& s);
-    void showBus();
     std::string callText(const sim::Call& call);
     std::string answerText(const sim::Call& call);
 
     // The route the board's simulated table matches for a route look-up call.
     std::string prefixOf(const sim::Call& call);
-    // What explain prints, for --json: where the record came from, a port that disagrees,
-    // the resolution's step.
-    Printer::Rows explanationRows(const sim::Board& board, uint32_t obIndex);
 
     std::string dir_;
     Printer& printer_;

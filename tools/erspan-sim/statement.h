@@ -26,58 +26,6 @@ struct Origin {
     std::string text{};
 };
 
-struct RouteInfoStmt {
-    MirrorKey key{};
-};
-
-struct TickStmt {
-    uint32_t count = 1;
-};
-
-struct SayStmt {
-    std::string text{};
-};
-
-enum class ShowWhat {
-    Records, Aibs, Ports, Sync, Reports, Memory, Boards,
-    Routes, Neigh, Links, Interfaces, Observe, Diff, Bus
-};
-
-struct ShowStmt {
-    ShowWhat what = ShowWhat::Records;
-    bool all = false;      // sync: since the start instead of since the last step
-    uint32_t obIndex = 0;  // observe
-};
-
-struct ExplainStmt {
-    uint32_t obIndex = 0;
-};
-
-struct RouteGetStmt {
-    bool v6 = false;
-    uint32_t ip4 = 0;
-    sim::Ipv6Key ip6{};
-    sim::Vrf vrf{};
-};
-
-// ---- Faults of the chassis ----
-
-// A table-sync fault; its receiving boards come from `on`.
-struct BusStmt {
-    bool clear = false;
-    sim::SyncFault rule{};
-};
-
-struct OutageStmt {
-    sim::OutageKind kind = sim::OutageKind::Memory;
-    uint32_t ticks = 1;
-};
-
-// How the mirror core takes a peer's refreshed record.
-struct CoreStmt {
-    bool reprogramOnRefreshSync = false;
-};
-
 // What a statement says, parsed: the record of its family (each family's
 // file defines its own), held without the reader knowing every family.
 // get_if names the record a reader wants; a statement of another family

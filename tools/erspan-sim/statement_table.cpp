@@ -23,11 +23,7 @@ std::string_view boardRuleText(BoardRule rule) {
 
 const std::vector<StatementDecl>& statementTable() {
     static const std::vector<StatementDecl> kTable = [] {
-        const std::vector<StatementFamily> unmoved = unmovedStatementFamilies();
         std::vector<const StatementFamily*> families = statementFamilies();
-        for (const StatementFamily& f : unmoved) {
-            families.push_back(&f);
-        }
         std::stable_sort(families.begin(), families.end(),
                          [](const StatementFamily* a, const StatementFamily* b) {
                              return a->place < b->place;

@@ -66,8 +66,6 @@ std::string_view boardRuleText(BoardRule rule);
 
 // Every family the build found (generated from the files under statements/).
 std::vector<const StatementFamily*> statementFamilies();
-// The rows not yet moved to a family file of their own, with their places.
-std::vector<StatementFamily> unmovedStatementFamilies();
 
 }  // namespace erspan_sim
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The `explain OB` statement's run: where the board's record came from, a
-// port that disagrees with it, and the last resolution as the explainer
-// (explainer.h, shared with erspan-agent) tells it; and each call's answer
-// as --trace prints it.
+// What explain and expect explain read of a board's observe index: where
+// its record came from, a port that disagrees with it, and the last
+// resolution as the explainer (explainer.h, shared with erspan-agent) tells
+// it; and each call's answer as --trace prints it.
 #include <cstring>
 #include <stdexcept>
 
@@ -39,13 +39,6 @@ std::string Runner::prefixOf(const sim::Call& call) {
         }
     }
     return {};
-}
-
-void Runner::exec(const Statement& s, const ExplainStmt& e) {
-    for (sim::Board* b : targets(s)) {
-        printer_.explain("ob " + num(e.obIndex) + " on " + b->name(), explanation(*b, e.obIndex),
-                         explanationRows(*b, e.obIndex));
-    }
 }
 
 namespace {
