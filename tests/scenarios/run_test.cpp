@@ -2,6 +2,7 @@
 // Running scenarios: what a long run holds, and what it prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -191,4 +192,82 @@ TEST(ScenarioRun, JsonVersion2CarriesTypedRowsForEveryView) {
     EXPECT_EQ((*verdict)["via"], "10.1.0.1");
     EXPECT_EQ((*verdict)["accepted"], true);
     ASSERT_NE(firstRow(events, "ob 7 on main", "decision"), nullptr);
+}
+
+namespace {
+
+// A shown line "THING name=value name="a value" ..." as the thing and its field names.
+std::pair<std::string, std::vector<std::string>> thingAndNames(const std::string& line) {
+    std::pair<std::string, std::vector<std::string>> out;
+    size_t at = line.find(' ');
+    out.first = line.substr(0, at);
+    while (at != std::string::npos && at < line.size()) {
+        const size_t start = at + 1;
+        const size_t equals = line.find('=', start);
+        if (equals == std::string::npos) {
+            break;
+        }
+        out.second.push_back(line.substr(start, equals - start));
+        at = line[equals + 1] == '"' ? line.find(' ', line.find('"', equals + 2))
+                                     : line.find(' ', equals);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The board views' lines are their rows: the thing, then its fields under the
+// names the rows carry (and expect takes).
+TEST(ScenarioRun, BoardViewLinesNameTheirThingsAndFieldsAsTheRowsDo) {
+    const std::vector<nlohmann::json> events = jsonEvents(
+        std::string("board smb1 role smb\n") + kOnePort +
+        "dynres add res 1 mirror 0x131 ob 31\nshow records\nshow aibs\nshow ports\nshow boards\n");
+    size_t views = 0;
+    for (const nlohmann::json& e : events) {
+        if (e["event"] != "show") {
+            continue;
+        }
+        ++views;
+        ASSERT_EQ(e["lines"].size(), e["rows"].size()) << e["what"];
+        for (size_t i = 0; i < e["lines"].size(); ++i) {
+            auto [thing, names] = thingAndNames(e["lines"][i].get<std::string>());
+            const nlohmann::json& row = e["rows"][i];
+            EXPECT_EQ(thing, row["thing"]) << e["lines"][i];
+            std::vector<std::string> rowNames;
+            for (const auto& [name, value] : row["fields"].items()) {
+                rowNames.push_back(name);
+            }
+            std::sort(names.begin(), names.end());  // the rows read back sorted by name
+            EXPECT_EQ(names, rowNames) << e["lines"][i];
+        }
+    }
+    EXPECT_EQ(views, 8u);  // four views of two boards
+    // A port without a head shows the MAC expect port reads: the record's.
+    const nlohmann::json* port = firstRow(events, "main board main", "port");
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ((*port)["mac"], "00:11:22:33:44:01");
+    EXPECT_EQ((*firstRow(events, "smb board smb1", "table-sync"))["applied"], 2);
+}
+
+// show bus counts as they read: one outage, one delivery, no "of every".
+TEST(ScenarioRun, ShowBusCountsReadRight) {
+    const std::vector<nlohmann::json> events = jsonEvents(
+        "board lpu1 role lpu\n"
+        "bus drop 4 on lpu1\nbus duplicate 2 times 2 on lpu1\nbus reorder 5 times 0 on lpu1\n"
+        "outage l3 ticks 1 on lpu1\nshow bus\n"
+        "outage memory ticks 1 on lpu1\nshow bus\n");
+    std::vector<std::vector<std::string>> shown;
+    for (const nlohmann::json& e : events) {
+        if (e["event"] == "show") {
+            shown.push_back(e["lines"].get<std::vector<std::string>>());
+        }
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    const std::vector<std::string>& first = shown[0];
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_EQ(first[0], "chassis tick 0; 1 outage in progress");
+    EXPECT_EQ(first[2], "rule: drop table-sync 4 to lpu1, 0 of 1 delivery taken");
+    EXPECT_EQ(first[3], "rule: duplicate table-sync 2 to lpu1, 0 of 2 deliveries taken");
+    EXPECT_EQ(first[4], "rule: reorder table-sync 5 to lpu1, 0 deliveries taken");
+    EXPECT_EQ(shown[1][0], "chassis tick 0; 2 outages in progress");
 }

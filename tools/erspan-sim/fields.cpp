@@ -400,7 +400,8 @@ const std::vector<FieldDecl> kViewFields = {
     {"times", ValueKind::Number, ""},      {"spent", ValueKind::YesNo, ""},
     {"until-next", ValueKind::YesNo, ""},  {"due-tick", ValueKind::Number, ""},
     {"index", ValueKind::Number, ""},      {"verdict", ValueKind::Word, ""},
-    {"accepted", ValueKind::YesNo, ""},
+    {"accepted", ValueKind::YesNo, ""},    {"applied", ValueKind::Number, ""},
+    {"resyncs", ValueKind::Number, ""},
 };
 
 }  // namespace
