@@ -35,7 +35,8 @@ namespace {
 
 // Where a fill or copy writes: into a block of mirror memory (by address and
 // offset), or into the caller's own storage.
-std::string destination(const void* dest) {
+std::string destination(const void* dest)
+{
     const auto at = reinterpret_cast<uintptr_t>(dest);
     for (const sim::Allocation& block : sim::chassis().memory().outstanding()) {
         if (at >= block.ptr && at < block.ptr + block.size) {
@@ -50,7 +51,8 @@ std::string destination(const void* dest) {
 }
 
 void journalSecure(const char* name, const void* dest, size_t destSize, const std::string& what,
-                   const void* src, size_t count, int result) {
+                   const void* src, size_t count, int result)
+{
     sim::Chassis& chassis = sim::chassis();
     if (!chassis.journal().recording()) {
         return;
@@ -71,13 +73,15 @@ void journalSecure(const char* name, const void* dest, size_t destSize, const st
 
 }  // namespace
 
-extern "C" int __wrap_memcpy_s(void* dest, size_t destSize, const void* src, size_t count) {
+extern "C" int __wrap_memcpy_s(void* dest, size_t destSize, const void* src, size_t count)
+{
     const int result = __real_memcpy_s(dest, destSize, src, count);
     journalSecure("memcpy_s", dest, destSize, "", src, count, result);
     return result;
 }
 
-extern "C" int __wrap_memset_s(void* dest, size_t destSize, int value, size_t count) {
+extern "C" int __wrap_memset_s(void* dest, size_t destSize, int value, size_t count)
+{
     const int result = __real_memset_s(dest, destSize, value, count);
     journalSecure("memset_s", dest, destSize, " value=" + std::to_string(value), nullptr, count,
                   result);
@@ -86,7 +90,8 @@ extern "C" int __wrap_memset_s(void* dest, size_t destSize, int value, size_t co
 
 namespace {
 
-std::string hexBytes(const sim::Bytes& bytes) {
+std::string hexBytes(const sim::Bytes& bytes)
+{
     std::string text;
     char digits[3];
     for (const uint8_t b : bytes) {
@@ -101,7 +106,8 @@ std::string hexBytes(const sim::Bytes& bytes) {
 // source lines left out.
 class Canonical {
 public:
-    std::string of(const sim::Call& call) {
+    std::string of(const sim::Call& call)
+    {
         static const std::regex site(R"(at=([^ ]*):[0-9]+)");
         static const std::regex reportLine(R"(\(ERSPAN,-?[0-9]+\))");
         static const std::regex address(R"((ptr|list|dest)=(0x[0-9a-f]+))");
@@ -132,7 +138,8 @@ public:
     }
 
 private:
-    size_t blockOf(const std::string& address, bool born) {
+    size_t blockOf(const std::string& address, bool born)
+    {
         const auto found = blocks_.find(address);
         if (born || found == blocks_.end()) {
             blocks_[address] = taken_;
@@ -154,7 +161,8 @@ struct Sequence {
 // case changes them; false when the records do not resolve or the cycle does
 // not store what the case expects.
 template <class F>
-bool caseCycle(const bench::Shape& shape, bool changed, F&& cycle, Sequence& seq) {
+bool caseCycle(const bench::Shape& shape, bool changed, F&& cycle, Sequence& seq)
+{
     if (!bench::storeRecords(shape, 3)) {
         return false;
     }
@@ -177,17 +185,22 @@ bool caseCycle(const bench::Shape& shape, bool changed, F&& cycle, Sequence& seq
     return bench::recordsFollow(changed);
 }
 
-bool check(const bench::Shape& shape, bool changed) {
+bool check(const bench::Shape& shape, bool changed)
+{
     const std::string label = shape.name() + (changed ? "/changed" : "/unchanged");
     Sequence lib;
     Sequence floor;
-    const bool libOk = caseCycle(shape, changed, [] {
-        TimerMsg msg{};
-        msg.msgType = ERSPAN_TIMER_MSG_TYPE;
-        msg.msgValue = ERSPAN_TIMER_MSG_VALUE;
-        (void)ERSPAN_ProcTimerMsg(&msg);
-    }, lib);
-    const bool floorOk = caseCycle(shape, changed, [] { (void)bench::floorRefreshCycle(); }, floor);
+    const bool libOk = caseCycle(
+        shape, changed,
+        [] {
+            TimerMsg msg{};
+            msg.msgType = ERSPAN_TIMER_MSG_TYPE;
+            msg.msgValue = ERSPAN_TIMER_MSG_VALUE;
+            (void)ERSPAN_ProcTimerMsg(&msg);
+        },
+        lib);
+    const bool floorOk = caseCycle(
+        shape, changed, [] { (void)bench::floorRefreshCycle(); }, floor);
     if (!libOk || !floorOk) {
         std::printf("%s: the records did not resolve or refresh as the case says (%s)\n",
                     label.c_str(), libOk ? "floor" : "library");
@@ -209,7 +222,8 @@ bool check(const bench::Shape& shape, bool changed) {
 
 }  // namespace
 
-int main() {
+int main()
+{
     bench::setWorldSize(bench::kSmallRoutes, bench::kSmallRoutes);
     bool ok = true;
     for (const bench::Shape& shape : bench::allShapes()) {

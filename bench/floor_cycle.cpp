@@ -24,19 +24,23 @@ constexpr const char* kTag = "ERSPAN";
 constexpr uint32_t kCapacity = ERSPAN_NHP_ITEM_CAPACITY;
 
 template <class Record>
-void zeroFill(Record& record) {
+void zeroFill(Record& record)
+{
     (void)memset_s(&record, sizeof record, 0, sizeof record);
 }
 
-void* takeBlock(uint32_t size) {
+void* takeBlock(uint32_t size)
+{
     return ZALD_MemAlloc_F(g_mirrMemHandle, g_mirrMemPtNo, size, kSite, __LINE__);
 }
 
-void giveBack(void* block) {
+void giveBack(void* block)
+{
     ZALD_MemFree_F(g_mirrMemHandle, block, kSite, __LINE__);
 }
 
-void keyForm(uint32_t words[4]) {
+void keyForm(uint32_t words[4])
+{
     for (uint32_t i = 0; i < 4; ++i) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(&words[i]);
         words[i] = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) |
@@ -44,7 +48,8 @@ void keyForm(uint32_t words[4]) {
     }
 }
 
-MirrorKey keyOf(uint32_t vrId, uint32_t obIndex) {
+MirrorKey keyOf(uint32_t vrId, uint32_t obIndex)
+{
     MirrorKey key;
     zeroFill(key);
     key.vrId = vrId;
@@ -53,11 +58,12 @@ MirrorKey keyOf(uint32_t vrId, uint32_t obIndex) {
 }
 
 // The VSI of a next hop's interface; a failed look-up is reported.
-bool vsiOf(uint32_t ifIndex, uint32_t& vsi) {
+bool vsiOf(uint32_t ifIndex, uint32_t& vsi)
+{
     const uint32_t ret = MIRR_L3_GetVsiIndex(ifIndex, &vsi);
     if (ret != 0) {
-        FWM_ORCH_MIRR_DiagLog(1, "[MIRR]Get vsi index failed ret %u, ifindex %u(%s,%d)", ret, ifIndex,
-                              kTag, __LINE__);
+        FWM_ORCH_MIRR_DiagLog(1, "[MIRR]Get vsi index failed ret %u, ifindex %u(%s,%d)", ret,
+                              ifIndex, kTag, __LINE__);
         MIRR_PrintDbg(2, "[MIRR]Get vsi index failed ret %u, ifindex %u(%s,%d)", ret, ifIndex, kTag,
                       __LINE__);
         return false;
@@ -65,7 +71,8 @@ bool vsiOf(uint32_t ifIndex, uint32_t& vsi) {
     return true;
 }
 
-bool fitsConfig(const PortObserveCfg& cfg, const ArpEntry& entry) {
+bool fitsConfig(const PortObserveCfg& cfg, const ArpEntry& entry)
+{
     return cfg.outIfIndex == 0 || cfg.outIfIndex == entry.outIfIndex;
 }
 
@@ -99,7 +106,8 @@ struct NdCandidate {
 };
 
 template <Step S>
-Went step(ArpCandidate& c) {
+Went step(ArpCandidate& c)
+{
     if constexpr (S == Step::Valid) {
         if (!c.direct) {
             if (c.item.valid != 1) {
@@ -154,7 +162,8 @@ Went step(ArpCandidate& c) {
 }
 
 template <Step S>
-Went step(NdCandidate& c) {
+Went step(NdCandidate& c)
+{
     if constexpr (S == Step::Valid) {
         c.entry.ifIndex = c.item.ifIndex;
         if (!c.direct) {
@@ -202,20 +211,23 @@ Went step(NdCandidate& c) {
 // A candidate through its family's steps (sim/candidate_steps.h), unrolled at
 // compile time so that the floor pays nothing for the list; true when taken.
 template <const auto& Steps, class Candidate, size_t... I>
-bool taken(Candidate& c, std::index_sequence<I...>) {
+bool taken(Candidate& c, std::index_sequence<I...>)
+{
     Went went = Went::On;
     (void)(((went = step<Steps[I]>(c)) == Went::On) && ...);
     return went == Went::Taken;
 }
 
 template <const auto& Steps, class Candidate>
-bool taken(Candidate& c) {
+bool taken(Candidate& c)
+{
     return taken<Steps>(c, std::make_index_sequence<std::size(Steps)>{});
 }
 
 // The ARP candidates in order; true when one was taken into rec.
 bool searchArp(MirrorArp& rec, const PortObserveCfg& cfg, const NhpItem* items, uint32_t count,
-               bool direct) {
+               bool direct)
+{
     ArpEntry entry;
     zeroFill(entry);
     entry.family = ERSPAN_ARP_FAMILY_ARP;
@@ -234,7 +246,8 @@ bool searchArp(MirrorArp& rec, const PortObserveCfg& cfg, const NhpItem* items, 
 
 // The ND candidates in order; true when one was taken into rec.
 bool searchNd(MirrorArp& rec, const PortObserveCfg& cfg, const NhpItemV6* items, uint32_t count,
-              bool direct) {
+              bool direct)
+{
     ArpEntry entry;
     NdMissData miss;
     zeroFill(entry);
@@ -256,9 +269,11 @@ bool searchNd(MirrorArp& rec, const PortObserveCfg& cfg, const NhpItemV6* items,
 
 // Resolution: the route lookup into a zero-filled buffer, the candidates,
 // the flags. False when no candidate was taken.
-bool resolve(const PortObserveCfg& cfg, MirrorArp& rec) {
+bool resolve(const PortObserveCfg& cfg, MirrorArp& rec)
+{
     const bool v4 = cfg.ipType == ERSPAN_IP_TYPE_V4;
-    const uint32_t size = static_cast<uint32_t>(v4 ? sizeof(NhpItem) : sizeof(NhpItemV6)) * kCapacity;
+    const uint32_t size =
+        static_cast<uint32_t>(v4 ? sizeof(NhpItem) : sizeof(NhpItemV6)) * kCapacity;
     void* buffer = takeBlock(size);
     (void)memset_s(buffer, size, 0, size);
     uint32_t flags = 0;
@@ -280,9 +295,10 @@ bool resolve(const PortObserveCfg& cfg, MirrorArp& rec) {
         count = MIRR_L3_GetAllNhpItemV6(&key, static_cast<NhpItemV6*>(buffer), kCapacity, &flags);
     }
     const bool direct = (flags & ERSPAN_ROUTE_FLAG_DIRECT) != 0;
-    const bool taken = count != 0 && count <= kCapacity &&
-                       (v4 ? searchArp(rec, cfg, static_cast<const NhpItem*>(buffer), count, direct)
-                           : searchNd(rec, cfg, static_cast<const NhpItemV6*>(buffer), count, direct));
+    const bool taken =
+        count != 0 && count <= kCapacity &&
+        (v4 ? searchArp(rec, cfg, static_cast<const NhpItem*>(buffer), count, direct)
+            : searchNd(rec, cfg, static_cast<const NhpItemV6*>(buffer), count, direct));
     giveBack(buffer);
     if (!taken) {
         return false;
@@ -291,20 +307,23 @@ bool resolve(const PortObserveCfg& cfg, MirrorArp& rec) {
     rec.isDirect = direct ? 1u : 0u;
     if (count >= 2 && cfg.outIfIndex == 0 && cfg.ecmpInhibit == 0 && cfg.ecmpMark == 1) {
         rec.isEcmp = 1;
-        MIRR_PrintDbg(4, v4 ? "[MIRR]Erspan mirror for V4 is Ecmp!(%s,%d)"
-                            : "[MIRR]Erspan mirror for V6 is Ecmp!(%s,%d)",
+        MIRR_PrintDbg(4,
+                      v4 ? "[MIRR]Erspan mirror for V4 is Ecmp!(%s,%d)"
+                         : "[MIRR]Erspan mirror for V6 is Ecmp!(%s,%d)",
                       kTag, __LINE__);
     }
     return true;
 }
 
-bool outInfoSame(const MirrorArp& a, const MirrorArp& b) {
+bool outInfoSame(const MirrorArp& a, const MirrorArp& b)
+{
     return a.isDirect == b.isDirect && (a.outIfIndex == b.outIfIndex || b.outIfIndex == 0) &&
            (a.nhTag == b.nhTag || b.cfgTag != 0) && a.nhAttr == b.nhAttr &&
            a.vsiIndex == b.vsiIndex && a.isEcmp == b.isEcmp;
 }
 
-void sendHead(const MirrorArp& rec, const PortObserveCfg& cfg) {
+void sendHead(const MirrorArp& rec, const PortObserveCfg& cfg)
+{
     ArpHeadMsg msg;
     zeroFill(msg);
     if (cfg.ipType == ERSPAN_IP_TYPE_V4) {
@@ -335,7 +354,8 @@ struct Removal {
     PortDelInfo portInfo;
 };
 
-void removePort(Removal& work, uint32_t mirrorId, uint32_t resIndex, uint32_t isDyn) {
+void removePort(Removal& work, uint32_t mirrorId, uint32_t resIndex, uint32_t isDyn)
+{
     work.key.mirrorId = mirrorId;
     work.key.resIndex = resIndex;
     (void)MIRR_GetObservInfoForDel(&work.cfg, &work.key, isDyn, &work.obsInfo, &work.portInfo);
@@ -343,7 +363,8 @@ void removePort(Removal& work, uint32_t mirrorId, uint32_t resIndex, uint32_t is
     (void)MIRR_ProcessObserveForMcid(mirrorId, work.obsInfo.mcid, 0);
 }
 
-void reprogram(const MirrorArp& rec) {
+void reprogram(const MirrorArp& rec)
+{
     Removal work;
     zeroFill(work);
     const MirrorKey cfgKey = keyOf(0, rec.obIndex);
@@ -374,7 +395,8 @@ void reprogram(const MirrorArp& rec) {
 }
 
 // One record; true when its out info changed.
-bool refreshOne(const MirrorArp& old) {
+bool refreshOne(const MirrorArp& old)
+{
     MirrorArp rec;
     zeroFill(rec);
     rec.vrId = old.vrId;
@@ -399,15 +421,17 @@ bool refreshOne(const MirrorArp& old) {
         if (std::memcmp(old.nhMac, rec.nhMac, sizeof old.nhMac) != 0) {
             sendHead(rec, cfg);
         }
-        MIRR_PrintDbg(4, "[MIRR]Timer refresh mirr erspan, outinfo is same.(%s,%d)", kTag, __LINE__);
+        MIRR_PrintDbg(4, "[MIRR]Timer refresh mirr erspan, outinfo is same.(%s,%d)", kTag,
+                      __LINE__);
         MIRR_PrintDbg(4, "[MIRR]Refresh mirr erspan arp failed, ret = %u.(%s,%d)", 1u, kTag,
                       __LINE__);
         return false;
     }
     sendHead(rec, cfg);
-    MIRR_PrintDbg(4,
-                  "[MIRR]Timer refresh mirr erspan, out info changed, ob = %u, preout=%u,newout=%u.(%s,%d)",
-                  old.obIndex, old.outIfIndex, rec.outIfIndex, kTag, __LINE__);
+    MIRR_PrintDbg(
+        4,
+        "[MIRR]Timer refresh mirr erspan, out info changed, ob = %u, preout=%u,newout=%u.(%s,%d)",
+        old.obIndex, old.outIfIndex, rec.outIfIndex, kTag, __LINE__);
     (void)MIRR_DBTblMsgSync(ERSPAN_SYNC_ARP_REFRESH, &rec, sizeof rec);
     reprogram(rec);
     return true;
@@ -415,7 +439,8 @@ bool refreshOne(const MirrorArp& old) {
 
 }  // namespace
 
-uint32_t floorRefreshCycle() {
+uint32_t floorRefreshCycle()
+{
     MirrorArp* list = nullptr;
     uint32_t count = 0;
     uint32_t changed = 0;

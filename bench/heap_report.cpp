@@ -21,7 +21,8 @@ struct CycleHeap {
     uint64_t leftBytes = 0;
 };
 
-CycleHeap measureCycle() {
+CycleHeap measureCycle()
+{
     sim::Chassis& c = sim::chassis();
     sim::MirrorMemory& memory = c.memory();
     const uint64_t allocsBefore = memory.allocCount();
@@ -41,7 +42,8 @@ CycleHeap measureCycle() {
     return heap;
 }
 
-void report(const char* family, const char* kind, const CycleHeap& heap) {
+void report(const char* family, const char* kind, const CycleHeap& heap)
+{
     std::printf("| %s | %s | %llu | %llu | %llu | %llu | %llu |\n", family, kind,
                 static_cast<unsigned long long>(heap.allocs),
                 static_cast<unsigned long long>(heap.frees),
@@ -50,7 +52,8 @@ void report(const char* family, const char* kind, const CycleHeap& heap) {
                 static_cast<unsigned long long>(heap.leftBytes));
 }
 
-bool run(bench::Family family, const char* name) {
+bool run(bench::Family family, const char* name)
+{
     if (!bench::storeRecords(bench::Shape{family, 1, bench::Path::First, false}, kRecords)) {
         std::fprintf(stderr, "heap_report: %s records did not resolve\n", name);
         return false;
@@ -69,16 +72,19 @@ bool run(bench::Family family, const char* name) {
 
 }  // namespace
 
-int main() {
+int main()
+{
     bench::world();
     // One dynamic resource, so that every re-programming reads a real list.
     sim::Board& main = sim::chassis().board(sim::kMainBoard);
     DynResource resource{};
     resource.resType = ERSPAN_DYN_RES_TYPE_SKIPPED;
     main.db().dynResources().push_back(resource);
-    std::printf("Heap of one refresh cycle over %u records (mirror memory accounting)\n\n", kRecords);
-    std::printf("| family | cycle | blocks taken | blocks given back | most blocks at once | "
-                "most bytes at once | bytes left after |\n|---|---|---:|---:|---:|---:|---:|\n");
+    std::printf("Heap of one refresh cycle over %u records (mirror memory accounting)\n\n",
+                kRecords);
+    std::printf(
+        "| family | cycle | blocks taken | blocks given back | most blocks at once | "
+        "most bytes at once | bytes left after |\n|---|---|---:|---:|---:|---:|---:|\n");
     const bool ok = run(bench::Family::V4, "IPv4") && run(bench::Family::V6, "IPv6");
     return ok ? 0 : 1;
 }

@@ -65,14 +65,16 @@ class Driver {
 public:
     explicit Driver(const Case& c) : case_(c) {}
 
-    void before() {
+    void before()
+    {
         if (case_.changed) {
             flipped_ = !flipped_;
             bench::flipChosenVsi(flipped_);
         }
     }
 
-    static void run(Side side) {
+    static void run(Side side)
+    {
         if (side == Side::Library) {
             TimerMsg msg{};
             msg.msgType = ERSPAN_TIMER_MSG_TYPE;
@@ -83,7 +85,8 @@ public:
         }
     }
 
-    double timed(Side side) {
+    double timed(Side side)
+    {
         before();
         const Clock::time_point start = Clock::now();
         run(side);
@@ -96,7 +99,8 @@ public:
     bool followed() const { return bench::recordsFollow(flipped_); }
 
     // After a fresh L3 service the chosen VSI is unflipped again.
-    void forget(size_t kept = bench::kL3HistoryKept) {
+    void forget(size_t kept = bench::kL3HistoryKept)
+    {
         bench::forgetL3History(kept);
         bench::flipChosenVsi(flipped_);
     }
@@ -106,7 +110,8 @@ private:
     bool flipped_ = false;
 };
 
-std::vector<Case> allCases(const std::string& only) {
+std::vector<Case> allCases(const std::string& only)
+{
     std::vector<Case> cases;
     for (const bench::Shape& shape : bench::allShapes()) {
         for (const bool changed : {false, true}) {
@@ -119,13 +124,15 @@ std::vector<Case> allCases(const std::string& only) {
     return cases;
 }
 
-double median(std::vector<double> values) {
+double median(std::vector<double> values)
+{
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::string loadAverage() {
+std::string loadAverage()
+{
     std::string text;
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
         char line[128] = {};
@@ -140,7 +147,8 @@ std::string loadAverage() {
     return text;
 }
 
-bool timeCase(const Case& c, uint32_t records, const Options& options) {
+bool timeCase(const Case& c, uint32_t records, const Options& options)
+{
     if (!bench::storeRecords(c.shape, records)) {
         std::fprintf(stderr, "%s/%u: a record did not resolve as the case says\n", c.name().c_str(),
                      records);
@@ -166,10 +174,11 @@ bool timeCase(const Case& c, uint32_t records, const Options& options) {
             ratio.push_back(l / f);
             beyond.push_back((l - f) / records);
         }
-        std::printf("{\"case\":\"%s\",\"records\":%u,\"rep\":%u,\"pairs\":%u,\"lib_ns\":%.1f,"
-                    "\"floor_ns\":%.1f,\"ratio\":%.4f,\"beyond_ns\":%.1f,\"load\":\"%s\"}\n",
-                    c.name().c_str(), records, rep, options.pairs, median(lib), median(floor),
-                    median(ratio), median(beyond), loadAverage().c_str());
+        std::printf(
+            "{\"case\":\"%s\",\"records\":%u,\"rep\":%u,\"pairs\":%u,\"lib_ns\":%.1f,"
+            "\"floor_ns\":%.1f,\"ratio\":%.4f,\"beyond_ns\":%.1f,\"load\":\"%s\"}\n",
+            c.name().c_str(), records, rep, options.pairs, median(lib), median(floor),
+            median(ratio), median(beyond), loadAverage().c_str());
         std::fflush(stdout);
     }
     if (!driver.followed()) {
@@ -183,7 +192,8 @@ bool timeCase(const Case& c, uint32_t records, const Options& options) {
 constexpr uint32_t kCountedRecords = 256;
 constexpr uint32_t kCountedCycles = 8;
 
-bool countCase(const Case& c) {
+bool countCase(const Case& c)
+{
     if (!bench::storeRecords(c.shape, kCountedRecords)) {
         std::fprintf(stderr, "%s: a record did not resolve as the case says\n", c.name().c_str());
         return false;
@@ -209,13 +219,15 @@ bool countCase(const Case& c) {
     return driver.followed();
 }
 
-bool parseRecords(const char* text, std::vector<uint32_t>& out) {
+bool parseRecords(const char* text, std::vector<uint32_t>& out)
+{
     out.clear();
     std::string list = text;
     size_t start = 0;
     while (start <= list.size()) {
         const size_t comma = std::min(list.find(',', start), list.size());
-        const unsigned long n = std::strtoul(list.substr(start, comma - start).c_str(), nullptr, 10);
+        const unsigned long n =
+            std::strtoul(list.substr(start, comma - start).c_str(), nullptr, 10);
         if (n == 0 || n > bench::kMaxRecords) {
             return false;
         }
@@ -225,7 +237,8 @@ bool parseRecords(const char* text, std::vector<uint32_t>& out) {
     return !out.empty();
 }
 
-bool parse(int argc, char** argv, Options& options) {
+bool parse(int argc, char** argv, Options& options)
+{
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -250,7 +263,8 @@ bool parse(int argc, char** argv, Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
@@ -267,10 +281,11 @@ int main(int argc, char** argv) {
     if (options.instructions) {
         bench::setWorldSize(bench::kSmallRoutes, bench::kSmallRoutes);
     }
-    std::printf("{\"bits\":%zu,\"compiler\":\"%s\",\"routes4\":%u,\"routes6\":%u,\"load\":\"%s\"}\n",
-                sizeof(void*) * 8, __VERSION__,
-                options.instructions ? bench::kSmallRoutes : bench::kRoutes4,
-                options.instructions ? bench::kSmallRoutes : bench::kRoutes6, loadAverage().c_str());
+    std::printf(
+        "{\"bits\":%zu,\"compiler\":\"%s\",\"routes4\":%u,\"routes6\":%u,\"load\":\"%s\"}\n",
+        sizeof(void*) * 8, __VERSION__,
+        options.instructions ? bench::kSmallRoutes : bench::kRoutes4,
+        options.instructions ? bench::kSmallRoutes : bench::kRoutes6, loadAverage().c_str());
     (void)bench::world();
     bool ok = true;
     for (const Case& c : cases) {

@@ -20,11 +20,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::time_point start, Clock::time_point stop) {
+double seconds(Clock::time_point start, Clock::time_point stop)
+{
     return std::chrono::duration<double>(stop - start).count();
 }
 
-void fibLoad4(benchmark::State& state) {
+void fibLoad4(benchmark::State& state)
+{
     const auto count = static_cast<uint32_t>(state.range(0));
     const std::vector<sim::Prefix4> prefixes = bench::makePrefixes4(count, 0xF1B4);
     const std::vector<sim::NextHop4> hops = bench::nextHops4(1);
@@ -46,7 +48,8 @@ void fibLoad4(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void fibLoad6(benchmark::State& state) {
+void fibLoad6(benchmark::State& state)
+{
     const auto count = static_cast<uint32_t>(state.range(0));
     const std::vector<sim::Prefix6> prefixes = bench::makePrefixes6(count, 0xF1B6);
     const std::vector<sim::NextHop6> hops = bench::nextHops6(1);
@@ -68,7 +71,8 @@ void fibLoad6(benchmark::State& state) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void tick(benchmark::State& state, bool changed) {
+void tick(benchmark::State& state, bool changed)
+{
     const auto ports = static_cast<uint32_t>(state.range(0));
     if (!bench::addObservePorts(bench::Family::V4, ports)) {
         state.SkipWithError("an observe port was not programmed");
@@ -104,9 +108,27 @@ void tick(benchmark::State& state, bool changed) {
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(fibLoad4)->Name("Scale/FibLoad4")->Arg(bench::kRoutes4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(fibLoad6)->Name("Scale/FibLoad6")->Arg(bench::kRoutes6)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(tick, unchanged, false)->Name("Scale/Tick/v4/unchanged")->Arg(256)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(tick, changed, true)->Name("Scale/Tick/v4/changed")->Arg(256)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(fibLoad4)
+    ->Name("Scale/FibLoad4")
+    ->Arg(bench::kRoutes4)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(fibLoad6)
+    ->Name("Scale/FibLoad6")
+    ->Arg(bench::kRoutes6)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(tick, unchanged, false)
+    ->Name("Scale/Tick/v4/unchanged")
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(tick, changed, true)
+    ->Name("Scale/Tick/v4/changed")
+    ->Arg(256)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -24,12 +24,14 @@ struct Targets {
     std::vector<sim::Route6*> routes6;
 };
 
-Targets& targets() {
+Targets& targets()
+{
     static Targets t;
     return t;
 }
 
-uint8_t length4(Rng& rng) {
+uint8_t length4(Rng& rng)
+{
     const uint32_t roll = rng.below(100);
     if (roll < 58) {
         return 24;
@@ -46,7 +48,8 @@ uint8_t length4(Rng& rng) {
     return static_cast<uint8_t>(8 + rng.below(8));
 }
 
-uint8_t length6(Rng& rng) {
+uint8_t length6(Rng& rng)
+{
     const uint32_t roll = rng.below(100);
     if (roll < 45) {
         return 48;
@@ -65,27 +68,32 @@ uint8_t length6(Rng& rng) {
 
 // Whether the family's candidates take the step: a path that breaks a step
 // they do not take is no shape of theirs.
-bool takesStep(Family family, sim::CandidateStep step) {
+bool takesStep(Family family, sim::CandidateStep step)
+{
     const auto has = [step](const auto& steps) {
         return std::find(std::begin(steps), std::end(steps), step) != std::end(steps);
     };
     return family == Family::V4 ? has(sim::kArpCandidateSteps) : has(sim::kNdCandidateSteps);
 }
 
-sim::Vrf defaultVrf() {
+sim::Vrf defaultVrf()
+{
     return sim::Vrf{0, 0};
 }
 
-sim::Ipv6Key nextHopIp6(uint32_t i) {
+sim::Ipv6Key nextHopIp6(uint32_t i)
+{
     return sim::Ipv6Key{0xFE800000u, 0, 0, 0x100u + i};
 }
 
-sim::Mac nextHopMac(uint32_t i) {
+sim::Mac nextHopMac(uint32_t i)
+{
     return sim::Mac{0x02, 0x00, 0x00, 0x00, 0x00, static_cast<uint8_t>(0x10 + i)};
 }
 
 // Next hop i whole: its neighbours, its port up, its interface's own VSI.
-void restoreNextHop(sim::L3Service& l3, uint32_t i) {
+void restoreNextHop(sim::L3Service& l3, uint32_t i)
+{
     l3.setArp(defaultVrf(), kFirstIf + i, nextHops4(kNextHops)[i].ip,
               sim::ArpNeighbour{nextHopMac(i), 0, kFirstPort + i, 0, 0});
     l3.setNd(defaultVrf(), kFirstIf + i, nextHopIp6(i),
@@ -94,7 +102,8 @@ void restoreNextHop(sim::L3Service& l3, uint32_t i) {
     l3.setVsi(kFirstIf + i, kFirstVsi + i);
 }
 
-void addNextHops(sim::L3Service& l3) {
+void addNextHops(sim::L3Service& l3)
+{
     for (uint32_t i = 0; i < kNextHops; ++i) {
         l3.addInterface(kFirstIf + i, kFirstVsi + i);
         l3.addPort(kFirstPort + i);
@@ -105,32 +114,35 @@ void addNextHops(sim::L3Service& l3) {
 // Next hop i made a candidate that the path passes over, at one step of
 // sim/candidate_steps.h (NoNeighbour: BindArp or NdLookup, PortDown: LinkUp,
 // NoVsi: Vsi); the order of the steps is that list's, not this file's.
-void breakNextHop(sim::L3Service& l3, Path path, uint32_t i) {
+void breakNextHop(sim::L3Service& l3, Path path, uint32_t i)
+{
     switch (path) {
-    case Path::First:
-        break;
-    case Path::NoNeighbour:
-        (void)l3.removeArp(defaultVrf(), kFirstIf + i, nextHops4(kNextHops)[i].ip);
-        (void)l3.removeNd(defaultVrf(), kFirstIf + i, nextHopIp6(i));
-        break;
-    case Path::PortDown:
-        l3.setLink(kFirstPort + i, false);
-        break;
-    case Path::NoVsi:
-        l3.setVsi(kFirstIf + i, std::nullopt);
-        break;
+        case Path::First:
+            break;
+        case Path::NoNeighbour:
+            (void)l3.removeArp(defaultVrf(), kFirstIf + i, nextHops4(kNextHops)[i].ip);
+            (void)l3.removeNd(defaultVrf(), kFirstIf + i, nextHopIp6(i));
+            break;
+        case Path::PortDown:
+            l3.setLink(kFirstPort + i, false);
+            break;
+        case Path::NoVsi:
+            l3.setVsi(kFirstIf + i, std::nullopt);
+            break;
     }
 }
 
 // Destinations inside distinct routes of the big tables, one per record.
 void chooseTargets(sim::L3Service& l3, const std::vector<sim::Prefix4>& p4,
-                   const std::vector<sim::Prefix6>& p6) {
+                   const std::vector<sim::Prefix6>& p6)
+{
     Rng rng(0x7A11);
     Targets& t = targets();
     std::set<const void*> seen;
     while (t.routes4.size() < kMaxRecords) {
         const sim::Prefix4& p = p4[rng.below(static_cast<uint32_t>(p4.size()))];
-        const uint32_t host = p.length == 32 ? 0 : (rng.below(0xFFFFFFFFu) & ~sim::maskV4(p.length));
+        const uint32_t host =
+            p.length == 32 ? 0 : (rng.below(0xFFFFFFFFu) & ~sim::maskV4(p.length));
         const uint32_t dip = p.addr | host;
         const sim::Route4* found = l3.fib4(defaultVrf()).lookup(dip);
         sim::Route4* route = found == nullptr ? nullptr : l3.fib4(defaultVrf()).find(found->prefix);
@@ -156,7 +168,8 @@ void chooseTargets(sim::L3Service& l3, const std::vector<sim::Prefix4>& p4,
     }
 }
 
-void build() {
+void build()
+{
     sim::reset();
     sim::Chassis& c = sim::chassis();
     c.setRecording(false);
@@ -179,21 +192,24 @@ void build() {
 
 }  // namespace
 
-uint64_t Rng::next() {
+uint64_t Rng::next()
+{
     uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
 
-std::vector<sim::Prefix4> makePrefixes4(uint32_t count, uint64_t seed) {
+std::vector<sim::Prefix4> makePrefixes4(uint32_t count, uint64_t seed)
+{
     Rng rng(seed);
     std::vector<sim::Prefix4> out;
     out.reserve(count);
     while (out.size() < count) {
         const uint8_t length = length4(rng);
         // Unicast space 1.0.0.0 to 223.255.255.255, 10.255/16 left to the next hops.
-        const uint32_t addr = (0x01000000u + rng.below(0xDF000000u - 0x01000000u)) & sim::maskV4(length);
+        const uint32_t addr =
+            (0x01000000u + rng.below(0xDF000000u - 0x01000000u)) & sim::maskV4(length);
         if ((addr >> 16) == 0x0AFFu) {
             continue;
         }
@@ -202,7 +218,8 @@ std::vector<sim::Prefix4> makePrefixes4(uint32_t count, uint64_t seed) {
     return out;
 }
 
-std::vector<sim::Prefix6> makePrefixes6(uint32_t count, uint64_t seed) {
+std::vector<sim::Prefix6> makePrefixes6(uint32_t count, uint64_t seed)
+{
     Rng rng(seed);
     std::vector<sim::Prefix6> out;
     out.reserve(count);
@@ -216,7 +233,8 @@ std::vector<sim::Prefix6> makePrefixes6(uint32_t count, uint64_t seed) {
     return out;
 }
 
-std::vector<sim::NextHop4> nextHops4(uint32_t count) {
+std::vector<sim::NextHop4> nextHops4(uint32_t count)
+{
     std::vector<sim::NextHop4> out;
     for (uint32_t i = 0; i < count; ++i) {
         out.push_back(sim::NextHop4{0x0AFF0001u + i, kFirstIf + i, 1});
@@ -224,7 +242,8 @@ std::vector<sim::NextHop4> nextHops4(uint32_t count) {
     return out;
 }
 
-std::vector<sim::NextHop6> nextHops6(uint32_t count) {
+std::vector<sim::NextHop6> nextHops6(uint32_t count)
+{
     std::vector<sim::NextHop6> out;
     for (uint32_t i = 0; i < count; ++i) {
         out.push_back(sim::NextHop6{nextHopIp6(i), kFirstIf + i, 1, 0});
@@ -232,25 +251,27 @@ std::vector<sim::NextHop6> nextHops6(uint32_t count) {
     return out;
 }
 
-std::string Shape::name() const {
+std::string Shape::name() const
+{
     std::string name = family == Family::V4 ? "v4/" : "v6/";
     if (ecmpMark) {
         return name + "ecmp";
     }
     switch (path) {
-    case Path::First:
-        return name + "first" + std::to_string(nextHops);
-    case Path::NoNeighbour:
-        return name + (family == Family::V4 ? "arpmiss" : "ndmiss");
-    case Path::PortDown:
-        return name + "portdown";
-    case Path::NoVsi:
-        return name + "novsi";
+        case Path::First:
+            return name + "first" + std::to_string(nextHops);
+        case Path::NoNeighbour:
+            return name + (family == Family::V4 ? "arpmiss" : "ndmiss");
+        case Path::PortDown:
+            return name + "portdown";
+        case Path::NoVsi:
+            return name + "novsi";
     }
     return name;
 }
 
-std::vector<Shape> allShapes() {
+std::vector<Shape> allShapes()
+{
     std::vector<Shape> shapes;
     for (const Family family : {Family::V4, Family::V6}) {
         shapes.push_back(Shape{family, 1, Path::First, false});
@@ -265,12 +286,14 @@ std::vector<Shape> allShapes() {
     return shapes;
 }
 
-void setWorldSize(uint32_t routes4, uint32_t routes6) {
+void setWorldSize(uint32_t routes4, uint32_t routes6)
+{
     targets().tableSize4 = routes4;
     targets().tableSize6 = routes6;
 }
 
-sim::Chassis& world() {
+sim::Chassis& world()
+{
     static const bool built = [] {
         build();
         return true;
@@ -281,7 +304,8 @@ sim::Chassis& world() {
 
 namespace {
 
-PortObserveCfg makeConfig(Family family, uint32_t obIndex, bool ecmpMark) {
+PortObserveCfg makeConfig(Family family, uint32_t obIndex, bool ecmpMark)
+{
     const Targets& t = targets();
     PortObserveCfg cfg{};
     cfg.obIndex = obIndex;
@@ -302,7 +326,8 @@ PortObserveCfg makeConfig(Family family, uint32_t obIndex, bool ecmpMark) {
 
 // Empties the main board's database, observe ports and AIB pools, gives the
 // routes of the records the shape's next hops and breaks those it passes over.
-void clearCase(const Shape& shape) {
+void clearCase(const Shape& shape)
+{
     sim::Board& main = world().board(sim::kMainBoard);
     targets().shape = shape;
     for (uint32_t i = 0; i < kNextHops; ++i) {
@@ -327,7 +352,8 @@ void clearCase(const Shape& shape) {
 
 }  // namespace
 
-bool storeRecords(const Shape& shape, uint32_t records) {
+bool storeRecords(const Shape& shape, uint32_t records)
+{
     sim::Chassis& c = world();
     sim::Board& main = c.board(sim::kMainBoard);
     clearCase(shape);
@@ -348,15 +374,18 @@ bool storeRecords(const Shape& shape, uint32_t records) {
 
 namespace {
 
-uint32_t chosenVsi(bool flipped) {
+uint32_t chosenVsi(bool flipped)
+{
     return flipped ? kOtherVsi : kFirstVsi + targets().shape.chosen();
 }
 
 }  // namespace
 
-void forgetL3History(size_t kept) {
+void forgetL3History(size_t kept)
+{
     sim::L3Service& l3 = world().board(sim::kMainBoard).l3();
-    if (kept != 0 && l3.arpMissStops().size() + l3.arpMisses().size() + l3.ndMisses().size() <= kept) {
+    if (kept != 0 &&
+        l3.arpMissStops().size() + l3.arpMisses().size() + l3.ndMisses().size() <= kept) {
         return;
     }
     // Moving a table keeps its routes where they are: the targets stay valid.
@@ -372,12 +401,16 @@ void forgetL3History(size_t kept) {
     }
 }
 
-void flipChosenVsi(bool flipped) {
-    world().board(sim::kMainBoard).l3().setVsi(kFirstIf + targets().shape.chosen(),
-                                               chosenVsi(flipped));
+void flipChosenVsi(bool flipped)
+{
+    world()
+        .board(sim::kMainBoard)
+        .l3()
+        .setVsi(kFirstIf + targets().shape.chosen(), chosenVsi(flipped));
 }
 
-bool recordsFollow(bool flipped) {
+bool recordsFollow(bool flipped)
+{
     const uint32_t vsi = chosenVsi(flipped);
     for (const MirrorArp& rec : world().board(sim::kMainBoard).db().mirrorArps().rows()) {
         if (rec.vsiIndex != vsi) {
@@ -387,7 +420,8 @@ bool recordsFollow(bool flipped) {
     return true;
 }
 
-bool addObservePorts(Family family, uint32_t ports) {
+bool addObservePorts(Family family, uint32_t ports)
+{
     sim::Chassis& c = world();
     sim::Board& main = c.board(sim::kMainBoard);
     clearCase(Shape{family, 1, Path::First, false});

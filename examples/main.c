@@ -12,12 +12,12 @@
 
 static int failed;
 
-#define EXPECT(condition)                                                       \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
+#define EXPECT(condition)                                                            \
+    do {                                                                             \
+        if (!(condition)) {                                                          \
             fprintf(stderr, "%s:%d: expected %s\n", __FILE__, __LINE__, #condition); \
-            failed = 1;                                                         \
-        }                                                                       \
+            failed = 1;                                                              \
+        }                                                                            \
     } while (0)
 
 static uint32_t ipv4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)

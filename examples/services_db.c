@@ -40,20 +40,20 @@ static int same_key(const Row *row, uint32_t vrId, uint32_t obIndex)
 }
 
 /* The row of the key, or a free row when insert is set, or -1. */
-#define FIND_ROW(table, vrId, obIndex, insert, found)                                   \
-    do {                                                                                \
-        (found) = -1;                                                                   \
-        for (int i_ = 0; i_ < (int)EX_MAX_ENTRIES; ++i_) {                              \
-            if (same_key(&(table)[i_].row, (vrId), (obIndex))) {                        \
-                (found) = i_;                                                           \
-                break;                                                                  \
-            }                                                                           \
-        }                                                                               \
-        for (int i_ = 0; (found) < 0 && (insert) && i_ < (int)EX_MAX_ENTRIES; ++i_) {   \
-            if (!(table)[i_].row.used) {                                                \
-                (found) = i_;                                                           \
-            }                                                                           \
-        }                                                                               \
+#define FIND_ROW(table, vrId, obIndex, insert, found)                                 \
+    do {                                                                              \
+        (found) = -1;                                                                 \
+        for (int i_ = 0; i_ < (int)EX_MAX_ENTRIES; ++i_) {                            \
+            if (same_key(&(table)[i_].row, (vrId), (obIndex))) {                      \
+                (found) = i_;                                                         \
+                break;                                                                \
+            }                                                                         \
+        }                                                                             \
+        for (int i_ = 0; (found) < 0 && (insert) && i_ < (int)EX_MAX_ENTRIES; ++i_) { \
+            if (!(table)[i_].row.used) {                                              \
+                (found) = i_;                                                         \
+            }                                                                         \
+        }                                                                             \
     } while (0)
 
 void ex_db_put_config(const PortObserveCfg *cfg)

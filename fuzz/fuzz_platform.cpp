@@ -152,7 +152,8 @@ void CheckAibRequest(uint32_t appId, const AibRequest *request)
 {
     FUZZ_CHECK(appId == ERSPAN_AIB_APP_ID);
     FUZZ_CHECK(request != nullptr);
-    FUZZ_CHECK(request->aibKind == ERSPAN_AIB_KIND_AIB1 || request->aibKind == ERSPAN_AIB_KIND_AIB2);
+    FUZZ_CHECK(request->aibKind == ERSPAN_AIB_KIND_AIB1 ||
+               request->aibKind == ERSPAN_AIB_KIND_AIB2);
     FUZZ_CHECK(request->param1 == 1u && request->param2 == 0u && request->param3 == 0u &&
                request->param4 == 2u);
 }
@@ -166,18 +167,18 @@ void CheckAibKey(const AibKey *key)
 bool SyncLengthFits(uint32_t tableId, uint32_t length)
 {
     switch (tableId) {
-    case ERSPAN_SYNC_ARP_ADD:
-    case ERSPAN_SYNC_ARP_REFRESH:
-        return length == sizeof(MirrorArp);
-    case ERSPAN_SYNC_ARP_DEL:
-        return length == sizeof(MirrorKey);
-    case ERSPAN_SYNC_AIB_ADD:
-    case ERSPAN_SYNC_AIB_DEL:
-        return length == sizeof(AibRes);
-    case ERSPAN_SYNC_ARP_HEAD:
-        return length == sizeof(ArpHeadMsg);
-    default:
-        return false;
+        case ERSPAN_SYNC_ARP_ADD:
+        case ERSPAN_SYNC_ARP_REFRESH:
+            return length == sizeof(MirrorArp);
+        case ERSPAN_SYNC_ARP_DEL:
+            return length == sizeof(MirrorKey);
+        case ERSPAN_SYNC_AIB_ADD:
+        case ERSPAN_SYNC_AIB_DEL:
+            return length == sizeof(AibRes);
+        case ERSPAN_SYNC_ARP_HEAD:
+            return length == sizeof(ArpHeadMsg);
+        default:
+            return false;
     }
 }
 

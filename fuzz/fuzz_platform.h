@@ -62,11 +62,11 @@ uint32_t RefusedCopies();
 
 /* The records that crossed the seam during the call, last of each kind. */
 struct Seen {
-    MirrorArp writtenArp;   /* MIRR_DB_WriteMirrMirrorArp */
-    MirrorArp readArp;      /* MIRR_DB_ReadMirrMirrorArp, as answered */
-    AibRes writtenAib;      /* MIRR_DB_WriteMirrAibRes */
-    MirrorArp syncedArp;    /* table-sync 2 or 4 */
-    AibRes syncedAib;       /* table-sync 5 or 6 */
+    MirrorArp writtenArp; /* MIRR_DB_WriteMirrMirrorArp */
+    MirrorArp readArp;    /* MIRR_DB_ReadMirrMirrorArp, as answered */
+    AibRes writtenAib;    /* MIRR_DB_WriteMirrAibRes */
+    MirrorArp syncedArp;  /* table-sync 2 or 4 */
+    AibRes syncedAib;     /* table-sync 5 or 6 */
     uint32_t lastSyncTable;
 };
 const Seen &Books();
@@ -75,11 +75,11 @@ const Seen &Books();
 
 }  // namespace fuzz
 
-#define FUZZ_CHECK(cond)                                  \
-    do {                                                  \
-        if (!(cond)) {                                    \
-            ::fuzz::Fail(__FILE__, __LINE__, #cond);      \
-        }                                                 \
+#define FUZZ_CHECK(cond)                             \
+    do {                                             \
+        if (!(cond)) {                               \
+            ::fuzz::Fail(__FILE__, __LINE__, #cond); \
+        }                                            \
     } while (0)
 
 #endif

@@ -19,18 +19,18 @@ using fuzz::Span;
 
 /* Fields a successful IPv4 resolution may write. */
 constexpr Span kV4Owned[] = {
-    {offsetof(MirrorArp, isDirect), 4},   {offsetof(MirrorArp, outIfIndex), 4},
-    {offsetof(MirrorArp, nhAttr), 4},     {offsetof(MirrorArp, isResolved), 4},
-    {offsetof(MirrorArp, vsiIndex), 4},   {offsetof(MirrorArp, nhTag), 4},
-    {offsetof(MirrorArp, nhIfIndex), 4},  {offsetof(MirrorArp, nhIpV4), 4},
-    {offsetof(MirrorArp, isEcmp), 4},     {offsetof(MirrorArp, nhMac), 6},
+    {offsetof(MirrorArp, isDirect), 4},  {offsetof(MirrorArp, outIfIndex), 4},
+    {offsetof(MirrorArp, nhAttr), 4},    {offsetof(MirrorArp, isResolved), 4},
+    {offsetof(MirrorArp, vsiIndex), 4},  {offsetof(MirrorArp, nhTag), 4},
+    {offsetof(MirrorArp, nhIfIndex), 4}, {offsetof(MirrorArp, nhIpV4), 4},
+    {offsetof(MirrorArp, isEcmp), 4},    {offsetof(MirrorArp, nhMac), 6},
 };
 constexpr Span kV6Owned[] = {
-    {offsetof(MirrorArp, isDirect), 4},   {offsetof(MirrorArp, outIfIndex), 4},
-    {offsetof(MirrorArp, nhAttr), 4},     {offsetof(MirrorArp, isResolved), 4},
-    {offsetof(MirrorArp, vsiIndex), 4},   {offsetof(MirrorArp, nhTag), 4},
-    {offsetof(MirrorArp, nhIfIndex), 4},  {offsetof(MirrorArp, nhIpV6), 16},
-    {offsetof(MirrorArp, isEcmp), 4},     {offsetof(MirrorArp, nhMac), 6},
+    {offsetof(MirrorArp, isDirect), 4},  {offsetof(MirrorArp, outIfIndex), 4},
+    {offsetof(MirrorArp, nhAttr), 4},    {offsetof(MirrorArp, isResolved), 4},
+    {offsetof(MirrorArp, vsiIndex), 4},  {offsetof(MirrorArp, nhTag), 4},
+    {offsetof(MirrorArp, nhIfIndex), 4}, {offsetof(MirrorArp, nhIpV6), 16},
+    {offsetof(MirrorArp, isEcmp), 4},    {offsetof(MirrorArp, nhMac), 6},
 };
 /* The searches copy the neighbour data only; the flags are the caller's. */
 constexpr Span kV4SearchOwned[] = {
@@ -98,30 +98,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const PortObserveCfg cfgBefore = cfg;
 
     switch (selector % 4u) {
-    case 0: {
-        const uint32_t result = ERSPAN_GetOutPort(&rec, &cfg);
-        fuzz::CheckAfterCall();
-        CheckOutcome(result, before, rec, kV4Owned);
-        if (result == 0u) {
-            CheckResolved(rec);
+        case 0: {
+            const uint32_t result = ERSPAN_GetOutPort(&rec, &cfg);
+            fuzz::CheckAfterCall();
+            CheckOutcome(result, before, rec, kV4Owned);
+            if (result == 0u) {
+                CheckResolved(rec);
+            }
+            break;
         }
-        break;
-    }
-    case 1: {
-        const uint32_t result = ERSPAN_GetOutPortV6(&rec, &cfg);
-        fuzz::CheckAfterCall();
-        CheckOutcome(result, before, rec, kV6Owned);
-        if (result == 0u) {
-            CheckResolved(rec);
+        case 1: {
+            const uint32_t result = ERSPAN_GetOutPortV6(&rec, &cfg);
+            fuzz::CheckAfterCall();
+            CheckOutcome(result, before, rec, kV6Owned);
+            if (result == 0u) {
+                CheckResolved(rec);
+            }
+            break;
         }
-        break;
-    }
-    case 2:
-        RunSearch<NhpItem>(rec, cfg, ERSPAN_GetOutPortByArp, kV4SearchOwned);
-        break;
-    default:
-        RunSearch<NhpItemV6>(rec, cfg, ERSPAN_GetOutPortByNd, kV6SearchOwned);
-        break;
+        case 2:
+            RunSearch<NhpItem>(rec, cfg, ERSPAN_GetOutPortByArp, kV4SearchOwned);
+            break;
+        default:
+            RunSearch<NhpItemV6>(rec, cfg, ERSPAN_GetOutPortByNd, kV6SearchOwned);
+            break;
     }
     FUZZ_CHECK(fuzz::Same(cfgBefore, cfg));
     return 0;

@@ -122,7 +122,8 @@ void CheckAddedRecord(const PortObserveCfg &cfg)
     FUZZ_CHECK(AllZero(rec.reserved110, sizeof(rec.reserved110)));
     if (cfg.ipType == ERSPAN_IP_TYPE_V4) {
         FUZZ_CHECK(rec.dipV4 == cfg.dipV4);
-        FUZZ_CHECK(AllZero(rec.dipV6, sizeof(rec.dipV6)) && AllZero(rec.nhIpV6, sizeof(rec.nhIpV6)));
+        FUZZ_CHECK(AllZero(rec.dipV6, sizeof(rec.dipV6)) &&
+                   AllZero(rec.nhIpV6, sizeof(rec.nhIpV6)));
     } else if (cfg.ipType == ERSPAN_IP_TYPE_V6) {
         FUZZ_CHECK(memcmp(rec.dipV6, cfg.dipV6, sizeof(rec.dipV6)) == 0);
         FUZZ_CHECK(rec.dipV4 == 0u && rec.nhIpV4 == 0u);
@@ -131,7 +132,7 @@ void CheckAddedRecord(const PortObserveCfg &cfg)
     }
     if (rec.isResolved == 0u) {
         constexpr Span identity[] = {
-            {offsetof(MirrorArp, vrId), 8}, {offsetof(MirrorArp, dipV4), 4},
+            {offsetof(MirrorArp, vrId), 8},          {offsetof(MirrorArp, dipV4), 4},
             {offsetof(MirrorArp, cfgOutIfIndex), 8}, {offsetof(MirrorArp, dipV6), 16},
             {offsetof(MirrorArp, cfgTag), 4},
         };
@@ -155,76 +156,76 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t seed = static_cast<uint8_t>(selector >> 3u);
 
     switch (selector % 8u) {
-    case 0: {
-        const uint32_t result = ERSPAN_AddArp(&cfg);
-        fuzz::CheckAfterCall();
-        FUZZ_CHECK(fuzz::ResultAllowed(result, false, fuzz::kDbWriteArp));
-        FUZZ_CHECK(fuzz::CallCount(fuzz::kDbWriteArp) <= 1u);
-        if (cfg.ipType == ERSPAN_IP_TYPE_NONE) {
-            FUZZ_CHECK(result == 0u && fuzz::CallCount(fuzz::kDbSync) == 0u);
+        case 0: {
+            const uint32_t result = ERSPAN_AddArp(&cfg);
+            fuzz::CheckAfterCall();
+            FUZZ_CHECK(fuzz::ResultAllowed(result, false, fuzz::kDbWriteArp));
+            FUZZ_CHECK(fuzz::CallCount(fuzz::kDbWriteArp) <= 1u);
+            if (cfg.ipType == ERSPAN_IP_TYPE_NONE) {
+                FUZZ_CHECK(result == 0u && fuzz::CallCount(fuzz::kDbSync) == 0u);
+            }
+            if (fuzz::CallCount(fuzz::kDbWriteArp) == 1u) {
+                CheckAddedRecord(cfg);
+            }
+            break;
         }
-        if (fuzz::CallCount(fuzz::kDbWriteArp) == 1u) {
-            CheckAddedRecord(cfg);
+        case 1: {
+            const uint32_t result = ERSPAN_DelArp(&cfg);
+            fuzz::CheckAfterCall();
+            FUZZ_CHECK(fuzz::ResultAllowed(result, false, fuzz::kDbReadArp | fuzz::kDbDelArp));
+            /* Only a completed delete hands the out interface back. */
+            constexpr Span handBack[] = {{offsetof(PortObserveCfg, outIfIndex), 4}};
+            FUZZ_CHECK(fuzz::SameOutside(cfgBefore, cfg, handBack, 1));
+            if (result != 0u) {
+                FUZZ_CHECK(fuzz::Same(cfgBefore, cfg));
+            } else if (fuzz::CallCount(fuzz::kDbReadArp) == 1u) {
+                FUZZ_CHECK(cfg.outIfIndex == fuzz::Books().readArp.outIfIndex);
+            }
+            cfg = cfgBefore;
+            break;
         }
-        break;
-    }
-    case 1: {
-        const uint32_t result = ERSPAN_DelArp(&cfg);
-        fuzz::CheckAfterCall();
-        FUZZ_CHECK(fuzz::ResultAllowed(result, false, fuzz::kDbReadArp | fuzz::kDbDelArp));
-        /* Only a completed delete hands the out interface back. */
-        constexpr Span handBack[] = {{offsetof(PortObserveCfg, outIfIndex), 4}};
-        FUZZ_CHECK(fuzz::SameOutside(cfgBefore, cfg, handBack, 1));
-        if (result != 0u) {
-            FUZZ_CHECK(fuzz::Same(cfgBefore, cfg));
-        } else if (fuzz::CallCount(fuzz::kDbReadArp) == 1u) {
-            FUZZ_CHECK(cfg.outIfIndex == fuzz::Books().readArp.outIfIndex);
+        case 2: {
+            const uint32_t result = ERSPAN_WriteMirrorArp(&rec);
+            fuzz::CheckAfterCall();
+            FUZZ_CHECK(fuzz::ResultAllowed(result, false, fuzz::kDbWriteArp));
+            FUZZ_CHECK(fuzz::CallCount(fuzz::kDbSync) == 0u);
+            break;
         }
-        cfg = cfgBefore;
-        break;
-    }
-    case 2: {
-        const uint32_t result = ERSPAN_WriteMirrorArp(&rec);
-        fuzz::CheckAfterCall();
-        FUZZ_CHECK(fuzz::ResultAllowed(result, false, fuzz::kDbWriteArp));
-        FUZZ_CHECK(fuzz::CallCount(fuzz::kDbSync) == 0u);
-        break;
-    }
-    case 3:
-        RunGetRouteInfo(cfg, (selector & 0x80u) != 0u && (selector & 0x40u) != 0u, seed);
-        break;
-    case 4: {
-        const RouteInfo before = Patterned(seed);
-        RouteInfo out = before;
-        const uint32_t result = ERSPAN_GetRouteInfoV4(&out, &cfg);
-        fuzz::CheckAfterCall();
-        CheckQueryStep(result, before, out, kV4Query, fuzz::kDbReadArp, true);
-        break;
-    }
-    case 5: {
-        const RouteInfo before = Patterned(seed);
-        RouteInfo out = before;
-        const uint32_t result = ERSPAN_GetRouteInfoV6(&out, &cfg);
-        fuzz::CheckAfterCall();
-        CheckQueryStep(result, before, out, kV6Query, fuzz::kDbReadArp, true);
-        break;
-    }
-    case 6: {
-        const RouteInfo before = Patterned(seed);
-        RouteInfo out = before;
-        const uint32_t result = ERSPAN_ReadOutInfoFromDb(&out, &cfg);
-        fuzz::CheckAfterCall();
-        CheckQueryStep(result, before, out, kOutInfo, fuzz::kDbReadArp, true);
-        break;
-    }
-    default: {
-        const RouteInfo before = Patterned(seed);
-        RouteInfo out = before;
-        const uint32_t result = ERSPAN_GetAibId(&cfg, &out);
-        fuzz::CheckAfterCall();
-        CheckQueryStep(result, before, out, kAibIds, fuzz::kDbReadAib, false);
-        break;
-    }
+        case 3:
+            RunGetRouteInfo(cfg, (selector & 0x80u) != 0u && (selector & 0x40u) != 0u, seed);
+            break;
+        case 4: {
+            const RouteInfo before = Patterned(seed);
+            RouteInfo out = before;
+            const uint32_t result = ERSPAN_GetRouteInfoV4(&out, &cfg);
+            fuzz::CheckAfterCall();
+            CheckQueryStep(result, before, out, kV4Query, fuzz::kDbReadArp, true);
+            break;
+        }
+        case 5: {
+            const RouteInfo before = Patterned(seed);
+            RouteInfo out = before;
+            const uint32_t result = ERSPAN_GetRouteInfoV6(&out, &cfg);
+            fuzz::CheckAfterCall();
+            CheckQueryStep(result, before, out, kV6Query, fuzz::kDbReadArp, true);
+            break;
+        }
+        case 6: {
+            const RouteInfo before = Patterned(seed);
+            RouteInfo out = before;
+            const uint32_t result = ERSPAN_ReadOutInfoFromDb(&out, &cfg);
+            fuzz::CheckAfterCall();
+            CheckQueryStep(result, before, out, kOutInfo, fuzz::kDbReadArp, true);
+            break;
+        }
+        default: {
+            const RouteInfo before = Patterned(seed);
+            RouteInfo out = before;
+            const uint32_t result = ERSPAN_GetAibId(&cfg, &out);
+            fuzz::CheckAfterCall();
+            CheckQueryStep(result, before, out, kAibIds, fuzz::kDbReadAib, false);
+            break;
+        }
     }
     FUZZ_CHECK(fuzz::Same(cfgBefore, cfg));
     FUZZ_CHECK(fuzz::Same(recBefore, rec));

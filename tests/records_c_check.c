@@ -14,7 +14,7 @@
 int main(void)
 {
     printf("MirrorArp %u, PortObserveCfg %u, AibRes %u, AibKey %u, AibHandle %u\n",
-           (unsigned)sizeof(MirrorArp), (unsigned)sizeof(PortObserveCfg),
-           (unsigned)sizeof(AibRes), (unsigned)sizeof(AibKey), (unsigned)sizeof(AibHandle));
+           (unsigned)sizeof(MirrorArp), (unsigned)sizeof(PortObserveCfg), (unsigned)sizeof(AibRes),
+           (unsigned)sizeof(AibKey), (unsigned)sizeof(AibHandle));
     return 0;
 }

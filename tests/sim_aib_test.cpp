@@ -16,14 +16,16 @@ struct Allocated {
     AibHandle handle;
 };
 
-Allocated allocate(const AibRequest& request, uint32_t owner) {
+Allocated allocate(const AibRequest& request, uint32_t owner)
+{
     const AibKey key{&owner, 4};
     Allocated out{0, {}};
     out.result = MIRR_L3_AllocAib(15, &request, &key, &out.handle);
     return out;
 }
 
-sim::AibService& aib(const char* board = sim::kMainBoard) {
+sim::AibService& aib(const char* board = sim::kMainBoard)
+{
     return sim::chassis().board(board).aib();
 }
 
@@ -32,14 +34,16 @@ protected:
     void SetUp() override { sim::reset(); }
 };
 
-TEST_F(SimAibTest, EmptyPoolAnswersResourcesShort) {
+TEST_F(SimAibTest, EmptyPoolAnswersResourcesShort)
+{
     aib().setPoolSize(sim::kAib2, 1);
     ASSERT_EQ(allocate(kAib2Request, 7).result, 0u);
     EXPECT_EQ(allocate(kAib2Request, 8).result, sim::code::kAibShort);
     EXPECT_EQ(allocate(kAib1Request, 8).result, 0u) << "the aib1 pool is separate";
 }
 
-TEST_F(SimAibTest, VersionsCountUpFromTheBase) {
+TEST_F(SimAibTest, VersionsCountUpFromTheBase)
+{
     aib().setVersionBase(uint64_t{1} << 32);
     const Allocated first = allocate(kAib2Request, 7);
     const Allocated second = allocate(kAib2Request, 7);
@@ -48,7 +52,8 @@ TEST_F(SimAibTest, VersionsCountUpFromTheBase) {
     EXPECT_NE(first.handle.aibId, second.handle.aibId);
 }
 
-TEST_F(SimAibTest, AllocationIsKeptUnderItsOwnerAndJournaled) {
+TEST_F(SimAibTest, AllocationIsKeptUnderItsOwnerAndJournaled)
+{
     const Allocated got = allocate(kAib1Request, 44);
     ASSERT_EQ(got.result, 0u);
     ASSERT_EQ(aib().allocated().size(), 1u);
@@ -59,7 +64,8 @@ TEST_F(SimAibTest, AllocationIsKeptUnderItsOwnerAndJournaled) {
     EXPECT_EQ(call.outAs<AibHandle>().aibId, got.handle.aibId);
 }
 
-TEST_F(SimAibTest, FreeNeedsKindIdAndVersion) {
+TEST_F(SimAibTest, FreeNeedsKindIdAndVersion)
+{
     const Allocated got = allocate(kAib2Request, 7);
     AibHandle stale = got.handle;
     stale.aibVer += 1;
@@ -69,7 +75,8 @@ TEST_F(SimAibTest, FreeNeedsKindIdAndVersion) {
     EXPECT_TRUE(aib().allocated().empty());
 }
 
-TEST_F(SimAibTest, HoldOfTheSameAibTwiceIsRefusedAndAFreeReleasesIt) {
+TEST_F(SimAibTest, HoldOfTheSameAibTwiceIsRefusedAndAFreeReleasesIt)
+{
     sim::chassis().addBoard("smb1", sim::Role::Smb);
     sim::chassis().select("smb1");
     const uint32_t owner = 7;
@@ -82,7 +89,8 @@ TEST_F(SimAibTest, HoldOfTheSameAibTwiceIsRefusedAndAFreeReleasesIt) {
     EXPECT_EQ(MIRR_L3_FreeAib(15, &kAib2Request, &handle), sim::code::kAibUnknown);
 }
 
-TEST_F(SimAibTest, LeakViewShowsAibsNoRecordRefersTo) {
+TEST_F(SimAibTest, LeakViewShowsAibsNoRecordRefersTo)
+{
     PortObserveCfg cfg{};
     cfg.obIndex = 5;
     cfg.ipType = 1;

@@ -12,7 +12,8 @@ namespace {
 
 class SimBusTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         sim::reset();
         sim::chassis().addBoard("smb1", sim::Role::Smb);
         sim::chassis().addBoard("lpu1", sim::Role::Lpu);
@@ -20,7 +21,8 @@ protected:
     static sim::Board& board(const char* name) { return sim::chassis().board(name); }
 };
 
-PortObserveCfg unresolvableV4(uint32_t obIndex) {
+PortObserveCfg unresolvableV4(uint32_t obIndex)
+{
     PortObserveCfg cfg{};
     cfg.obIndex = obIndex;
     cfg.ipType = 1;
@@ -28,7 +30,8 @@ PortObserveCfg unresolvableV4(uint32_t obIndex) {
     return cfg;
 }
 
-TEST_F(SimBusTest, SyncReachesPeersOnlyAfterTheCallReturns) {
+TEST_F(SimBusTest, SyncReachesPeersOnlyAfterTheCallReturns)
+{
     const PortObserveCfg cfg = unresolvableV4(7);
     size_t pendingAfterCall = 0;
     bool peerHadRecord = true;
@@ -55,11 +58,15 @@ struct SyncCase {
 };
 
 // By name: the raw bytes would include the padding after tableId.
-void PrintTo(const SyncCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const SyncCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class SimSyncApplyTest : public SimBusTest, public ::testing::WithParamInterface<SyncCase> {};
 
-sim::Bytes payloadOf(uint32_t tableId) {
+sim::Bytes payloadOf(uint32_t tableId)
+{
     MirrorArp rec{};
     rec.obIndex = 7;
     AibRes res{0, 7, 2001, 1001, 1, 1};
@@ -71,19 +78,20 @@ sim::Bytes payloadOf(uint32_t tableId) {
         return sim::Bytes(p, p + sizeof r);
     };
     switch (tableId) {
-    case ERSPAN_SYNC_ARP_DEL:
-        return bytes(key);
-    case ERSPAN_SYNC_AIB_ADD:
-    case ERSPAN_SYNC_AIB_DEL:
-        return bytes(res);
-    case ERSPAN_SYNC_ARP_HEAD:
-        return bytes(head);
-    default:
-        return bytes(rec);
+        case ERSPAN_SYNC_ARP_DEL:
+            return bytes(key);
+        case ERSPAN_SYNC_AIB_ADD:
+        case ERSPAN_SYNC_AIB_DEL:
+            return bytes(res);
+        case ERSPAN_SYNC_ARP_HEAD:
+            return bytes(head);
+        default:
+            return bytes(rec);
     }
 }
 
-TEST_P(SimSyncApplyTest, EveryOtherBoardAppliesIt) {
+TEST_P(SimSyncApplyTest, EveryOtherBoardAppliesIt)
+{
     const SyncCase& c = GetParam();
     const sim::Bytes data = payloadOf(c.tableId);
     const size_t mark = sim::chassis().journal().mark();
@@ -115,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Ids, SimSyncApplyTest,
                                            SyncCase{"ArpHead", 21, "core.recordHead"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(SimBusTest, AibAddIsHeldOnSmbAndBoundOnSmbAndLpu) {
+TEST_F(SimBusTest, AibAddIsHeldOnSmbAndBoundOnSmbAndLpu)
+{
     const AibRes res{0, 7, 2001, 1001, uint64_t{1} << 32, 5};
     MIRR_DBTblMsgSync(ERSPAN_SYNC_AIB_ADD, &res, sizeof res);
     sim::chassis().pump();
@@ -129,7 +138,8 @@ TEST_F(SimBusTest, AibAddIsHeldOnSmbAndBoundOnSmbAndLpu) {
     }
 }
 
-TEST_F(SimBusTest, DeleteRemovesThePeersRecord) {
+TEST_F(SimBusTest, DeleteRemovesThePeersRecord)
+{
     MirrorArp rec{};
     rec.obIndex = 7;
     const MirrorKey key{0, 7};
@@ -141,7 +151,8 @@ TEST_F(SimBusTest, DeleteRemovesThePeersRecord) {
     EXPECT_FALSE(board("lpu1").db().mirrorArps().contains(key));
 }
 
-TEST_F(SimBusTest, HeadIsRecordedOnEveryBoardIncludingTheSender) {
+TEST_F(SimBusTest, HeadIsRecordedOnEveryBoardIncludingTheSender)
+{
     ArpHeadMsg head{};
     head.obIndex = 9;
     head.syncPhase = 1;

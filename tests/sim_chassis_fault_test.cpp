@@ -18,7 +18,8 @@ constexpr uint32_t kOb = 7;
 const sim::Mac kMacA = sim::mac("00:11:22:33:44:01");
 const sim::Mac kMacB = sim::mac("00:11:22:33:44:02");
 
-PortObserveCfg observeV4(uint32_t obIndex, const char* dip) {
+PortObserveCfg observeV4(uint32_t obIndex, const char* dip)
+{
     PortObserveCfg cfg{};
     cfg.obIndex = obIndex;
     cfg.ipType = ERSPAN_IP_TYPE_V4;
@@ -31,7 +32,8 @@ PortObserveCfg observeV4(uint32_t obIndex, const char* dip) {
 // a second next hop over port 4 that takes over when port 3 goes down.
 class ChassisFaultTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         sim::reset();
         chassis().addBoard("smb1", sim::Role::Smb);
         chassis().addBoard("lpu1", sim::Role::Lpu);
@@ -47,7 +49,8 @@ protected:
             l3.setArp(kVrf, 11, sim::ipv4("10.2.0.1"), {kMacB, 0, 4});
         }
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_TRUE(chassis().memory().outstanding().empty()) << "mirror memory outstanding";
         EXPECT_TRUE(chassis().memory().errors().empty()) << "bad frees of mirror memory";
     }
@@ -55,16 +58,19 @@ protected:
     static sim::Chassis& chassis() { return sim::chassis(); }
     static sim::MirrorCore& core() { return chassis().core(); }
     static sim::Board& board(const char* name) { return chassis().board(name); }
-    static void linkEverywhere(uint32_t port, bool up) {
+    static void linkEverywhere(uint32_t port, bool up)
+    {
         for (sim::Board* b : chassis().boards()) {
             b->l3().setLink(port, up);
         }
     }
-    static uint32_t storedOut(const char* name, uint32_t obIndex = kOb) {
+    static uint32_t storedOut(const char* name, uint32_t obIndex = kOb)
+    {
         const auto rec = board(name).db().mirrorArps().get(sim::key(0, obIndex));
         return rec ? rec->outIfIndex : 0xFFFFFFFFu;
     }
-    static bool reported(const std::string& words) {
+    static bool reported(const std::string& words)
+    {
         for (const std::string& text : chassis().reports().texts()) {
             if (text.find(words) != std::string::npos) {
                 return true;
@@ -72,7 +78,8 @@ protected:
         }
         return false;
     }
-    static sim::Mac headMac(const char* name, uint32_t obIndex = kOb) {
+    static sim::Mac headMac(const char* name, uint32_t obIndex = kOb)
+    {
         const ArpHeadMsg* head = board(name).observe().head(obIndex);
         sim::Mac mac{};
         if (head != nullptr) {
@@ -80,7 +87,8 @@ protected:
         }
         return mac;
     }
-    static uint32_t programmedOut(const char* name, uint32_t obIndex = kOb) {
+    static uint32_t programmedOut(const char* name, uint32_t obIndex = kOb)
+    {
         const sim::ProgrammedPort* port = board(name).observe().port(obIndex);
         return port != nullptr && port->programmed ? port->info.outIfIndex : 0u;
     }
@@ -88,7 +96,8 @@ protected:
 
 // ---- table-sync bus ----
 
-TEST_F(ChassisFaultTest, DroppedRefreshIsHealedByTheMainBoardsDigest) {
+TEST_F(ChassisFaultTest, DroppedRefreshIsHealedByTheMainBoardsDigest)
+{
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Drop});
     linkEverywhere(3, false);
@@ -106,7 +115,8 @@ TEST_F(ChassisFaultTest, DroppedRefreshIsHealedByTheMainBoardsDigest) {
     EXPECT_EQ(board("smb1").sync().resyncs, 0u);
 }
 
-TEST_F(ChassisFaultTest, WithoutDigestsTheNextMessageShowsTheGap) {
+TEST_F(ChassisFaultTest, WithoutDigestsTheNextMessageShowsTheGap)
+{
     core().setDigestPeriod(0);
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Drop});
@@ -122,7 +132,8 @@ TEST_F(ChassisFaultTest, WithoutDigestsTheNextMessageShowsTheGap) {
     core().removeObservePort(sim::key(0, 8));
 }
 
-TEST_F(ChassisFaultTest, LineCardProgramsItsPortFromARefreshItTakesIn) {
+TEST_F(ChassisFaultTest, LineCardProgramsItsPortFromARefreshItTakesIn)
+{
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     linkEverywhere(3, false);
     core().tick(sim::kMainBoard);
@@ -141,7 +152,8 @@ TEST_F(ChassisFaultTest, LineCardProgramsItsPortFromARefreshItTakesIn) {
     EXPECT_EQ(board("lpu1").observe().port(kOb)->origin, "reconcile");
 }
 
-TEST_F(ChassisFaultTest, BoardThatTicksItselfHealsALostRefresh) {
+TEST_F(ChassisFaultTest, BoardThatTicksItselfHealsALostRefresh)
+{
     core().setDigestPeriod(0);
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Drop});
@@ -153,7 +165,8 @@ TEST_F(ChassisFaultTest, BoardThatTicksItselfHealsALostRefresh) {
     EXPECT_EQ(programmedOut("lpu1"), 4u);
 }
 
-TEST_F(ChassisFaultTest, DuplicatedMessagesAreAppliedOnce) {
+TEST_F(ChassisFaultTest, DuplicatedMessagesAreAppliedOnce)
+{
     chassis().busFaults().add({ERSPAN_SYNC_ARP_ADD, "", sim::SyncFaultKind::Duplicate, 1, 0});
     chassis().busFaults().add({ERSPAN_SYNC_AIB_ADD, "", sim::SyncFaultKind::Duplicate, 1, 0});
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
@@ -176,7 +189,8 @@ TEST_F(ChassisFaultTest, DuplicatedMessagesAreAppliedOnce) {
     }
 }
 
-TEST_F(ChassisFaultTest, AddDelayedPastTheDeleteIsNotApplied) {
+TEST_F(ChassisFaultTest, AddDelayedPastTheDeleteIsNotApplied)
+{
     chassis().busFaults().add({ERSPAN_SYNC_ARP_ADD, "lpu1", sim::SyncFaultKind::Delay, 1});
     chassis().busFaults().add({ERSPAN_SYNC_AIB_ADD, "smb1", sim::SyncFaultKind::Delay, 1});
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
@@ -195,7 +209,8 @@ TEST_F(ChassisFaultTest, AddDelayedPastTheDeleteIsNotApplied) {
     EXPECT_GE(chassis().journal().count("core.syncOld"), 2u);
 }
 
-TEST_F(ChassisFaultTest, DelayedMessageArrivingAfterTheLaterOnesIsNotApplied) {
+TEST_F(ChassisFaultTest, DelayedMessageArrivingAfterTheLaterOnesIsNotApplied)
+{
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Delay, 2});
     linkEverywhere(3, false);
@@ -210,7 +225,8 @@ TEST_F(ChassisFaultTest, DelayedMessageArrivingAfterTheLaterOnesIsNotApplied) {
     EXPECT_TRUE(chassis().busFaults().held().empty());
 }
 
-TEST_F(ChassisFaultTest, ReorderedMessageIsAGapAndTheResyncHealsIt) {
+TEST_F(ChassisFaultTest, ReorderedMessageIsAGapAndTheResyncHealsIt)
+{
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     core().addObservePort(observeV4(8, "10.9.0.8"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Reorder});
@@ -224,7 +240,8 @@ TEST_F(ChassisFaultTest, ReorderedMessageIsAGapAndTheResyncHealsIt) {
     core().removeObservePort(sim::key(0, 8));
 }
 
-TEST_F(ChassisFaultTest, HeadsDroppedWithAChangeComeWithTheResync) {
+TEST_F(ChassisFaultTest, HeadsDroppedWithAChangeComeWithTheResync)
+{
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_HEAD, "lpu1", sim::SyncFaultKind::Drop, 1, 2});
     linkEverywhere(3, false);  // out info and MAC change: one head, twice, then never again
@@ -239,7 +256,8 @@ TEST_F(ChassisFaultTest, HeadsDroppedWithAChangeComeWithTheResync) {
     }
 }
 
-TEST_F(ChassisFaultTest, MacThatMovesAndComesBackEndsRightOnEveryBoard) {
+TEST_F(ChassisFaultTest, MacThatMovesAndComesBackEndsRightOnEveryBoard)
+{
     core().setDigestPeriod(0);
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_HEAD, "lpu1", sim::SyncFaultKind::Drop, 1, 2});
@@ -266,7 +284,8 @@ TEST_F(ChassisFaultTest, MacThatMovesAndComesBackEndsRightOnEveryBoard) {
 
 // ---- line card restart ----
 
-TEST_F(ChassisFaultTest, RestartedLineCardGetsTablesBindingAndPortsBack) {
+TEST_F(ChassisFaultTest, RestartedLineCardGetsTablesBindingAndPortsBack)
+{
     core().setDigestPeriod(0);
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().busFaults().add({ERSPAN_SYNC_ARP_REFRESH, "lpu1", sim::SyncFaultKind::Drop});
@@ -294,7 +313,8 @@ TEST_F(ChassisFaultTest, RestartedLineCardGetsTablesBindingAndPortsBack) {
     EXPECT_EQ(storedOut("lpu1"), 4u);
 }
 
-TEST_F(ChassisFaultTest, RestartedSmbHoldsThePairAgainWithoutALeak) {
+TEST_F(ChassisFaultTest, RestartedSmbHoldsThePairAgainWithoutALeak)
+{
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     core().restart("smb1");
     EXPECT_EQ(board("smb1").aib().held().size(), 2u);
@@ -304,13 +324,15 @@ TEST_F(ChassisFaultTest, RestartedSmbHoldsThePairAgainWithoutALeak) {
     EXPECT_TRUE(board("smb1").aib().bindings().empty());
 }
 
-TEST_F(ChassisFaultTest, MainBoardDoesNotRestart) {
+TEST_F(ChassisFaultTest, MainBoardDoesNotRestart)
+{
     EXPECT_THROW(core().restart(sim::kMainBoard), std::invalid_argument);
 }
 
 // ---- main-board switchover ----
 
-TEST_F(ChassisFaultTest, SmbTakesOverWithItsRecordsAndAibs) {
+TEST_F(ChassisFaultTest, SmbTakesOverWithItsRecordsAndAibs)
+{
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     sim::Board& next = chassis().switchover();
     EXPECT_EQ(next.name(), "smb1");
@@ -344,7 +366,8 @@ TEST_F(ChassisFaultTest, SmbTakesOverWithItsRecordsAndAibs) {
     EXPECT_EQ(next.db().mirrorArps().size(), 0u);
 }
 
-TEST_F(ChassisFaultTest, NewMainBoardDropsTheBindingsItMadeAsSmb) {
+TEST_F(ChassisFaultTest, NewMainBoardDropsTheBindingsItMadeAsSmb)
+{
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     sim::Board& next = chassis().switchover();
     EXPECT_TRUE(next.aib().bindings().empty()) << "a main board binds nothing";
@@ -353,7 +376,8 @@ TEST_F(ChassisFaultTest, NewMainBoardDropsTheBindingsItMadeAsSmb) {
     EXPECT_TRUE(board("lpu1").aib().bindings().empty());
 }
 
-TEST_F(ChassisFaultTest, NewMainBoardAdoptsEveryAibItsPairsNameAndNeverReusesOne) {
+TEST_F(ChassisFaultTest, NewMainBoardAdoptsEveryAibItsPairsNameAndNeverReusesOne)
+{
     // Capacity 2: the main board allocates aib1, the SMB (strict form) does not hold it.
     for (sim::Board* b : chassis().boards()) {
         b->answers().capacityValue = 2;
@@ -371,7 +395,8 @@ TEST_F(ChassisFaultTest, NewMainBoardAdoptsEveryAibItsPairsNameAndNeverReusesOne
     core().removeObservePort(sim::key(0, 8));
 }
 
-TEST_F(ChassisFaultTest, PairTheSmbMissedNeverReachesTheLineCards) {
+TEST_F(ChassisFaultTest, PairTheSmbMissedNeverReachesTheLineCards)
+{
     chassis().busFaults().add({ERSPAN_SYNC_AIB_ADD, "smb1", sim::SyncFaultKind::Drop});
     core().setDigestPeriod(0);
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
@@ -395,7 +420,8 @@ TEST_F(ChassisFaultTest, PairTheSmbMissedNeverReachesTheLineCards) {
     core().removeObservePort(sim::key(0, 8));
 }
 
-TEST_F(ChassisFaultTest, SwitchoverNeedsAStandby) {
+TEST_F(ChassisFaultTest, SwitchoverNeedsAStandby)
+{
     sim::reset();
     chassis().addBoard("lpu1", sim::Role::Lpu);
     EXPECT_THROW(chassis().switchover(), std::invalid_argument);
@@ -409,13 +435,18 @@ struct OutageCase {
 };
 
 // By name: the raw bytes would include the padding after the name.
-void PrintTo(const OutageCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const OutageCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
-class ChassisOutageTest : public ChassisFaultTest, public ::testing::WithParamInterface<OutageCase> {};
+class ChassisOutageTest : public ChassisFaultTest,
+                          public ::testing::WithParamInterface<OutageCase> {};
 
 const std::vector<std::string> kAll{sim::kMainBoard, "smb1", "lpu1"};
 
-TEST_P(ChassisOutageTest, OneTickOutageHealsAtTheNextTick) {
+TEST_P(ChassisOutageTest, OneTickOutageHealsAtTheNextTick)
+{
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().addOutage({sim::kMainBoard, GetParam().kind, 1});
     core().tickTogether(kAll);
@@ -434,7 +465,8 @@ TEST_P(ChassisOutageTest, OneTickOutageHealsAtTheNextTick) {
     }
 }
 
-TEST_P(ChassisOutageTest, LongerOutageHealsOnceItIsOver) {
+TEST_P(ChassisOutageTest, LongerOutageHealsOnceItIsOver)
+{
     core().addObservePort(observeV4(kOb, "10.9.0.9"));
     chassis().addOutage({"lpu1", GetParam().kind, 2});
     core().tickTogether(kAll);

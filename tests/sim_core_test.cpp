@@ -14,7 +14,8 @@ namespace {
 constexpr sim::Vrf kVrf{0, 0};
 constexpr uint32_t kObIndex = 7;
 
-PortObserveCfg observeV4(const char* dip) {
+PortObserveCfg observeV4(const char* dip)
+{
     PortObserveCfg cfg{};
     cfg.obIndex = kObIndex;
     cfg.ipType = 1;
@@ -25,7 +26,8 @@ PortObserveCfg observeV4(const char* dip) {
 
 class SimCoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         sim::reset();
         sim::chassis().addBoard("smb1", sim::Role::Smb);
         sim::chassis().addBoard("lpu1", sim::Role::Lpu);
@@ -40,7 +42,8 @@ protected:
     static sim::MirrorCore& core() { return sim::chassis().core(); }
 };
 
-TEST_F(SimCoreTest, AddedPortIsProgrammedOnEveryBoard) {
+TEST_F(SimCoreTest, AddedPortIsProgrammedOnEveryBoard)
+{
     const sim::PortResult added = core().addObservePort(observeV4("10.9.0.9"));
     EXPECT_EQ(added.addArp, 0u);
     EXPECT_EQ(added.addAib, 0u);
@@ -58,7 +61,8 @@ TEST_F(SimCoreTest, AddedPortIsProgrammedOnEveryBoard) {
     EXPECT_TRUE(sim::chassis().aibLeaks().empty());
 }
 
-TEST_F(SimCoreTest, EntryPointsAreJournaledWithTheBoardTheyRanOn) {
+TEST_F(SimCoreTest, EntryPointsAreJournaledWithTheBoardTheyRanOn)
+{
     core().addObservePort(observeV4("10.9.0.9"));
     sim::JournalQuery entries;
     entries.kind = sim::CallKind::Entry;
@@ -71,7 +75,8 @@ TEST_F(SimCoreTest, EntryPointsAreJournaledWithTheBoardTheyRanOn) {
               (std::vector<std::string>{"ERSPAN_AddArp", "ERSPAN_AddAib", "ERSPAN_GetRouteInfo"}));
 }
 
-TEST_F(SimCoreTest, RouteInfoLeavesUnwrittenBytesAsPrefilled) {
+TEST_F(SimCoreTest, RouteInfoLeavesUnwrittenBytesAsPrefilled)
+{
     const PortObserveCfg cfg = observeV4("10.9.0.9");
     core().addObservePort(cfg);
     const sim::RouteInfoAnswer answer = core().routeInfo(sim::kMainBoard, cfg);
@@ -81,7 +86,8 @@ TEST_F(SimCoreTest, RouteInfoLeavesUnwrittenBytesAsPrefilled) {
     EXPECT_EQ(answer.info.dipV4, cfg.dipV4);
 }
 
-TEST_F(SimCoreTest, LearntNeighbourResolvesOnTheNextTick) {
+TEST_F(SimCoreTest, LearntNeighbourResolvesOnTheNextTick)
+{
     main().l3().addRoute(kVrf, "10.8.0.0/16", {{sim::ipv4("10.1.0.2"), 10}});
     main().l3().addHost({kVrf, 10, sim::ipv4("10.1.0.2"), {sim::mac("00:00:00:00:00:02"), 0, 4}});
     core().addObservePort(observeV4("10.8.0.1"));
@@ -99,7 +105,8 @@ TEST_F(SimCoreTest, LearntNeighbourResolvesOnTheNextTick) {
     EXPECT_EQ(peerRecord->outIfIndex, 4u) << "table-sync 4 reached the peers";
 }
 
-TEST_F(SimCoreTest, MacChangeMovesTheHeadOnlyAndRouteChangeReprograms) {
+TEST_F(SimCoreTest, MacChangeMovesTheHeadOnlyAndRouteChangeReprograms)
+{
     core().addObservePort(observeV4("10.9.0.9"));
     main().l3().arp(kVrf, 10, sim::ipv4("10.1.0.1"))->mac = sim::mac("00:11:22:33:44:66");
     core().tick(sim::kMainBoard);
@@ -117,7 +124,8 @@ TEST_F(SimCoreTest, MacChangeMovesTheHeadOnlyAndRouteChangeReprograms) {
     EXPECT_EQ(main().observe().removals().size(), 1u);
 }
 
-TEST_F(SimCoreTest, RemovedPortLeavesNothingBehind) {
+TEST_F(SimCoreTest, RemovedPortLeavesNothingBehind)
+{
     core().addObservePort(observeV4("10.9.0.9"));
     const sim::RemoveResult removed = core().removeObservePort(sim::key(0, kObIndex));
     EXPECT_EQ(removed.delArp, 0u);

@@ -20,7 +20,8 @@ namespace {
 
 constexpr uint32_t kCode = 0x77;
 
-std::vector<uint32_t> fourVsiLookups() {
+std::vector<uint32_t> fourVsiLookups()
+{
     std::vector<uint32_t> results;
     for (int i = 0; i < 4; ++i) {
         uint32_t vsi = 0;
@@ -36,17 +37,22 @@ struct ModeCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const ModeCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ModeCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class SimFaultModeTest : public ::testing::TestWithParam<ModeCase> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         sim::reset();
         sim::chassis().board(sim::kMainBoard).l3().addInterface(10, 500);
     }
 };
 
-TEST_P(SimFaultModeTest, AnswersTheCodeOnTheCallsTheModeNames) {
+TEST_P(SimFaultModeTest, AnswersTheCodeOnTheCallsTheModeNames)
+{
     const ModeCase& c = GetParam();
     sim::chassis().faults().add(c.rule);
     EXPECT_EQ(fourVsiLookups(), c.results) << c.name;
@@ -78,13 +84,15 @@ protected:
     void SetUp() override { sim::reset(); }
 };
 
-TEST_F(SimFaultTest, RoleAnswerIsTheCode) {
+TEST_F(SimFaultTest, RoleAnswerIsTheCode)
+{
     sim::chassis().faults().add({"MIRR_IsMmb", 0, sim::FaultMode::Once});
     EXPECT_EQ(MIRR_IsMmb(), 0u);
     EXPECT_EQ(MIRR_IsMmb(), 1u);
 }
 
-TEST_F(SimFaultTest, RouteLookupCountIsTheCodeWithNothingWritten) {
+TEST_F(SimFaultTest, RouteLookupCountIsTheCodeWithNothingWritten)
+{
     sim::chassis().faults().add({"MIRR_L3_GetAllNhpItem", 0xFFFFFFFF, sim::FaultMode::Once});
     std::vector<NhpItem> items(2);
     const RouteKey key{0, 0, 1};
@@ -93,7 +101,8 @@ TEST_F(SimFaultTest, RouteLookupCountIsTheCodeWithNothingWritten) {
     EXPECT_EQ(items[0].ifIndex, 0u);
 }
 
-TEST_F(SimFaultTest, AllocationFaultAnswersNull) {
+TEST_F(SimFaultTest, AllocationFaultAnswersNull)
+{
     sim::chassis().faults().add({"ZALD_MemAlloc_F", 1, sim::FaultMode::Once});
     EXPECT_EQ(ZALD_MemAlloc_F(g_mirrMemHandle, g_mirrMemPtNo, 64, "t", 1), nullptr);
     EXPECT_TRUE(sim::chassis().memory().outstanding().empty());
@@ -103,7 +112,8 @@ TEST_F(SimFaultTest, AllocationFaultAnswersNull) {
     EXPECT_TRUE(sim::chassis().journal().calls("ZALD_MemAlloc_F").at(0).faulted);
 }
 
-TEST_F(SimFaultTest, ListReaderFailsWithOrWithoutAList) {
+TEST_F(SimFaultTest, ListReaderFailsWithOrWithoutAList)
+{
     MirrorArp rec{};
     rec.obIndex = 7;
     sim::chassis().board(sim::kMainBoard).db().mirrorArps().put(sim::key(0, 7), rec);
@@ -127,15 +137,15 @@ TEST_F(SimFaultTest, ListReaderFailsWithOrWithoutAList) {
     EXPECT_TRUE(sim::chassis().memory().outstanding().empty());
 }
 
-TEST_F(SimFaultTest, SourceAnswersTheCallsNoRuleFiresOn) {
+TEST_F(SimFaultTest, SourceAnswersTheCallsNoRuleFiresOn)
+{
     sim::chassis().board(sim::kMainBoard).l3().addInterface(10, 500);
     sim::Faults& faults = sim::chassis().faults();
     faults.add({"MIRR_L3_GetVsiIndex", kCode, sim::FaultMode::Once});
     std::vector<std::string> asked;
     faults.setSource([&](std::string_view service, std::string_view board) {
         asked.push_back(std::string(service) + "@" + std::string(board));
-        return asked.size() == 2 ? std::optional<sim::FaultHit>(sim::FaultHit{0x99})
-                                 : std::nullopt;
+        return asked.size() == 2 ? std::optional<sim::FaultHit>(sim::FaultHit{0x99}) : std::nullopt;
     });
 
     EXPECT_EQ(fourVsiLookups(), (std::vector<uint32_t>{kCode, 0, 0x99, 0}));

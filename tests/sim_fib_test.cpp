@@ -11,12 +11,14 @@ namespace {
 
 constexpr sim::Vrf kVrf{0, 0};
 
-sim::L3Service& l3() {
+sim::L3Service& l3()
+{
     return sim::chassis().board(sim::kMainBoard).l3();
 }
 
 uint32_t lookup(const char* dip, std::vector<NhpItem>& items, uint32_t& flags,
-                uint32_t vrfIndex = 0) {
+                uint32_t vrfIndex = 0)
+{
     const RouteKey key{0, vrfIndex, sim::ipv4(dip)};
     return MIRR_L3_GetAllNhpItem(&key, items.data(), static_cast<uint32_t>(items.size()), &flags);
 }
@@ -30,11 +32,15 @@ struct LpmCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const LpmCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const LpmCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class SimRoutesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         sim::reset();
         l3().addRoute(kVrf, "0.0.0.0/0", {{sim::ipv4("192.0.2.1"), 1}});
         l3().addRoute(kVrf, "10.0.0.0/8", {{sim::ipv4("10.255.0.1"), 2}});
@@ -47,7 +53,8 @@ protected:
 
 class SimLpmTest : public SimRoutesTest, public ::testing::WithParamInterface<LpmCase> {};
 
-TEST_P(SimLpmTest, LongestPrefixWins) {
+TEST_P(SimLpmTest, LongestPrefixWins)
+{
     const LpmCase& c = GetParam();
     std::vector<NhpItem> items(8);
     uint32_t flags = 0xFFFF;
@@ -66,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LpmCase{"DefaultRoute", "198.51.100.7", 1, "192.0.2.1", 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(SimRoutesTest, ItemsCarryEveryNextHopInOrder) {
+TEST_F(SimRoutesTest, ItemsCarryEveryNextHopInOrder)
+{
     std::vector<NhpItem> items(8);
     uint32_t flags = 0;
     ASSERT_EQ(lookup("10.1.2.9", items, flags), 2u);
@@ -75,7 +83,8 @@ TEST_F(SimRoutesTest, ItemsCarryEveryNextHopInOrder) {
     EXPECT_EQ(items[1].valid, 0u);
 }
 
-TEST_F(SimRoutesTest, MissWritesNothingAndAnswersZero) {
+TEST_F(SimRoutesTest, MissWritesNothingAndAnswersZero)
+{
     std::vector<NhpItem> items(2);
     std::memset(items.data(), 0x5A, sizeof(NhpItem) * items.size());
     uint32_t flags = 0x77;
@@ -84,7 +93,8 @@ TEST_F(SimRoutesTest, MissWritesNothingAndAnswersZero) {
     EXPECT_EQ(flags, 0x77u);
 }
 
-TEST_F(SimRoutesTest, RemovingARouteUncoversTheShorterOne) {
+TEST_F(SimRoutesTest, RemovingARouteUncoversTheShorterOne)
+{
     std::vector<NhpItem> items(8);
     uint32_t flags = 0;
     ASSERT_TRUE(l3().removeRoute(kVrf, "10.1.2.3/32"));
@@ -97,7 +107,8 @@ TEST_F(SimRoutesTest, RemovingARouteUncoversTheShorterOne) {
     EXPECT_FALSE(l3().removeRoute(kVrf, "10.1.0.0/16"));
 }
 
-TEST(SimFibCapacity, NoMoreThanTheCapacityIsWritten) {
+TEST(SimFibCapacity, NoMoreThanTheCapacityIsWritten)
+{
     sim::reset();
     std::vector<sim::NextHop4> hops;
     for (uint32_t i = 1; i <= 5; ++i) {
@@ -113,7 +124,8 @@ TEST(SimFibCapacity, NoMoreThanTheCapacityIsWritten) {
     EXPECT_EQ(items[3].ifIndex, 0x5A5A5A5Au);
 }
 
-TEST(SimFibV6, LongestPrefixInKeyForm) {
+TEST(SimFibV6, LongestPrefixInKeyForm)
+{
     sim::reset();
     const sim::Ipv6Key wide = sim::ipv6Key("fe80::1");
     const sim::Ipv6Key narrow = sim::ipv6Key("fe80::2");

@@ -18,14 +18,18 @@ struct HandleCase {
     size_t errors;
 };
 
-void PrintTo(const HandleCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const HandleCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 constexpr uint32_t kModule = 0x4D495252u;
 
 class SimModelMemoryHandleTest : public ::testing::TestWithParam<HandleCase> {};
 
 // The module's handle comes with every call; the memory keeps none of its own.
-TEST_P(SimModelMemoryHandleTest, ComparesThePassedHandleWithTheModules) {
+TEST_P(SimModelMemoryHandleTest, ComparesThePassedHandleWithTheModules)
+{
     const HandleCase& c = GetParam();
     sim::MirrorMemory memory;
     const sim::CallSite site{"alone.c", 1, "main"};
@@ -49,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Handles, SimModelMemoryHandleTest,
                                            HandleCase{"other_both", 1, 2, 2}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(SimModelAlone, BoardPowerCyclesWithoutAChassis) {
+TEST(SimModelAlone, BoardPowerCyclesWithoutAChassis)
+{
     sim::Board board("lpu1", sim::Role::Lpu);
     board.db().putConfig(PortObserveCfg{});
     const uint8_t msg[4] = {1, 2, 3, 4};

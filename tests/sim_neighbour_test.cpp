@@ -13,11 +13,13 @@ namespace {
 
 constexpr sim::Vrf kVrf{3, 4};
 
-sim::L3Service& l3() {
+sim::L3Service& l3()
+{
     return sim::chassis().board(sim::kMainBoard).l3();
 }
 
-ArpEntry arpEntry(uint32_t vrfIndex, uint32_t ifIndex, const char* ip) {
+ArpEntry arpEntry(uint32_t vrfIndex, uint32_t ifIndex, const char* ip)
+{
     ArpEntry entry;
     std::memset(&entry, 0x5A, sizeof entry);  // bytes the service must leave alone
     entry.family = 0;
@@ -28,7 +30,8 @@ ArpEntry arpEntry(uint32_t vrfIndex, uint32_t ifIndex, const char* ip) {
     return entry;
 }
 
-ArpEntry ndEntry(uint32_t ifIndex, const char* ip) {
+ArpEntry ndEntry(uint32_t ifIndex, const char* ip)
+{
     ArpEntry entry{};
     entry.family = 1;
     entry.vrId = 3;
@@ -41,14 +44,16 @@ ArpEntry ndEntry(uint32_t ifIndex, const char* ip) {
 
 class SimNeighbourTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         sim::reset();
         l3().setArp(kVrf, 10, sim::ipv4("10.1.0.1"),
                     {sim::mac("00:11:22:33:44:55"), sim::kArpTypeFake, 3, 0x1234, 0xBEEF});
     }
 };
 
-TEST_F(SimNeighbourTest, BindArpFillsOnlyTheResultFields) {
+TEST_F(SimNeighbourTest, BindArpFillsOnlyTheResultFields)
+{
     ArpEntry entry = arpEntry(4, 10, "10.1.0.1");
     ASSERT_EQ(MIRR_L3_BindArp(&entry), 0u);
     EXPECT_EQ(sim::formatMac(entry.mac), "00:11:22:33:44:55");
@@ -68,12 +73,16 @@ struct MissCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const MissCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const MissCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class SimNeighbourMissTest : public SimNeighbourTest,
                              public ::testing::WithParamInterface<MissCase> {};
 
-TEST_P(SimNeighbourMissTest, AnswersNoNeighbourAndWritesNothing) {
+TEST_P(SimNeighbourMissTest, AnswersNoNeighbourAndWritesNothing)
+{
     const MissCase& c = GetParam();
     ArpEntry entry = arpEntry(c.vrfIndex, c.ifIndex, c.ip);
     const ArpEntry before = entry;
@@ -87,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, SimNeighbourMissTest,
                                            MissCase{"OtherAddress", 4, 10, "10.1.0.2"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(SimNeighbourTest, NdLookupByKeyForm) {
+TEST_F(SimNeighbourTest, NdLookupByKeyForm)
+{
     l3().setNd(kVrf, 20, sim::ipv6Key("fe80::7"), {sim::mac("02:00:00:00:00:07"), 0, 8, 1, 2});
     ArpEntry entry = ndEntry(20, "fe80::7");
     ASSERT_EQ(MIRR_L3_GetNdByKey(&entry), 0u);
@@ -97,7 +107,8 @@ TEST_F(SimNeighbourTest, NdLookupByKeyForm) {
     EXPECT_EQ(MIRR_L3_GetNdByKey(&other), sim::code::kNoNeighbour);
 }
 
-TEST_F(SimNeighbourTest, ArpMissIsLearntFromTheHostAfterThePump) {
+TEST_F(SimNeighbourTest, ArpMissIsLearntFromTheHostAfterThePump)
+{
     l3().addHost({kVrf, 10, sim::ipv4("10.1.0.9"), {sim::mac("00:00:00:00:00:09"), 0, 4}});
     ArpEntry entry = arpEntry(4, 10, "10.1.0.9");
     ASSERT_EQ(MIRR_L3_SaveArpMissData(7, &entry), 0u);
@@ -109,7 +120,8 @@ TEST_F(SimNeighbourTest, ArpMissIsLearntFromTheHostAfterThePump) {
     EXPECT_EQ(sim::chassis().journal().count("core.learnArp"), 1u);
 }
 
-TEST_F(SimNeighbourTest, StoppedArpMissIsNotLearnt) {
+TEST_F(SimNeighbourTest, StoppedArpMissIsNotLearnt)
+{
     l3().addHost({kVrf, 10, sim::ipv4("10.1.0.9"), {sim::mac("00:00:00:00:00:09"), 0, 4}});
     ArpEntry entry = arpEntry(4, 10, "10.1.0.9");
     MIRR_L3_SaveArpMissData(7, &entry);
@@ -120,7 +132,8 @@ TEST_F(SimNeighbourTest, StoppedArpMissIsNotLearnt) {
     EXPECT_EQ(l3().arpMisses()[0].obIndex, 7u);
 }
 
-TEST_F(SimNeighbourTest, NdMissIsLearntAsAUsableEntry) {
+TEST_F(SimNeighbourTest, NdMissIsLearntAsAUsableEntry)
+{
     l3().addHost6({kVrf, 20, sim::ipv6Key("2001:db8::9"), {sim::mac("02:00:00:00:00:09"), 0, 6}});
     NdMissData miss{};
     miss.vrId = 3;

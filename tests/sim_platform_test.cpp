@@ -27,11 +27,15 @@ struct CopyCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const CopyCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CopyCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class SimSecureCopyTest : public ::testing::TestWithParam<CopyCase> {};
 
-TEST_P(SimSecureCopyTest, RefusesWithoutWriting) {
+TEST_P(SimSecureCopyTest, RefusesWithoutWriting)
+{
     const CopyCase& c = GetParam();
     std::array<uint8_t, 16> dest{};
     std::array<uint8_t, 16> src{};
@@ -54,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"NothingToCopy", false, false, 0, 0, 0, false, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(SimSecureSet, RefusesCountOverDestSize) {
+TEST(SimSecureSet, RefusesCountOverDestSize)
+{
     std::array<uint8_t, 8> dest{};
     EXPECT_EQ(memset_s(dest.data(), 4, 0x11, 5), sim::code::kSecureRange);
     EXPECT_EQ(dest[0], 0);
@@ -64,7 +69,8 @@ TEST(SimSecureSet, RefusesCountOverDestSize) {
     EXPECT_EQ(dest[4], 0);
 }
 
-TEST(SimReports, EveryArgumentIsCapturedWithItsWidth) {
+TEST(SimReports, EveryArgumentIsCapturedWithItsWidth)
+{
     sim::reset();
     const uint64_t version = (uint64_t{1} << 32) + 5;
     FWM_ORCH_MIRR_DiagLog(9, "[MIRR]a:%u-b:%d-c:%#x-v:%llu-d:%-4u|%s(%s,%d)", 7u, -3, 255u,
@@ -87,7 +93,8 @@ TEST(SimReports, EveryArgumentIsCapturedWithItsWidth) {
     EXPECT_TRUE(reports[1].args.empty());
 }
 
-TEST(SimQueue, FullQueueRefusesAndMessagesAreCopies) {
+TEST(SimQueue, FullQueueRefusesAndMessagesAreCopies)
+{
     sim::reset();
     sim::chassis().current().queue().setCapacity(2);
     TimerMsg msg{12, 1};
@@ -105,7 +112,8 @@ TEST(SimQueue, FullQueueRefusesAndMessagesAreCopies) {
     EXPECT_EQ(queue.size(), 1u);
 }
 
-TEST(SimMemory, AccountsEveryBlockAndRecordsBadFrees) {
+TEST(SimMemory, AccountsEveryBlockAndRecordsBadFrees)
+{
     sim::reset();
     void* a = ZALD_MemAlloc_F(g_mirrMemHandle, g_mirrMemPtNo, 4096, "file.c", 10);
     void* b = ZALD_MemAlloc_F(g_mirrMemHandle, g_mirrMemPtNo, 100, "file.c", 11);
@@ -129,7 +137,8 @@ TEST(SimMemory, AccountsEveryBlockAndRecordsBadFrees) {
 
 // Another module's handle on either call is the library's bug: recorded,
 // and the block handed out and released all the same.
-TEST(SimMemory, RecordsAnotherModulesHandle) {
+TEST(SimMemory, RecordsAnotherModulesHandle)
+{
     sim::reset();
     const uint32_t other = g_mirrMemHandle + 1;
     void* block = ZALD_MemAlloc_F(other, g_mirrMemPtNo, 32, "file.c", 30);
@@ -146,7 +155,8 @@ TEST(SimMemory, RecordsAnotherModulesHandle) {
     EXPECT_EQ(memory.errors()[1].line, 31u);
 }
 
-TEST(SimDatabase, ListReaderHandsRecordsOutInKeyOrder) {
+TEST(SimDatabase, ListReaderHandsRecordsOutInKeyOrder)
+{
     sim::reset();
     sim::MirrorDb& db = sim::chassis().current().db();
     for (const MirrorKey k : {sim::key(1, 2), sim::key(0, 9), sim::key(0, 3)}) {
@@ -175,7 +185,8 @@ TEST(SimDatabase, ListReaderHandsRecordsOutInKeyOrder) {
     EXPECT_TRUE(sim::chassis().memory().outstanding().empty());
 }
 
-TEST(SimAddr, FormsConvertBothWays) {
+TEST(SimAddr, FormsConvertBothWays)
+{
     EXPECT_EQ(sim::ipv4("10.1.2.3"), 0x0A010203u);
     EXPECT_EQ(sim::formatIpv4(0x0A010203u), "10.1.2.3");
     const sim::Ipv6Key key = sim::ipv6Key("2001:db8::1:2");

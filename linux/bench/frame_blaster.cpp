@@ -32,7 +32,8 @@ constexpr size_t kBatch = 64;
 constexpr size_t kMinSize = 60;
 constexpr size_t kMaxSize = 1514;
 
-bool parse(const char* text, unsigned long long max, unsigned long long& out) {
+bool parse(const char* text, unsigned long long max, unsigned long long& out)
+{
     char* end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(text, &end, 10);
@@ -44,12 +45,13 @@ bool parse(const char* text, unsigned long long max, unsigned long long& out) {
 }
 
 // The marked frame: its header and mark, then zeros up to its size.
-std::vector<uint8_t> markedFrame(size_t size, uint32_t number, bool tagged, uint16_t tci) {
+std::vector<uint8_t> markedFrame(size_t size, uint32_t number, bool tagged, uint16_t tci)
+{
     std::vector<uint8_t> head = {0x02, 0x00, 0x00, 0x00, 0xaa, 0x01,
                                  0x02, 0x00, 0x00, 0x00, 0xbb, 0x01};
     if (tagged) {
-        head.insert(head.end(), {0x81, 0x00, static_cast<uint8_t>(tci >> 8),
-                                 static_cast<uint8_t>(tci & 0xff)});
+        head.insert(head.end(),
+                    {0x81, 0x00, static_cast<uint8_t>(tci >> 8), static_cast<uint8_t>(tci & 0xff)});
     }
     head.insert(head.end(), {0x88, 0xb5});
     for (const char c : std::string_view("ERSPAN-MARK")) {
@@ -64,14 +66,17 @@ std::vector<uint8_t> markedFrame(size_t size, uint32_t number, bool tagged, uint
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     unsigned long long size = 0;
     unsigned long long count = 0;
     unsigned long long seconds = 0;
     unsigned long long tci = 0;
-    if ((argc != 5 && argc != 6) || (argc == 6 && !parse(argv[5], 0xffff, tci)) || !parse(argv[2], kMaxSize, size) || size < kMinSize ||
-        !parse(argv[3], 1ULL << 40, count) || !parse(argv[4], 3600, seconds) || seconds == 0) {
-        std::fprintf(stderr, "usage: frame_blaster IF SIZE(60..1514) COUNT SECONDS(1..3600) [TCI]\n");
+    if ((argc != 5 && argc != 6) || (argc == 6 && !parse(argv[5], 0xffff, tci)) ||
+        !parse(argv[2], kMaxSize, size) || size < kMinSize || !parse(argv[3], 1ULL << 40, count) ||
+        !parse(argv[4], 3600, seconds) || seconds == 0) {
+        std::fprintf(stderr,
+                     "usage: frame_blaster IF SIZE(60..1514) COUNT SECONDS(1..3600) [TCI]\n");
         return 2;
     }
     const unsigned ifindex = if_nametoindex(argv[1]);
@@ -99,7 +104,8 @@ int main(int argc, char** argv) {
     std::array<iovec, kBatch> iov{};
     std::array<mmsghdr, kBatch> msgs{};
     for (size_t i = 0; i < kBatch; i++) {
-        frames[i] = markedFrame(static_cast<size_t>(size), static_cast<uint32_t>(i), argc == 6, static_cast<uint16_t>(tci));
+        frames[i] = markedFrame(static_cast<size_t>(size), static_cast<uint32_t>(i), argc == 6,
+                                static_cast<uint16_t>(tci));
         iov[i].iov_base = frames[i].data();
         iov[i].iov_len = frames[i].size();
         msgs[i].msg_hdr.msg_name = &to;

@@ -37,7 +37,8 @@ struct Options {
     uint32_t routes = 100000;
 };
 
-bool parse(int argc, char** argv, Options& o) {
+bool parse(int argc, char** argv, Options& o)
+{
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
         const char* value = argv[i + 1];
@@ -58,14 +59,16 @@ bool parse(int argc, char** argv, Options& o) {
     return argc % 2 == 1;
 }
 
-uint32_t destinationOf(uint32_t record, const Options& o) {
+uint32_t destinationOf(uint32_t record, const Options& o)
+{
     const uint32_t route = record * (o.routes / o.records);
     return sim::ipv4("10.64.0.0") + route * 4u + 1u;
 }
 
 #if !ERSPAN_BENCH_KERNEL
 // The same network on the simulated switch.
-void buildSimulated(const Options& o) {
+void buildSimulated(const Options& o)
+{
     sim::L3Service& l3 = sim::chassis().mainBoard().l3();
     for (uint32_t i = 1; i <= 2; ++i) {
         l3.addInterface(i, 4096 + i);
@@ -81,14 +84,16 @@ void buildSimulated(const Options& o) {
 }
 #endif
 
-double medianNs(std::vector<double> v) {
+double medianNs(std::vector<double> v)
+{
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: %s [--netns NAME] [--records N] [--cycles N] [--routes N]\n",
@@ -137,13 +142,15 @@ int main(int argc, char** argv) {
     for (uint32_t c = 0; c < o.cycles; ++c) {
         const auto start = std::chrono::steady_clock::now();
         chassis.core().tick("main");
-        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - start;
         perCycle.push_back(took.count());
     }
     const double cycle = medianNs(perCycle);
-    std::printf("%s: %u routes, %u records (%u resolved), %u cycles: %.0f ns/record, %.2f ms/tick "
-                "(median cycle)",
-                platform, o.routes, o.records, resolved, o.cycles, cycle / o.records, cycle / 1e6);
+    std::printf(
+        "%s: %u routes, %u records (%u resolved), %u cycles: %.0f ns/record, %.2f ms/tick "
+        "(median cycle)",
+        platform, o.routes, o.records, resolved, o.cycles, cycle / o.records, cycle / 1e6);
 #if ERSPAN_BENCH_KERNEL
     const double requests = static_cast<double>(l3->netlink().requests() - requestsBefore);
     std::printf(", %.2f netlink requests/record, %zu links in the table",

@@ -77,14 +77,14 @@ enum stat_kind { SENT, UNRESOLVED, TOO_BIG, NO_ROOM };
 
 /* The headers written in front of a copy, in wire order. */
 struct erspan2_hdr {
-    __be16 ver_vlan;      /* version (4 bits) = 1, VLAN (12) */
-    __be16 cos_en_t_sid;  /* CoS (3), En (2), T (1), session id (10) */
-    __be32 index;         /* reserved (12), index (20) */
+    __be16 ver_vlan;     /* version (4 bits) = 1, VLAN (12) */
+    __be16 cos_en_t_sid; /* CoS (3), En (2), T (1), session id (10) */
+    __be32 index;        /* reserved (12), index (20) */
 };
 
 struct gre_seq_hdr {
-    __be16 flags;         /* S bit */
-    __be16 protocol;      /* 0x88BE: ERSPAN type II */
+    __be16 flags;    /* S bit */
+    __be16 protocol; /* 0x88BE: ERSPAN type II */
     __be32 seq;
 };
 
@@ -120,7 +120,7 @@ struct tunnel_hdr {
 #define IPPROTO_GRE_NUM 47
 #define IP_DF 0x4000
 #define ERSPAN_EN_UNTAGGED 0u
-#define ERSPAN_EN_8021Q 2u   /* tagged at the source, the tag not in the inner frame */
+#define ERSPAN_EN_8021Q 2u     /* tagged at the source, the tag not in the inner frame */
 #define ERSPAN_EN_PRESERVED 3u /* the tag kept inside the inner frame */
 
 static __always_inline void count(__u32 ob_index, __u32 src_ifindex, enum stat_kind kind,
@@ -136,22 +136,22 @@ static __always_inline void count(__u32 ob_index, __u32 src_ifindex, enum stat_k
             continue;
         }
         switch (kind) {
-        case SENT:
-            s->sent++;
-            s->bytes += bytes;
-            if (truncated) {
-                s->truncated++;
-            }
-            break;
-        case UNRESOLVED:
-            s->drop_unresolved++;
-            break;
-        case TOO_BIG:
-            s->drop_too_big++;
-            break;
-        case NO_ROOM:
-            s->drop_no_room++;
-            break;
+            case SENT:
+                s->sent++;
+                s->bytes += bytes;
+                if (truncated) {
+                    s->truncated++;
+                }
+                break;
+            case UNRESOLVED:
+                s->drop_unresolved++;
+                break;
+            case TOO_BIG:
+                s->drop_too_big++;
+                break;
+            case NO_ROOM:
+                s->drop_no_room++;
+                break;
         }
     }
 }

@@ -58,8 +58,7 @@ std::unique_ptr<KernelL3> KernelL3::open(const KernelL3Config& config, std::stri
     }
     // Not root: the system's default buffer will do, with a dump more often.
     (void)linkEvents->growReceiveBuffer(config.linkEventBuffer);
-    std::unique_ptr<KernelL3> l3(
-        new KernelL3(std::move(netlink), std::move(linkEvents), config));
+    std::unique_ptr<KernelL3> l3(new KernelL3(std::move(netlink), std::move(linkEvents), config));
     if (const int err = l3->links_.load(*l3->netlink_); err != 0) {
         error = "cannot read the kernel's interfaces: " + errnoText(err);
         return nullptr;

@@ -64,8 +64,7 @@ void readGateway(const nlattr* const* tb, int family, KernelNextHop& hop)
             gw.family = via.rtvia_family;
             hop.hasGateway = true;
             hop.otherFamily = gw.family != family;
-            if ((gw.family == AF_INET || gw.family == AF_INET6) &&
-                size - sizeof via == gw.size()) {
+            if ((gw.family == AF_INET || gw.family == AF_INET6) && size - sizeof via == gw.size()) {
                 std::memcpy(gw.bytes, payload + sizeof via, gw.size());
                 hop.gateway = gw;
             }

@@ -10,7 +10,8 @@
 namespace {
 
 struct KernelAnswers {
-    static erspan_linux::KernelL3* answering(sim::detail::ServiceCall&) {
+    static erspan_linux::KernelL3* answering(sim::detail::ServiceCall&)
+    {
         return erspan_linux::KernelL3::current();
     }
 };

@@ -72,7 +72,10 @@ struct GateCase {
     bool deleteIsGated;  // the same gate also stops the delete
 };
 
-void PrintTo(const GateCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const GateCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class AibAllocGateTest : public AibAllocTest, public ::testing::WithParamInterface<GateCase> {};
 
@@ -120,12 +123,15 @@ struct CapacityCase {
     uint32_t capacityValue;
     uint32_t aib1Flag;
     bool addAsksFlag;
-    const char* allocatedByAdd;      // on the main board
-    const char* heldBySmb;           // by ERSPAN_AddAibRes on the SMB board
-    const char* leftAfterDelete;     // on the main board, no record refers to them
+    const char* allocatedByAdd;   // on the main board
+    const char* heldBySmb;        // by ERSPAN_AddAibRes on the SMB board
+    const char* leftAfterDelete;  // on the main board, no record refers to them
 };
 
-void PrintTo(const CapacityCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const CapacityCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class AibCapacityRuleTest : public AibAllocTest,
                             public ::testing::WithParamInterface<CapacityCase> {};
@@ -303,8 +309,9 @@ TEST_F(AibAllocTest, AddSuccessNotePassesVersionsAs64BitValues)
     const sim::Report& note = sent[0];
     EXPECT_EQ(note.kind, sim::ReportKind::PrintDbg);
     EXPECT_EQ(note.codeOrLevel, 4u);
-    EXPECT_EQ(note.format,
-              "[MIRR]Add aib success, obIndex:%u-aib2:%u-aib2Ver:%llu-aib1:%u-aib1ver:%llu.(%s,%d)");
+    EXPECT_EQ(
+        note.format,
+        "[MIRR]Add aib success, obIndex:%u-aib2:%u-aib2Ver:%llu-aib1:%u-aib1ver:%llu.(%s,%d)");
     ASSERT_EQ(note.args.size(), 7u);
     EXPECT_EQ(note.args[0], sim::ReportArg(uint32_t{7}));
     EXPECT_EQ(note.args[1], sim::ReportArg(uint32_t{2002}));
@@ -314,8 +321,9 @@ TEST_F(AibAllocTest, AddSuccessNotePassesVersionsAs64BitValues)
     EXPECT_EQ(note.args[5], sim::ReportArg(std::string("ERSPAN")));
     ASSERT_TRUE(std::holds_alternative<int32_t>(note.args[6]));
     EXPECT_GT(std::get<int32_t>(note.args[6]), 0);
-    EXPECT_THAT(ReportLines(sent), ElementsAre("PrintDbg 4 [MIRR]Add aib success, obIndex:7-aib2:2002-"
-                                        "aib2Ver:4294967302-aib1:1001-aib1ver:4294967301.(ERSPAN,#)"));
+    EXPECT_THAT(ReportLines(sent),
+                ElementsAre("PrintDbg 4 [MIRR]Add aib success, obIndex:7-aib2:2002-"
+                            "aib2Ver:4294967302-aib1:1001-aib1ver:4294967301.(ERSPAN,#)"));
 }
 
 struct AddFailureCase {
@@ -329,7 +337,10 @@ struct AddFailureCase {
     std::string message;  // of the error report
 };
 
-void PrintTo(const AddFailureCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const AddFailureCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class AibAddFailureTest : public AibAllocTest,
                           public ::testing::WithParamInterface<AddFailureCase> {};
@@ -340,7 +351,8 @@ TEST_P(AibAddFailureTest, ReportsAndLeavesNothingAllocatedAnnouncedOrStored)
     mainAib().setPoolSize(sim::kAib2, row.aib2Pool);
     mainAib().setPoolSize(sim::kAib1, row.aib1Pool);
     if (row.allocFaultNth != 0) {
-        chassis().faults().add({kAlloc, row.allocFaultCode, sim::FaultMode::Nth, row.allocFaultNth});
+        chassis().faults().add(
+            {kAlloc, row.allocFaultCode, sim::FaultMode::Nth, row.allocFaultNth});
     }
     const size_t mark = journal().mark();
 
@@ -358,13 +370,37 @@ TEST_P(AibAddFailureTest, ReportsAndLeavesNothingAllocatedAnnouncedOrStored)
 INSTANTIATE_TEST_SUITE_P(
     Failures, AibAddFailureTest,
     ::testing::Values(
-        AddFailureCase{"Aib2Short", 0, 64, 0, 0, 2, {kIsMmb, kAlloc},
+        AddFailureCase{"Aib2Short",
+                       0,
+                       64,
+                       0,
+                       0,
+                       2,
+                       {kIsMmb, kAlloc},
                        "[MIRR]Add portObserve aib, aib is lack, obIndex:300!(ERSPAN,#)"},
-        AddFailureCase{"Aib2Fails", 64, 64, 1, 0x77, 0x77, {kIsMmb, kAlloc},
+        AddFailureCase{"Aib2Fails",
+                       64,
+                       64,
+                       1,
+                       0x77,
+                       0x77,
+                       {kIsMmb, kAlloc},
                        "[MIRR]Add portObserve aib, alloc aib fail, ret:119-obIndex:300!(ERSPAN,#)"},
-        AddFailureCase{"Aib1Short", 64, 0, 0, 0, 2, {kIsMmb, kAlloc, kCapacity, kAlloc, kFree},
+        AddFailureCase{"Aib1Short",
+                       64,
+                       0,
+                       0,
+                       0,
+                       2,
+                       {kIsMmb, kAlloc, kCapacity, kAlloc, kFree},
                        "[MIRR]Add portObserve aib, aib is lack, obIndex:300!(ERSPAN,#)"},
-        AddFailureCase{"Aib1Fails", 64, 64, 2, 7, 7, {kIsMmb, kAlloc, kCapacity, kAlloc, kFree},
+        AddFailureCase{"Aib1Fails",
+                       64,
+                       64,
+                       2,
+                       7,
+                       7,
+                       {kIsMmb, kAlloc, kCapacity, kAlloc, kFree},
                        "[MIRR]Add portObserve aib, alloc aib fail, ret:7-obIndex:300!(ERSPAN,#)"}),
     erspan_test::RowName{});
 
@@ -378,9 +414,10 @@ TEST_F(AibAllocTest, AddWhoseWriteFailsHasAnnouncedAndKeepsTheAibsWithoutSuccess
     EXPECT_EQ(Slots(mainAib().allocated()), "aib1:1001 aib2:2001");
     EXPECT_EQ(Slots(chassis().aibLeaks()), "aib1:1001 aib2:2001");
     EXPECT_EQ(mainBoard().db().aibRes().size(), 0u);
-    EXPECT_THAT(ReportLines(reports().all()),
-                ElementsAre("DiagLog 153 MIRR add portObserve aib, alloc aib, expRet=0,Line=#!(ERSPAN)",
-                            "PrintDbg 4 MIRR add portObserve aib, alloc aib, expRet=0,Line=#!(ERSPAN)"));
+    EXPECT_THAT(
+        ReportLines(reports().all()),
+        ElementsAre("DiagLog 153 MIRR add portObserve aib, alloc aib, expRet=0,Line=#!(ERSPAN)",
+                    "PrintDbg 4 MIRR add portObserve aib, alloc aib, expRet=0,Line=#!(ERSPAN)"));
 }
 
 TEST_F(AibAllocTest, AddAgainAllocatesAFurtherPairAndKeepsTheEarlierOne)
@@ -416,9 +453,10 @@ TEST_F(AibAllocTest, ObserveIndexAbove255IsAllocatedAndStoredUnderItsLow8BitsBut
 
     EXPECT_EQ(ServiceCalls(mark), (std::vector<std::string>{kIsMmb, kRead}));
     EXPECT_EQ(CallsOf(kRead, mark).at(0).values, (std::vector<uint64_t>{0, 300}));
-    EXPECT_THAT(ReportLines(reports().since(reportMark)),
-                ElementsAre("DiagLog 4097 MIRR del portObserve aib, read from db, expRet=0,Line=#!(ERSPAN)",
-                            "PrintDbg 4 MIRR del portObserve aib, read from db, expRet=0,Line=#!(ERSPAN)"));
+    EXPECT_THAT(
+        ReportLines(reports().since(reportMark)),
+        ElementsAre("DiagLog 4097 MIRR del portObserve aib, read from db, expRet=0,Line=#!(ERSPAN)",
+                    "PrintDbg 4 MIRR del portObserve aib, read from db, expRet=0,Line=#!(ERSPAN)"));
     EXPECT_EQ(Slots(mainAib().allocated()), "aib1:1001 aib2:2001");
 }
 
@@ -426,7 +464,8 @@ TEST_F(AibAllocTest, ConfigurationVrIdIsNotStoredButKeysTheDelete)
 {
     const PortObserveCfg cfg = erspan_test::V4Config(7, "10.9.0.9", /*vrId=*/5);
     ASSERT_EQ(AddAib(cfg), 0u);
-    EXPECT_EQ(chassis().bus().posted().at(0).data, erspan_test::BytesOf(aib_test::Res(0, 7, 2001, 1001, 1, 1)));
+    EXPECT_EQ(chassis().bus().posted().at(0).data,
+              erspan_test::BytesOf(aib_test::Res(0, 7, 2001, 1001, 1, 1)));
     ASSERT_TRUE(mainBoard().db().aibRes().get(sim::key(0, 7)).has_value());
     EXPECT_EQ(mainBoard().db().aibRes().get(sim::key(0, 7))->vrId, 0u);
 
@@ -487,9 +526,11 @@ TEST_F(AibAllocTest, DeleteFreesAib1ByTheRuleAlsoWhenTheRecordHasNone)
     const sim::Call aib1Free = CallsOf(kFree, mark).at(1);
     EXPECT_EQ(aib1Free.inAs<AibRequest>(0).aibKind, ERSPAN_AIB_KIND_AIB1);
     EXPECT_EQ(aib1Free.in.at(1), erspan_test::BytesOf(AibHandle{0, 0, {}}));
-    EXPECT_THAT(ReportLines(reports().since(reportMark)),
-                ElementsAre("DiagLog 1 [MIRR]Free aib1 failed, ret:8193-obIndex:7-aib1Id:0-aib1Ver:0!(ERSPAN,#)",
-                            "PrintDbg 2 [MIRR]Free aib1 failed, ret:8193-obIndex:7-aib1Id:0-aib1Ver:0!(ERSPAN,#)"));
+    EXPECT_THAT(
+        ReportLines(reports().since(reportMark)),
+        ElementsAre(
+            "DiagLog 1 [MIRR]Free aib1 failed, ret:8193-obIndex:7-aib1Id:0-aib1Ver:0!(ERSPAN,#)",
+            "PrintDbg 2 [MIRR]Free aib1 failed, ret:8193-obIndex:7-aib1Id:0-aib1Ver:0!(ERSPAN,#)"));
     EXPECT_EQ(mainBoard().db().aibRes().size(), 0u);
 }
 
@@ -507,7 +548,10 @@ struct DelFailureCase {
     bool recordLeft;
 };
 
-void PrintTo(const DelFailureCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DelFailureCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class AibDelFailureTest : public AibAllocTest,
                           public ::testing::WithParamInterface<DelFailureCase> {};
@@ -537,18 +581,28 @@ const std::vector<std::string> kFullDelete{kIsMmb, kRead, kFree, kCapacity, kFre
 INSTANTIATE_TEST_SUITE_P(
     Failures, AibDelFailureTest,
     ::testing::Values(
-        DelFailureCase{"ReadFails", kRead, 1, 81, 81, {kIsMmb, kRead},
-                       "MIRR del portObserve aib, read from db, expRet=0,Line=#!(ERSPAN)", 81, 4,
-                       "aib1:1001 aib2:2001", true},
-        DelFailureCase{"Aib2FreeFails", kFree, 1, 82, 0, kFullDelete,
-                       "[MIRR]Free aib2 failed, ret:82-obIndex:7-aib2Id:2001-aib2Ver:4294967301!(ERSPAN,#)",
-                       1, 2, "aib2:2001", false},
-        DelFailureCase{"Aib1FreeFails", kFree, 2, 83, 0, kFullDelete,
-                       "[MIRR]Free aib1 failed, ret:83-obIndex:7-aib1Id:1001-aib1Ver:4294967301!(ERSPAN,#)",
-                       1, 2, "aib1:1001", false},
+        DelFailureCase{"ReadFails",
+                       kRead,
+                       1,
+                       81,
+                       81,
+                       {kIsMmb, kRead},
+                       "MIRR del portObserve aib, read from db, expRet=0,Line=#!(ERSPAN)",
+                       81,
+                       4,
+                       "aib1:1001 aib2:2001",
+                       true},
+        DelFailureCase{
+            "Aib2FreeFails", kFree, 1, 82, 0, kFullDelete,
+            "[MIRR]Free aib2 failed, ret:82-obIndex:7-aib2Id:2001-aib2Ver:4294967301!(ERSPAN,#)", 1,
+            2, "aib2:2001", false},
+        DelFailureCase{
+            "Aib1FreeFails", kFree, 2, 83, 0, kFullDelete,
+            "[MIRR]Free aib1 failed, ret:83-obIndex:7-aib1Id:1001-aib1Ver:4294967301!(ERSPAN,#)", 1,
+            2, "aib1:1001", false},
         DelFailureCase{"DeleteFails", kDelete, 1, 84, 84, kFullDelete,
-                       "MIRR del portObserve aib, delete from db, expRet=0,Line=#!(ERSPAN)", 84, 4, "",
-                       true}),
+                       "MIRR del portObserve aib, delete from db, expRet=0,Line=#!(ERSPAN)", 84, 4,
+                       "", true}),
     erspan_test::RowName{});
 
 // ---- The records as the L3 service receives them ----
@@ -582,9 +636,11 @@ TEST_F(AibAllocTest, L3ServiceReceivesTheFixedRequestsAZeroHandleAndTheOwnerKey)
     const std::vector<sim::Call> frees = CallsOf(kFree, mark);
     ASSERT_EQ(frees.size(), 2u);
     EXPECT_EQ(frees[0].values.at(0), ERSPAN_AIB_APP_ID);
-    EXPECT_EQ(frees[0].in.at(0), erspan_test::BytesOf(AibRequest{ERSPAN_AIB_KIND_AIB2, 1, 0, 0, 2}));
+    EXPECT_EQ(frees[0].in.at(0),
+              erspan_test::BytesOf(AibRequest{ERSPAN_AIB_KIND_AIB2, 1, 0, 0, 2}));
     EXPECT_EQ(frees[0].in.at(1), erspan_test::BytesOf(AibHandle{1, 2001, {}}));
-    EXPECT_EQ(frees[1].in.at(0), erspan_test::BytesOf(AibRequest{ERSPAN_AIB_KIND_AIB1, 1, 0, 0, 2}));
+    EXPECT_EQ(frees[1].in.at(0),
+              erspan_test::BytesOf(AibRequest{ERSPAN_AIB_KIND_AIB1, 1, 0, 0, 2}));
     EXPECT_EQ(frees[1].in.at(1), erspan_test::BytesOf(AibHandle{1, 1001, {}}));
 }
 

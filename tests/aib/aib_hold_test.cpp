@@ -94,7 +94,10 @@ struct RoleCase {
     std::vector<std::string> delCalls;
 };
 
-void PrintTo(const RoleCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const RoleCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class AibBoardRoleTest : public AibHoldTest, public ::testing::WithParamInterface<RoleCase> {};
 
@@ -135,20 +138,36 @@ TEST_P(AibBoardRoleTest, AddStoresHoldsAndBindsByRoleAndDeleteUndoesItInTheSameO
 INSTANTIATE_TEST_SUITE_P(
     Roles, AibBoardRoleTest,
     ::testing::Values(
-        RoleCase{"Smb", "smb1",
+        RoleCase{"Smb",
+                 "smb1",
                  {kWrite, kSmbOrCmb, kHold, kCapacity, kHold, kLpu, kSmbOrCmb, kBind},
-                 "aib1:1001 aib2:2001", true,
+                 "aib1:1001 aib2:2001",
+                 true,
                  {kDelete, kSmbOrCmb, kFree, kCapacity, kFree, kLpu, kSmbOrCmb, kBind}},
-        RoleCase{"Cmb", "cmb1",
+        RoleCase{"Cmb",
+                 "cmb1",
                  {kWrite, kSmbOrCmb, kHold, kCapacity, kHold, kLpu, kSmbOrCmb, kBind},
-                 "aib1:1001 aib2:2001", true,
+                 "aib1:1001 aib2:2001",
+                 true,
                  {kDelete, kSmbOrCmb, kFree, kCapacity, kFree, kLpu, kSmbOrCmb, kBind}},
-        RoleCase{"LpuOnly", "lpu1", {kWrite, kSmbOrCmb, kLpu, kBind}, "", true,
+        RoleCase{"LpuOnly",
+                 "lpu1",
+                 {kWrite, kSmbOrCmb, kLpu, kBind},
+                 "",
+                 true,
                  {kDelete, kSmbOrCmb, kLpu, kBind}},
-        RoleCase{"Other", "other1", {kWrite, kSmbOrCmb, kLpu, kSmbOrCmb}, "", false,
+        RoleCase{"Other",
+                 "other1",
+                 {kWrite, kSmbOrCmb, kLpu, kSmbOrCmb},
+                 "",
+                 false,
                  {kDelete, kSmbOrCmb, kLpu, kSmbOrCmb}},
         // No main-board test here: the main board is a board like any other.
-        RoleCase{"Main", "main", {kWrite, kSmbOrCmb, kLpu, kSmbOrCmb}, "", false,
+        RoleCase{"Main",
+                 "main",
+                 {kWrite, kSmbOrCmb, kLpu, kSmbOrCmb},
+                 "",
+                 false,
                  {kDelete, kSmbOrCmb, kLpu, kSmbOrCmb}}),
     erspan_test::RowName{});
 
@@ -222,7 +241,10 @@ struct StepFailureCase {
     bool boundAfter;
 };
 
-void PrintTo(const StepFailureCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const StepFailureCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class AibAddResFailureTest : public AibHoldTest,
                              public ::testing::WithParamInterface<StepFailureCase> {};
@@ -238,27 +260,54 @@ TEST_P(AibAddResFailureTest, EndsTheAddAndKeepsTheStepsAlreadyDone)
     EXPECT_EQ(AddAibRes("smb1", res), row.code);
 
     EXPECT_EQ(ServiceCalls("smb1", mark), row.calls);
-    EXPECT_EQ(ReportLines(reports().all()), CheckFailureLines(row.code, row.label)) << "one report, no more";
+    EXPECT_EQ(ReportLines(reports().all()), CheckFailureLines(row.code, row.label))
+        << "one report, no more";
     EXPECT_EQ(Stored(smb, res), row.storedAfter);
     EXPECT_EQ(Slots(smb.aib().held()), row.heldAfter);
     EXPECT_EQ(smb.aib().binding(7).has_value(), row.boundAfter);
     EXPECT_THAT(chassis().bus().posted(), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, AibAddResFailureTest,
-    ::testing::Values(
-        StepFailureCase{"WriteFails", kWrite, 1, 0x31, {kWrite},
-                        "MIRR add portObserve aib, write aib", false, "", false},
-        StepFailureCase{"Aib2HoldFails", kHold, 1, 5, {kWrite, kSmbOrCmb, kHold}, "Hold L3 aib",
-                        true, "", false},
-        StepFailureCase{"Aib1HoldFails", kHold, 2, 6,
-                        {kWrite, kSmbOrCmb, kHold, kCapacity, kHold}, "Hold L3 aib", true,
-                        "aib2:2001", false},
-        StepFailureCase{"BindingFails", kBind, 1, 0x33,
-                        {kWrite, kSmbOrCmb, kHold, kCapacity, kHold, kLpu, kSmbOrCmb, kBind},
-                        "MIRR add portObserve aib, add aib", true, "aib1:1001 aib2:2001", false}),
-    erspan_test::RowName{});
+INSTANTIATE_TEST_SUITE_P(Failures, AibAddResFailureTest,
+                         ::testing::Values(StepFailureCase{"WriteFails",
+                                                           kWrite,
+                                                           1,
+                                                           0x31,
+                                                           {kWrite},
+                                                           "MIRR add portObserve aib, write aib",
+                                                           false,
+                                                           "",
+                                                           false},
+                                           StepFailureCase{"Aib2HoldFails",
+                                                           kHold,
+                                                           1,
+                                                           5,
+                                                           {kWrite, kSmbOrCmb, kHold},
+                                                           "Hold L3 aib",
+                                                           true,
+                                                           "",
+                                                           false},
+                                           StepFailureCase{
+                                               "Aib1HoldFails",
+                                               kHold,
+                                               2,
+                                               6,
+                                               {kWrite, kSmbOrCmb, kHold, kCapacity, kHold},
+                                               "Hold L3 aib",
+                                               true,
+                                               "aib2:2001",
+                                               false},
+                                           StepFailureCase{"BindingFails",
+                                                           kBind,
+                                                           1,
+                                                           0x33,
+                                                           {kWrite, kSmbOrCmb, kHold, kCapacity,
+                                                            kHold, kLpu, kSmbOrCmb, kBind},
+                                                           "MIRR add portObserve aib, add aib",
+                                                           true,
+                                                           "aib1:1001 aib2:2001",
+                                                           false}),
+                         erspan_test::RowName{});
 
 class AibDelResFailureTest : public AibHoldTest,
                              public ::testing::WithParamInterface<StepFailureCase> {};
@@ -284,24 +333,51 @@ TEST_P(AibDelResFailureTest, EndsTheDeleteAndKeepsTheStepsAlreadyDone)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, AibDelResFailureTest,
-    ::testing::Values(
-        StepFailureCase{"DeleteFails", kDelete, 1, 0x41, {kDelete},
-                        "MIRR del portObserve aib, delete from db", true, "aib1:1001 aib2:2001", true},
-        StepFailureCase{"Aib2FreeFails", kFree, 1, 0x42, {kDelete, kSmbOrCmb, kFree},
-                        "MIRR del portObserve aib, free aib res", false, "aib1:1001 aib2:2001", true},
-        StepFailureCase{"Aib1FreeFails", kFree, 2, 0x43,
-                        {kDelete, kSmbOrCmb, kFree, kCapacity, kFree},
-                        "MIRR del portObserve aib, free aib res", false, "aib1:1001", true},
-        StepFailureCase{"UnbindingFails", kBind, 1, 0x44,
-                        {kDelete, kSmbOrCmb, kFree, kCapacity, kFree, kLpu, kSmbOrCmb, kBind},
-                        "MIRR del portObserve aib, unbind aib", false, "", true}),
+    ::testing::Values(StepFailureCase{"DeleteFails",
+                                      kDelete,
+                                      1,
+                                      0x41,
+                                      {kDelete},
+                                      "MIRR del portObserve aib, delete from db",
+                                      true,
+                                      "aib1:1001 aib2:2001",
+                                      true},
+                      StepFailureCase{"Aib2FreeFails",
+                                      kFree,
+                                      1,
+                                      0x42,
+                                      {kDelete, kSmbOrCmb, kFree},
+                                      "MIRR del portObserve aib, free aib res",
+                                      false,
+                                      "aib1:1001 aib2:2001",
+                                      true},
+                      StepFailureCase{"Aib1FreeFails",
+                                      kFree,
+                                      2,
+                                      0x43,
+                                      {kDelete, kSmbOrCmb, kFree, kCapacity, kFree},
+                                      "MIRR del portObserve aib, free aib res",
+                                      false,
+                                      "aib1:1001",
+                                      true},
+                      StepFailureCase{
+                          "UnbindingFails",
+                          kBind,
+                          1,
+                          0x44,
+                          {kDelete, kSmbOrCmb, kFree, kCapacity, kFree, kLpu, kSmbOrCmb, kBind},
+                          "MIRR del portObserve aib, unbind aib",
+                          false,
+                          "",
+                          true}),
     erspan_test::RowName{});
 
 // ---- The whole road, through the mirror core ----
 
 TEST_F(AibHoldTest, ObservePortAddedAndRemovedLeavesNoAibAllocatedHeldOrBoundAnywhere)
 {
-    chassis().board("cmb1").setRole(sim::Role::Other);  // the four roles once: main, SMB, LPU, other
+    chassis().board("cmb1").setRole(
+        sim::Role::Other);  // the four roles once: main, SMB, LPU, other
     sim::L3Service& l3 = mainBoard().l3();
     l3.addInterface(10, /*vsi=*/500);
     l3.addPort(3);

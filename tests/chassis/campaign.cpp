@@ -18,8 +18,8 @@ namespace campaign {
 namespace {
 
 constexpr sim::Vrf kVrf{0, 0};
-constexpr uint32_t kHops = 4;     // next hops 1..4: interface 9 + i, VSI 499 + i
-constexpr uint32_t kPorts = 4;    // ports 3..6
+constexpr uint32_t kHops = 4;   // next hops 1..4: interface 9 + i, VSI 499 + i
+constexpr uint32_t kPorts = 4;  // ports 3..6
 constexpr uint32_t kFirstPort = 3;
 constexpr uint32_t kObserves = 6;  // observe indexes 1..6
 // Ticks without faults by which every scenario must have healed.
@@ -37,29 +37,33 @@ constexpr Destination kDestinations[] = {
     {"2001:db8:9::/48", "2001:db8:9::9", true},
     {"2001:db8:8::/48", "2001:db8:8::8", true},
 };
-constexpr uint32_t kTableIds[] = {ERSPAN_SYNC_ARP_ADD,     ERSPAN_SYNC_ARP_DEL,
-                                  ERSPAN_SYNC_ARP_REFRESH, ERSPAN_SYNC_AIB_ADD,
-                                  ERSPAN_SYNC_AIB_DEL,     ERSPAN_SYNC_ARP_HEAD};
+constexpr uint32_t kTableIds[] = {ERSPAN_SYNC_ARP_ADD, ERSPAN_SYNC_ARP_DEL, ERSPAN_SYNC_ARP_REFRESH,
+                                  ERSPAN_SYNC_AIB_ADD, ERSPAN_SYNC_AIB_DEL, ERSPAN_SYNC_ARP_HEAD};
 
-uint32_t interfaceOf(uint32_t hop) {
+uint32_t interfaceOf(uint32_t hop)
+{
     return 9 + hop;
 }
-std::string hopAddress(uint32_t hop, bool v6) {
+std::string hopAddress(uint32_t hop, bool v6)
+{
     return v6 ? "fd00:" + std::to_string(hop) + "::1" : "10." + std::to_string(hop) + ".0.1";
 }
-std::string macText(uint32_t hop, uint32_t version) {
+std::string macText(uint32_t hop, uint32_t version)
+{
     char text[24];
     std::snprintf(text, sizeof text, "02:00:00:00:%02x:%02x", hop & 0xFFu, version & 0xFFu);
     return text;
 }
-std::string macText(const uint8_t* mac) {
+std::string macText(const uint8_t* mac)
+{
     char text[24];
     std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
                   mac[3], mac[4], mac[5]);
     return text;
 }
 
-PortObserveCfg configOf(const Step& s) {
+PortObserveCfg configOf(const Step& s)
+{
     const Destination& d = kDestinations[s.b % 4];
     PortObserveCfg cfg{};
     cfg.obIndex = s.a;
@@ -87,7 +91,8 @@ public:
     uint32_t below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
     bool chance(uint32_t percent) { return below(100) < percent; }
 
-    Step route() {
+    Step route()
+    {
         Step s{StepKind::Route, below(4)};
         const uint32_t count = 1 + below(chance(40) ? 3 : 1);
         std::vector<uint32_t> all{1, 2, 3, 4};
@@ -95,10 +100,18 @@ public:
         s.hops.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
         return s;
     }
-    Step neigh() { return Step{StepKind::Neigh, 1 + below(kHops), below(2), below(4), kFirstPort + below(kPorts)}; }
-    Step observe() { return Step{StepKind::ObserveSet, 1 + below(kObserves), below(4), chance(50) ? 1u : 0u}; }
+    Step neigh()
+    {
+        return Step{StepKind::Neigh, 1 + below(kHops), below(2), below(4),
+                    kFirstPort + below(kPorts)};
+    }
+    Step observe()
+    {
+        return Step{StepKind::ObserveSet, 1 + below(kObserves), below(4), chance(50) ? 1u : 0u};
+    }
 
-    Step any(const Scenario& sc, bool switched, bool busFaults) {
+    Step any(const Scenario& sc, bool switched, bool busFaults)
+    {
         const uint32_t roll = below(100);
         const auto boards = static_cast<uint32_t>(sc.boards.size());
         if (roll < 28) {
@@ -148,7 +161,8 @@ private:
 
 // ---- running ----
 
-std::vector<std::string> aliveNames() {
+std::vector<std::string> aliveNames()
+{
     std::vector<std::string> names;
     for (sim::Board* b : sim::chassis().boards()) {
         names.push_back(b->name());
@@ -156,13 +170,15 @@ std::vector<std::string> aliveNames() {
     return names;
 }
 
-bool samePair(const AibPair& pair, const AibRes& res) {
+bool samePair(const AibPair& pair, const AibRes& res)
+{
     return pair.aib2Id == res.aib2Id && pair.aib1Id == res.aib1Id && pair.aib2Ver == res.aib2Ver &&
            pair.aib1Ver == res.aib1Ver;
 }
 
 template <class Record>
-bool sameRows(const std::vector<Record>& a, const std::vector<Record>& b) {
+bool sameRows(const std::vector<Record>& a, const std::vector<Record>& b)
+{
     return a.size() == b.size() &&
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Record)) == 0);
 }
@@ -171,7 +187,8 @@ class Runner {
 public:
     Runner(const Scenario& sc, sim::Mutant mutant) : sc_(sc), mutant_(mutant) {}
 
-    Outcome run() {
+    Outcome run()
+    {
         setUp();
         Outcome out;
         for (size_t i = 0; i < sc_.steps.size() && out.violations.empty(); ++i) {
@@ -200,7 +217,8 @@ public:
     }
 
 private:
-    void setUp() {
+    void setUp()
+    {
         sim::reset();
         sim::Chassis& ch = sim::chassis();
         ch.setRecording(false);
@@ -224,7 +242,8 @@ private:
 
     // Faults stop; within kHealTicks ticks every board holds what the main
     // board holds (records, pairs, bindings, ports, heads) and nothing leaks.
-    void heal(Outcome& out) {
+    void heal(Outcome& out)
+    {
         sim::Chassis& ch = sim::chassis();
         ch.busFaults().clear();
         ch.faults().clear();
@@ -248,7 +267,8 @@ private:
         }
     }
 
-    void checkHealed(Outcome& out) {
+    void checkHealed(Outcome& out)
+    {
         sim::Chassis& ch = sim::chassis();
         sim::Board& main = ch.mainBoard();
         if (ch.outagesInProgress() != 0 || !ch.busFaults().held().empty()) {
@@ -273,108 +293,115 @@ private:
         checkConsistency(out);
     }
 
-    void exec(const Step& s, Figures& figures) {
+    void exec(const Step& s, Figures& figures)
+    {
         sim::Chassis& ch = sim::chassis();
         faultsBefore_ = ch.faults().injected() + ch.busFaults().injected();
         switch (s.kind) {
-        case StepKind::Route:
-            for (sim::Board* b : ch.boards()) {
-                const Destination& d = kDestinations[s.a % 4];
-                if (d.v6) {
-                    std::vector<sim::NextHop6> hops;
-                    for (uint32_t hop : s.hops) {
-                        hops.push_back({sim::ipv6Key(hopAddress(hop, true)), interfaceOf(hop)});
+            case StepKind::Route:
+                for (sim::Board* b : ch.boards()) {
+                    const Destination& d = kDestinations[s.a % 4];
+                    if (d.v6) {
+                        std::vector<sim::NextHop6> hops;
+                        for (uint32_t hop : s.hops) {
+                            hops.push_back({sim::ipv6Key(hopAddress(hop, true)), interfaceOf(hop)});
+                        }
+                        b->l3().addRoute6(kVrf, d.prefix, hops);
+                    } else {
+                        std::vector<sim::NextHop4> hops;
+                        for (uint32_t hop : s.hops) {
+                            hops.push_back({sim::ipv4(hopAddress(hop, false)), interfaceOf(hop)});
+                        }
+                        b->l3().addRoute(kVrf, d.prefix, hops);
                     }
-                    b->l3().addRoute6(kVrf, d.prefix, hops);
-                } else {
-                    std::vector<sim::NextHop4> hops;
-                    for (uint32_t hop : s.hops) {
-                        hops.push_back({sim::ipv4(hopAddress(hop, false)), interfaceOf(hop)});
+                }
+                break;
+            case StepKind::RouteDel:
+                for (sim::Board* b : ch.boards()) {
+                    const Destination& d = kDestinations[s.a % 4];
+                    (void)(d.v6 ? b->l3().removeRoute6(kVrf, d.prefix)
+                                : b->l3().removeRoute(kVrf, d.prefix));
+                }
+                break;
+            case StepKind::Neigh:
+                for (sim::Board* b : ch.boards()) {
+                    const sim::Mac mac = sim::mac(macText(s.a, s.c));
+                    if (s.b == 1) {
+                        b->l3().setNd(kVrf, interfaceOf(s.a), sim::ipv6Key(hopAddress(s.a, true)),
+                                      {mac, sim::kNdUsable, s.d});
+                    } else {
+                        b->l3().setArp(kVrf, interfaceOf(s.a), sim::ipv4(hopAddress(s.a, false)),
+                                       {mac, 0, s.d});
                     }
-                    b->l3().addRoute(kVrf, d.prefix, hops);
                 }
-            }
-            break;
-        case StepKind::RouteDel:
-            for (sim::Board* b : ch.boards()) {
-                const Destination& d = kDestinations[s.a % 4];
-                (void)(d.v6 ? b->l3().removeRoute6(kVrf, d.prefix) : b->l3().removeRoute(kVrf, d.prefix));
-            }
-            break;
-        case StepKind::Neigh:
-            for (sim::Board* b : ch.boards()) {
-                const sim::Mac mac = sim::mac(macText(s.a, s.c));
-                if (s.b == 1) {
-                    b->l3().setNd(kVrf, interfaceOf(s.a), sim::ipv6Key(hopAddress(s.a, true)),
-                                  {mac, sim::kNdUsable, s.d});
-                } else {
-                    b->l3().setArp(kVrf, interfaceOf(s.a), sim::ipv4(hopAddress(s.a, false)),
-                                   {mac, 0, s.d});
+                break;
+            case StepKind::NeighDel:
+                for (sim::Board* b : ch.boards()) {
+                    (void)(s.b == 1 ? b->l3().removeNd(kVrf, interfaceOf(s.a),
+                                                       sim::ipv6Key(hopAddress(s.a, true)))
+                                    : b->l3().removeArp(kVrf, interfaceOf(s.a),
+                                                        sim::ipv4(hopAddress(s.a, false))));
                 }
+                break;
+            case StepKind::Link:
+                for (sim::Board* b : ch.boards()) {
+                    b->l3().setLink(s.a, s.b != 0);
+                }
+                break;
+            case StepKind::ObserveSet:
+                ch.core().changeObservePort(configOf(s));
+                break;
+            case StepKind::ObserveDel:
+                ch.core().removeObservePort(sim::key(0, s.a));
+                break;
+            case StepKind::Tick:
+                ch.core().tickTogether(aliveNames());
+                ++figures.ticks;
+                break;
+            case StepKind::Outage: {
+                const std::string name = boardName(s.a);
+                if (alive(name)) {
+                    ch.addOutage({name, sim::kOutageNames.at(s.b), s.c});
+                }
+                break;
             }
-            break;
-        case StepKind::NeighDel:
-            for (sim::Board* b : ch.boards()) {
-                (void)(s.b == 1 ? b->l3().removeNd(kVrf, interfaceOf(s.a), sim::ipv6Key(hopAddress(s.a, true)))
-                                : b->l3().removeArp(kVrf, interfaceOf(s.a), sim::ipv4(hopAddress(s.a, false))));
+            case StepKind::Bus: {
+                const std::string name = boardName(s.a);
+                if (alive(name)) {
+                    ch.busFaults().add({s.b, name, sim::kSyncFaultNames.at(s.c), s.d, 1});
+                }
+                break;
             }
-            break;
-        case StepKind::Link:
-            for (sim::Board* b : ch.boards()) {
-                b->l3().setLink(s.a, s.b != 0);
+            case StepKind::Restart: {
+                const std::string name = boardName(s.a);
+                if (alive(name) && &ch.mainBoard() != ch.findBoard(name)) {
+                    ch.core().restart(name);
+                    ++figures.restarts;
+                }
+                break;
             }
-            break;
-        case StepKind::ObserveSet:
-            ch.core().changeObservePort(configOf(s));
-            break;
-        case StepKind::ObserveDel:
-            ch.core().removeObservePort(sim::key(0, s.a));
-            break;
-        case StepKind::Tick:
-            ch.core().tickTogether(aliveNames());
-            ++figures.ticks;
-            break;
-        case StepKind::Outage: {
-            const std::string name = boardName(s.a);
-            if (alive(name)) {
-                ch.addOutage({name, sim::kOutageNames.at(s.b), s.c});
+            case StepKind::Switchover: {
+                bool standby = false;
+                for (sim::Board* b : ch.boards()) {
+                    standby = standby || b->role() == sim::Role::Smb || b->role() == sim::Role::Cmb;
+                }
+                if (standby && switchedTo_.empty()) {
+                    switchedTo_ = ch.switchover().name();
+                    ++figures.switchovers;
+                }
+                break;
             }
-            break;
-        }
-        case StepKind::Bus: {
-            const std::string name = boardName(s.a);
-            if (alive(name)) {
-                ch.busFaults().add({s.b, name, sim::kSyncFaultNames.at(s.c), s.d, 1});
-            }
-            break;
-        }
-        case StepKind::Restart: {
-            const std::string name = boardName(s.a);
-            if (alive(name) && &ch.mainBoard() != ch.findBoard(name)) {
-                ch.core().restart(name);
-                ++figures.restarts;
-            }
-            break;
-        }
-        case StepKind::Switchover: {
-            bool standby = false;
-            for (sim::Board* b : ch.boards()) {
-                standby = standby || b->role() == sim::Role::Smb || b->role() == sim::Role::Cmb;
-            }
-            if (standby && switchedTo_.empty()) {
-                switchedTo_ = ch.switchover().name();
-                ++figures.switchovers;
-            }
-            break;
-        }
         }
     }
 
-    void violation(Outcome& out, const char* invariant, std::string what, std::string expectation) {
-        out.violations.push_back(Violation{step_, invariant, std::move(what), std::move(expectation)});
+    void violation(Outcome& out, const char* invariant, std::string what, std::string expectation)
+    {
+        out.violations.push_back(
+            Violation{step_, invariant, std::move(what), std::move(expectation)});
     }
 
-    void check(const Step& s, Outcome& out) {
+    void check(const Step& s, Outcome& out)
+    {
         sim::Chassis& ch = sim::chassis();
         ++out.figures.checks;
         if (!ch.memory().outstanding().empty() || !ch.memory().errors().empty()) {
@@ -414,7 +441,8 @@ private:
 
     // Every board (in sync, with onlyInSync) holds the main board's records,
     // pairs and heads in use.
-    void checkConsistency(Outcome& out, bool onlyInSync = false) {
+    void checkConsistency(Outcome& out, bool onlyInSync = false)
+    {
         sim::Chassis& ch = sim::chassis();
         sim::Board& main = ch.mainBoard();
         for (sim::Board* b : ch.boards()) {
@@ -424,7 +452,8 @@ private:
             ++out.figures.checks;
             if (!sameRows(b->db().mirrorArps().rows(), main.db().mirrorArps().rows()) ||
                 !sameRows(b->db().aibRes().rows(), main.db().aibRes().rows())) {
-                violation(out, "consistency", b->name() + " holds other records or AIB pairs than " + main.name(),
+                violation(out, "consistency",
+                          b->name() + " holds other records or AIB pairs than " + main.name(),
                           "expect consistent");
                 return;
             }
@@ -432,16 +461,18 @@ private:
                 const ArpHeadMsg* own = b->observe().head(ob);
                 if (own == nullptr || std::memcmp(own->nhMac, head.nhMac, sizeof head.nhMac) != 0) {
                     violation(out, "consistency",
-                              b->name() + ": head " + std::to_string(ob) + " differs from " + main.name() + "'s",
-                              "expect head " + std::to_string(ob) + " mac " + macText(head.nhMac) + " on " +
-                                  b->name());
+                              b->name() + ": head " + std::to_string(ob) + " differs from " +
+                                  main.name() + "'s",
+                              "expect head " + std::to_string(ob) + " mac " + macText(head.nhMac) +
+                                  " on " + b->name());
                     return;
                 }
             }
             for (const auto& [ob, head] : b->observe().heads()) {
                 if (main.observe().head(ob) == nullptr) {
                     violation(out, "consistency",
-                              b->name() + ": head " + std::to_string(ob) + " that " + main.name() + " does not use",
+                              b->name() + ": head " + std::to_string(ob) + " that " + main.name() +
+                                  " does not use",
                               "expect head " + std::to_string(ob) + " absent on " + b->name());
                     return;
                 }
@@ -449,7 +480,9 @@ private:
         }
     }
 
-    static bool has(const std::vector<sim::AibRecord>& list, uint32_t kind, uint32_t id, uint64_t version) {
+    static bool has(const std::vector<sim::AibRecord>& list, uint32_t kind, uint32_t id,
+                    uint64_t version)
+    {
         return std::any_of(list.begin(), list.end(), [&](const sim::AibRecord& a) {
             return a.kind == kind && a.id == id && a.version == version;
         });
@@ -458,14 +491,16 @@ private:
     // No AIB id and version in two stored pairs; with full, also every stored
     // pair allocated (main board) or held (SMB, CMB) and bound where the role
     // binds, no other binding, and no AIB that no stored pair refers to.
-    void checkAibs(sim::Board& b, Outcome& out, bool full) {
+    void checkAibs(sim::Board& b, Outcome& out, bool full)
+    {
         sim::Chassis& ch = sim::chassis();
         const bool isMain = &ch.mainBoard() == &b;
         const std::string on = " on " + b.name();
         std::set<std::tuple<uint32_t, uint32_t, uint64_t>> named;
         for (const AibRes& res : b.db().aibRes().rows()) {
-            for (const auto& aib : {std::tuple<uint32_t, uint32_t, uint64_t>{sim::kAib2, res.aib2Id, res.aib2Ver},
-                                    std::tuple<uint32_t, uint32_t, uint64_t>{sim::kAib1, res.aib1Id, res.aib1Ver}}) {
+            for (const auto& aib :
+                 {std::tuple<uint32_t, uint32_t, uint64_t>{sim::kAib2, res.aib2Id, res.aib2Ver},
+                  std::tuple<uint32_t, uint32_t, uint64_t>{sim::kAib1, res.aib1Id, res.aib1Ver}}) {
                 if (std::get<1>(aib) == 0) {
                     continue;
                 }
@@ -497,8 +532,10 @@ private:
                           (!strictAib1 || has(held, sim::kAib1, res.aib1Id, res.aib1Ver));
             }
             if (!inPlace) {
-                violation(out, "aibs", b.name() + ": stored pair " + ob + " (aib2 " + std::to_string(res.aib2Id) +
-                                           ") that it does not " + (isMain ? "own" : "hold"),
+                violation(out, "aibs",
+                          b.name() + ": stored pair " + ob + " (aib2 " +
+                              std::to_string(res.aib2Id) + ") that it does not " +
+                              (isMain ? "own" : "hold"),
                           "expect aibs " + std::string(isMain ? "allocated " : "held ") +
                               std::to_string(2 * b.db().aibRes().size()) + on);
                 return;
@@ -506,8 +543,8 @@ private:
             const std::optional<AibPair> bound = b.aib().binding(res.obIndex);
             if (binds && (!bound || !samePair(*bound, res))) {
                 violation(out, "aibs", b.name() + ": stored pair " + ob + " not bound",
-                          "expect aib " + ob + " bound aib2 " + std::to_string(res.aib2Id) + " aib1 " +
-                              std::to_string(res.aib1Id) + on);
+                          "expect aib " + ob + " bound aib2 " + std::to_string(res.aib2Id) +
+                              " aib1 " + std::to_string(res.aib1Id) + on);
                 return;
             }
         }
@@ -516,8 +553,9 @@ private:
                 continue;  // the aib1 capacity rule: allocated by any capacity, freed only by 1
             }
             violation(out, "aibs",
-                      b.name() + ": AIB kind " + std::to_string(aib.kind) + " id " + std::to_string(aib.id) +
-                          " v" + std::to_string(aib.version) + " that no stored pair refers to",
+                      b.name() + ": AIB kind " + std::to_string(aib.kind) + " id " +
+                          std::to_string(aib.id) + " v" + std::to_string(aib.version) +
+                          " that no stored pair refers to",
                       "expect leaks none" + on);
             return;
         }
@@ -534,13 +572,15 @@ private:
         }
     }
 
-    void checkConvergence(sim::Board& b, Outcome& out) {
+    void checkConvergence(sim::Board& b, Outcome& out)
+    {
         sim::Chassis& ch = sim::chassis();
         const std::string on = " on " + b.name();
         for (const MirrorArp& rec : b.db().mirrorArps().rows()) {
             if (!b.db().configs().contains(sim::key(0, rec.obIndex))) {
-                violation(out, "convergence", b.name() + " holds a record of unconfigured observe index " +
-                                                  std::to_string(rec.obIndex),
+                violation(out, "convergence",
+                          b.name() + " holds a record of unconfigured observe index " +
+                              std::to_string(rec.obIndex),
                           "expect record " + std::to_string(rec.obIndex) + " absent" + on);
                 return;
             }
@@ -563,33 +603,40 @@ private:
             }
             ch.pump();
             const MirrorArp& r = *stored;
-            const bool same = resolved != 0
-                                  ? r.outIfIndex == 0
-                                  : r.outIfIndex == fresh.outIfIndex && r.vsiIndex == fresh.vsiIndex &&
-                                        r.nhTag == fresh.nhTag && r.nhAttr == fresh.nhAttr &&
-                                        r.isDirect == fresh.isDirect && r.isEcmp == fresh.isEcmp;
+            const bool same =
+                resolved != 0 ? r.outIfIndex == 0
+                              : r.outIfIndex == fresh.outIfIndex && r.vsiIndex == fresh.vsiIndex &&
+                                    r.nhTag == fresh.nhTag && r.nhAttr == fresh.nhAttr &&
+                                    r.isDirect == fresh.isDirect && r.isEcmp == fresh.isEcmp;
             if (!same) {
                 violation(out, "convergence",
                           b.name() + ": record " + ob + " out " + std::to_string(r.outIfIndex) +
                               ", a fresh resolution gives out " +
                               std::to_string(resolved != 0 ? 0 : fresh.outIfIndex),
-                          "expect record " + ob + " out " + std::to_string(resolved != 0 ? 0 : fresh.outIfIndex) +
-                              (resolved != 0 ? std::string() : " vsi " + std::to_string(fresh.vsiIndex) +
-                                                                   " ecmp " + std::to_string(fresh.isEcmp)) +
+                          "expect record " + ob + " out " +
+                              std::to_string(resolved != 0 ? 0 : fresh.outIfIndex) +
+                              (resolved != 0 ? std::string()
+                                             : " vsi " + std::to_string(fresh.vsiIndex) + " ecmp " +
+                                                   std::to_string(fresh.isEcmp)) +
                               on);
                 return;
             }
-            const bool shouldProgram = r.outIfIndex != 0 && b.db().aibRes().contains(sim::key(0, cfg.obIndex));
+            const bool shouldProgram =
+                r.outIfIndex != 0 && b.db().aibRes().contains(sim::key(0, cfg.obIndex));
             const sim::ProgrammedPort* port = b.observe().port(cfg.obIndex);
             const bool programmed = port != nullptr && port->programmed;
             if (programmed != shouldProgram ||
-                (programmed && (port->info.outIfIndex != r.outIfIndex || port->info.vsiIndex != r.vsiIndex))) {
-                violation(out, "convergence",
-                          b.name() + ": port " + ob + (programmed ? " programmed out " + std::to_string(port->info.outIfIndex) : " not programmed") +
-                              ", record out " + std::to_string(r.outIfIndex),
-                          shouldProgram ? "expect port " + ob + " out " + std::to_string(r.outIfIndex) + " vsi " +
-                                              std::to_string(r.vsiIndex) + on
-                                        : "expect port " + ob + " not-programmed" + on);
+                (programmed &&
+                 (port->info.outIfIndex != r.outIfIndex || port->info.vsiIndex != r.vsiIndex))) {
+                violation(
+                    out, "convergence",
+                    b.name() + ": port " + ob +
+                        (programmed ? " programmed out " + std::to_string(port->info.outIfIndex)
+                                    : " not programmed") +
+                        ", record out " + std::to_string(r.outIfIndex),
+                    shouldProgram ? "expect port " + ob + " out " + std::to_string(r.outIfIndex) +
+                                        " vsi " + std::to_string(r.vsiIndex) + on
+                                  : "expect port " + ob + " not-programmed" + on);
                 return;
             }
             if (!programmed || resolved != 0) {
@@ -601,8 +648,8 @@ private:
                 continue;
             }
             violation(out, "convergence",
-                      b.name() + ": port " + ob + " sends with MAC " + macText(used) + ", the neighbour has " +
-                          macText(fresh.nhMac),
+                      b.name() + ": port " + ob + " sends with MAC " + macText(used) +
+                          ", the neighbour has " + macText(fresh.nhMac),
                       "expect port " + ob + " mac " + macText(fresh.nhMac) + on);
             return;
         }
@@ -621,21 +668,25 @@ class Renderer {
 public:
     explicit Renderer(const Scenario& sc) : sc_(sc) {}
 
-    std::string text(const Violation* violation) {
+    std::string text(const Violation* violation)
+    {
         std::string out = "# chassis campaign, seed " + std::to_string(sc_.seed) + "\n";
         if (violation != nullptr) {
-            out += "# fails after step " + std::to_string(violation->step + 1) + ": " + violation->invariant +
-                   ": " + violation->what + "\n";
+            out += "# fails after step " + std::to_string(violation->step + 1) + ": " +
+                   violation->invariant + ": " + violation->what + "\n";
         }
         for (size_t i = 0; i < sc_.boards.size(); ++i) {
             if (i == 0 && sc_.capacity == 1) {
                 continue;
             }
-            out += "board " + sc_.boards[i] + " role " + sc_.roles[i] +
-                   (sc_.capacity == 1 ? std::string() : " capacity " + std::to_string(sc_.capacity)) + "\n";
+            out +=
+                "board " + sc_.boards[i] + " role " + sc_.roles[i] +
+                (sc_.capacity == 1 ? std::string() : " capacity " + std::to_string(sc_.capacity)) +
+                "\n";
         }
         for (uint32_t hop = 1; hop <= kHops; ++hop) {
-            out += "interface " + std::to_string(interfaceOf(hop)) + " vsi " + std::to_string(499 + hop) + "\n";
+            out += "interface " + std::to_string(interfaceOf(hop)) + " vsi " +
+                   std::to_string(499 + hop) + "\n";
         }
         for (uint32_t port = kFirstPort; port < kFirstPort + kPorts; ++port) {
             out += "port " + std::to_string(port) + " up\n";
@@ -652,84 +703,90 @@ public:
 private:
     std::string boardName(uint32_t index) const { return sc_.boards[index % sc_.boards.size()]; }
 
-    std::string line(const Step& s) {
+    std::string line(const Step& s)
+    {
         switch (s.kind) {
-        case StepKind::Route: {
-            const Destination& d = kDestinations[s.a % 4];
-            std::string text = std::string("route replace ") + d.prefix;
-            for (uint32_t hop : s.hops) {
-                text += " via " + hopAddress(hop, d.v6) + " dev " + std::to_string(interfaceOf(hop));
+            case StepKind::Route: {
+                const Destination& d = kDestinations[s.a % 4];
+                std::string text = std::string("route replace ") + d.prefix;
+                for (uint32_t hop : s.hops) {
+                    text += " via " + hopAddress(hop, d.v6) + " dev " +
+                            std::to_string(interfaceOf(hop));
+                }
+                routes_.insert(s.a % 4);
+                return text + "\n";
             }
-            routes_.insert(s.a % 4);
-            return text + "\n";
-        }
-        case StepKind::RouteDel:
-            if (routes_.erase(s.a % 4) == 0) {
-                return std::string();  // nothing to withdraw: the run did nothing either
+            case StepKind::RouteDel:
+                if (routes_.erase(s.a % 4) == 0) {
+                    return std::string();  // nothing to withdraw: the run did nothing either
+                }
+                return std::string("route del ") + kDestinations[s.a % 4].prefix + "\n";
+            case StepKind::Neigh:
+                neighbours_.insert({s.a, s.b});
+                return "neigh add " + hopAddress(s.a, s.b == 1) + " dev " +
+                       std::to_string(interfaceOf(s.a)) + " lladdr " + macText(s.a, s.c) +
+                       " port " + std::to_string(s.d) + "\n";
+            case StepKind::NeighDel:
+                if (neighbours_.erase({s.a, s.b}) == 0) {
+                    return std::string();
+                }
+                return "neigh del " + hopAddress(s.a, s.b == 1) + " dev " +
+                       std::to_string(interfaceOf(s.a)) + "\n";
+            case StepKind::Link:
+                return "link " + std::to_string(s.a) + (s.b != 0 ? " up\n" : " down\n");
+            case StepKind::ObserveSet: {
+                const Destination& d = kDestinations[s.b % 4];
+                const bool known = !observes_.insert(s.a).second;
+                return std::string("observe ") + (known ? "change " : "add ") +
+                       std::to_string(s.a) + " dip " + d.dip +
+                       (d.v6 ? " sip 2001:db8::1" : " sip 192.0.2.1") +
+                       (s.c != 0 ? " ecmp-mark 1" : "") + "\n";
             }
-            return std::string("route del ") + kDestinations[s.a % 4].prefix + "\n";
-        case StepKind::Neigh:
-            neighbours_.insert({s.a, s.b});
-            return "neigh add " + hopAddress(s.a, s.b == 1) + " dev " + std::to_string(interfaceOf(s.a)) +
-                   " lladdr " + macText(s.a, s.c) + " port " + std::to_string(s.d) + "\n";
-        case StepKind::NeighDel:
-            if (neighbours_.erase({s.a, s.b}) == 0) {
-                return std::string();
+            case StepKind::ObserveDel:
+                if (observes_.erase(s.a) == 0) {
+                    return std::string();
+                }
+                return "observe del " + std::to_string(s.a) + "\n";
+            case StepKind::Tick:
+                return "tick on all\n";
+            case StepKind::Outage:
+                if (failed_.count(boardName(s.a)) != 0) {
+                    return std::string();
+                }
+                return std::string("outage ") + sim::outageName(sim::kOutageNames.at(s.b)) +
+                       " ticks " + std::to_string(s.c) + " on " + boardName(s.a) + "\n";
+            case StepKind::Bus: {
+                if (failed_.count(boardName(s.a)) != 0) {
+                    return std::string();
+                }
+                const sim::SyncFaultKind kind = sim::kSyncFaultNames.at(s.c);
+                return std::string("bus ") + sim::syncFaultName(kind) + " " + std::to_string(s.b) +
+                       (kind == sim::SyncFaultKind::Delay ? " ticks " + std::to_string(s.d)
+                                                          : std::string()) +
+                       " on " + boardName(s.a) + "\n";
             }
-            return "neigh del " + hopAddress(s.a, s.b == 1) + " dev " + std::to_string(interfaceOf(s.a)) + "\n";
-        case StepKind::Link:
-            return "link " + std::to_string(s.a) + (s.b != 0 ? " up\n" : " down\n");
-        case StepKind::ObserveSet: {
-            const Destination& d = kDestinations[s.b % 4];
-            const bool known = !observes_.insert(s.a).second;
-            return std::string("observe ") + (known ? "change " : "add ") + std::to_string(s.a) + " dip " + d.dip +
-                   (d.v6 ? " sip 2001:db8::1" : " sip 192.0.2.1") + (s.c != 0 ? " ecmp-mark 1" : "") + "\n";
-        }
-        case StepKind::ObserveDel:
-            if (observes_.erase(s.a) == 0) {
-                return std::string();
-            }
-            return "observe del " + std::to_string(s.a) + "\n";
-        case StepKind::Tick:
-            return "tick on all\n";
-        case StepKind::Outage:
-            if (failed_.count(boardName(s.a)) != 0) {
-                return std::string();
-            }
-            return std::string("outage ") + sim::outageName(sim::kOutageNames.at(s.b)) + " ticks " +
-                   std::to_string(s.c) +
-                   " on " + boardName(s.a) + "\n";
-        case StepKind::Bus: {
-            if (failed_.count(boardName(s.a)) != 0) {
-                return std::string();
-            }
-            const sim::SyncFaultKind kind = sim::kSyncFaultNames.at(s.c);
-            return std::string("bus ") + sim::syncFaultName(kind) + " " + std::to_string(s.b) +
-                   (kind == sim::SyncFaultKind::Delay ? " ticks " + std::to_string(s.d) : std::string()) + " on " +
-                   boardName(s.a) + "\n";
-        }
-        case StepKind::Restart:
-            if (failed_.count(boardName(s.a)) != 0 || boardName(s.a) == mainName()) {
-                return std::string();
-            }
-            return "restart " + boardName(s.a) + "\n";
-        case StepKind::Switchover: {
-            if (!newMain_.empty()) {
-                return std::string();
-            }
-            for (const char* role : {"smb", "cmb"}) {
-                for (size_t i = 1; i < sc_.boards.size() && newMain_.empty(); ++i) {
-                    if (sc_.roles[i] == role) {
-                        newMain_ = sc_.boards[i];
+            case StepKind::Restart:
+                if (failed_.count(boardName(s.a)) != 0 || boardName(s.a) == mainName()) {
+                    return std::string();
+                }
+                return "restart " + boardName(s.a) + "\n";
+            case StepKind::Switchover: {
+                if (!newMain_.empty()) {
+                    return std::string();
+                }
+                for (const char* role : {"smb", "cmb"}) {
+                    for (size_t i = 1; i < sc_.boards.size() && newMain_.empty(); ++i) {
+                        if (sc_.roles[i] == role) {
+                            newMain_ = sc_.boards[i];
+                        }
                     }
                 }
+                if (newMain_.empty()) {
+                    return std::string();
+                }
+                failed_.insert(sc_.boards[0]);
+                return "switchover\n";
             }
-            if (newMain_.empty()) {
-                return std::string();
-            }
-            failed_.insert(sc_.boards[0]);
-            return "switchover\n";
-        }
         }
         return std::string();
     }
@@ -746,7 +803,8 @@ private:
 
 }  // namespace
 
-void Figures::add(const Figures& o) {
+void Figures::add(const Figures& o)
+{
     scenarios += o.scenarios;
     steps += o.steps;
     ticks += o.ticks;
@@ -765,7 +823,8 @@ void Figures::add(const Figures& o) {
     digests += o.digests;
 }
 
-Scenario generate(uint64_t seed) {
+Scenario generate(uint64_t seed)
+{
     Generator g(seed);
     Scenario sc;
     sc.seed = seed;
@@ -804,11 +863,13 @@ Scenario generate(uint64_t seed) {
     return sc;
 }
 
-Outcome run(const Scenario& scenario, sim::Mutant mutant) {
+Outcome run(const Scenario& scenario, sim::Mutant mutant)
+{
     return Runner(scenario, mutant).run();
 }
 
-Scenario shrink(const Scenario& failing, const std::function<bool(const Scenario&)>& fails) {
+Scenario shrink(const Scenario& failing, const std::function<bool(const Scenario&)>& fails)
+{
     Scenario best = failing;
     size_t chunk = std::max<size_t>(1, best.steps.size() / 2);
     while (true) {
@@ -832,7 +893,8 @@ Scenario shrink(const Scenario& failing, const std::function<bool(const Scenario
     }
 }
 
-std::string render(const Scenario& scenario, const Violation* violation) {
+std::string render(const Scenario& scenario, const Violation* violation)
+{
     return Renderer(scenario).text(violation);
 }
 

@@ -52,9 +52,9 @@ enum class StepKind {
     ObserveSet,  // a: observe index 1..6, b: destination 0..3, c: ecmp mark
     ObserveDel,  // a
     Tick,
-    Outage,      // a: board, b: 0 memory / 1 l3, c: ticks
-    Bus,         // a: receiving board, b: table id, c: fault kind, d: delay ticks
-    Restart,     // a: board
+    Outage,   // a: board, b: 0 memory / 1 l3, c: ticks
+    Bus,      // a: receiving board, b: table id, c: fault kind, d: delay ticks
+    Restart,  // a: board
     Switchover,
 };
 
@@ -96,10 +96,11 @@ struct Figures {
 };
 
 struct Violation {
-    size_t step = 0;            // index of the step after which it was seen
-    std::string invariant{};    // "memory", "aibs", "convergence", "consistency"
-    std::string what{};         // readable
-    std::string expectation{};  // the scenario line that fails, e.g. "expect record 3 out 4 on lpu1"
+    size_t step = 0;          // index of the step after which it was seen
+    std::string invariant{};  // "memory", "aibs", "convergence", "consistency"
+    std::string what{};       // readable
+    std::string
+        expectation{};  // the scenario line that fails, e.g. "expect record 3 out 4 on lpu1"
 };
 
 struct Outcome {

@@ -18,12 +18,17 @@
 
 namespace {
 
-int usage() {
-    std::fputs("usage: chassis_campaign [--minutes M | --scenarios N] [--first-seed S] [--list] | --seed S\n", stderr);
+int usage()
+{
+    std::fputs(
+        "usage: chassis_campaign [--minutes M | --scenarios N] [--first-seed S] [--list] | --seed "
+        "S\n",
+        stderr);
     return 2;
 }
 
-void printFigures(const campaign::Figures& f, double seconds) {
+void printFigures(const campaign::Figures& f, double seconds)
+{
     std::printf(
         "scenarios %llu, steps %llu (ticks %llu), faults injected %llu (service %llu, bus %llu, "
         "restarts %llu, switchovers %llu), invariant checks %llu, violations %llu, "
@@ -31,17 +36,20 @@ void printFigures(const campaign::Figures& f, double seconds) {
         "%.0f s\n",
         static_cast<unsigned long long>(f.scenarios), static_cast<unsigned long long>(f.steps),
         static_cast<unsigned long long>(f.ticks), static_cast<unsigned long long>(f.faults),
-        static_cast<unsigned long long>(f.serviceFaults), static_cast<unsigned long long>(f.busFaults),
-        static_cast<unsigned long long>(f.restarts), static_cast<unsigned long long>(f.switchovers),
-        static_cast<unsigned long long>(f.checks), static_cast<unsigned long long>(f.violations),
-        static_cast<unsigned long long>(f.healTicks), static_cast<unsigned long long>(f.healTicksMax),
-        static_cast<unsigned long long>(f.resyncs), static_cast<unsigned long long>(f.resyncBytes),
-        static_cast<unsigned long long>(f.largestResync), static_cast<unsigned long long>(f.digests), seconds);
+        static_cast<unsigned long long>(f.serviceFaults),
+        static_cast<unsigned long long>(f.busFaults), static_cast<unsigned long long>(f.restarts),
+        static_cast<unsigned long long>(f.switchovers), static_cast<unsigned long long>(f.checks),
+        static_cast<unsigned long long>(f.violations), static_cast<unsigned long long>(f.healTicks),
+        static_cast<unsigned long long>(f.healTicksMax), static_cast<unsigned long long>(f.resyncs),
+        static_cast<unsigned long long>(f.resyncBytes),
+        static_cast<unsigned long long>(f.largestResync),
+        static_cast<unsigned long long>(f.digests), seconds);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     double minutes = 0;
     unsigned long long scenarios = 0;
     unsigned long long first = 1;
@@ -73,7 +81,8 @@ int main(int argc, char** argv) {
     if (single) {
         const campaign::Scenario sc = campaign::generate(first);
         const campaign::Outcome out = campaign::run(sc);
-        std::fputs(campaign::render(sc, out.failed() ? &out.violations.front() : nullptr).c_str(), stdout);
+        std::fputs(campaign::render(sc, out.failed() ? &out.violations.front() : nullptr).c_str(),
+                   stdout);
         return out.failed() ? 1 : 0;
     }
     if (minutes <= 0 && scenarios == 0) {
@@ -98,12 +107,14 @@ int main(int argc, char** argv) {
         }
         if (out.failed() && !reported) {
             reported = true;
-            const campaign::Scenario small =
-                campaign::shrink(sc, [](const campaign::Scenario& s) { return campaign::run(s).failed(); });
+            const campaign::Scenario small = campaign::shrink(
+                sc, [](const campaign::Scenario& s) { return campaign::run(s).failed(); });
             const campaign::Outcome again = campaign::run(small);
-            std::printf("seed %llu fails: %s: %s\n--- shortest scenario that still fails:\n%s---\n", seed,
-                        out.violations.front().invariant.c_str(), out.violations.front().what.c_str(),
-                        campaign::render(small, again.failed() ? &again.violations.front() : nullptr).c_str());
+            std::printf(
+                "seed %llu fails: %s: %s\n--- shortest scenario that still fails:\n%s---\n", seed,
+                out.violations.front().invariant.c_str(), out.violations.front().what.c_str(),
+                campaign::render(small, again.failed() ? &again.violations.front() : nullptr)
+                    .c_str());
         }
     }
     printFigures(total, std::chrono::duration<double>(Clock::now() - start).count());

@@ -36,9 +36,12 @@ public:
         args.insert(args.end(), extra.begin(), extra.end());
         args.push_back(file_);
         agent_ = std::make_unique<netns_lab::AgentProcess>(args);
-        ready_ = agent_->lineMatching(
-                     [](const std::string& line) { return line.find("\"agent\"") != std::string::npos; },
-                     std::chrono::seconds(10))
+        ready_ = agent_
+                     ->lineMatching(
+                         [](const std::string& line) {
+                             return line.find("\"agent\"") != std::string::npos;
+                         },
+                         std::chrono::seconds(10))
                      .has_value() &&
                  netns_lab::waitFor([&] { return ctl("show sessions").status == 0; },
                                     std::chrono::seconds(5));
@@ -182,7 +185,8 @@ TEST(AgentDaemon, SighupAppliesOnlyTheDifferenceAndABadFileChangesNothing)
                 std::chrono::seconds(5))
             .value_or("");
     };
-    d.write("observe add 8 dip 10.2.0.1\nobserve add 9 dip 10.9.0.9 ttl 9\nmirror add s0 observe 9\n");
+    d.write(
+        "observe add 8 dip 10.2.0.1\nobserve add 9 dip 10.9.0.9 ttl 9\nmirror add s0 observe 9\n");
     d.agent().signal(SIGHUP);
     const Json changes = Json::parse(reloaded(true), nullptr, false)["changes"];
     EXPECT_EQ(changes["observe-added"], Json::array({9}));
@@ -254,9 +258,10 @@ TEST(AgentDaemon, ShutdownRemovesEverythingAndASecondAgentOnTheSocketIsRefused)
 
 TEST(AgentSchema, RefusesWhatIsNotOfIt)
 {
-    for (const char* line : {R"({"event":"observe","ob":"7"})", R"({"event":"nonsense"})",
-                             R"({"schema":1,"status":"refused"})",
-                             R"({"event":"copies","time":1,"ob":7,"sending":"yes","ttl":64,"dscp":0})"}) {
+    for (const char* line :
+         {R"({"event":"observe","ob":"7"})", R"({"event":"nonsense"})",
+          R"({"schema":1,"status":"refused"})",
+          R"({"event":"copies","time":1,"ob":7,"sending":"yes","ttl":64,"dscp":0})"}) {
         EXPECT_FALSE(netns_lab::followTheAgentSchema({line})) << line;
     }
 }

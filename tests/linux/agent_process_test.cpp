@@ -104,8 +104,9 @@ TEST(AgentOnce, ExplainTellsEachNextHopsVerdictAndTheDecision)
         << "the kernel never marked the next hop";
     const netns_lab::AgentRun down =
         netns_lab::runAgent({"--once", "--explain", "--netns", lab.switchNs(), ports.path()});
-    EXPECT_TRUE(contains(down.out, "  next hop 1: via 10.1.0.1 dev a1: marked invalid (linkdown) "
-                                   "(valid 0)\n"))
+    EXPECT_TRUE(contains(down.out,
+                         "  next hop 1: via 10.1.0.1 dev a1: marked invalid (linkdown) "
+                         "(valid 0)\n"))
         << down.out;
 
     const netns_lab::AgentRun json = netns_lab::runAgent(
@@ -116,8 +117,10 @@ TEST(AgentOnce, ExplainTellsEachNextHopsVerdictAndTheDecision)
     for (std::string line; std::getline(lines, line);) {
         const nlohmann::json event = nlohmann::json::parse(line);
         if (event["event"] == "explain" && event["ob"] == 7) {
-            explained = explained || event["lines"].back() == "refresh: re-programmed (table-sync 4, "
-                                                               "the port removed and added again)" ||
+            explained = explained ||
+                        event["lines"].back() ==
+                            "refresh: re-programmed (table-sync 4, "
+                            "the port removed and added again)" ||
                         event["lines"].back() == "stored and announced (table-sync 2)";
         }
     }
@@ -132,7 +135,8 @@ TEST(AgentRunning, FollowsARouteChangeOnTheNetlinkEventAndRemovesAllOnSigterm)
     const netns_lab::ScratchDir scratch;
     std::vector<std::string> args = scratch.agentArgs();
     // A period far beyond the test: only the early tick can follow the change.
-    args.insert(args.end(), {"--netns", lab.switchNs(), "--period", "600000", "--json", ports.path()});
+    args.insert(args.end(),
+                {"--netns", lab.switchNs(), "--period", "600000", "--json", ports.path()});
     netns_lab::AgentProcess agent(args);
     ASSERT_TRUE(agent.started());
     const auto json = [](const std::string& line) {

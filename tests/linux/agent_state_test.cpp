@@ -105,8 +105,8 @@ private:
 
 std::vector<uint8_t> markedFrame(uint32_t n)
 {
-    std::vector<uint8_t> f = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02, 0x00,
-                              0x5e, 0x10, 0x00, 0x01, 0x88, 0xb5};
+    std::vector<uint8_t> f = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02,
+                              0x00, 0x5e, 0x10, 0x00, 0x01, 0x88, 0xb5};
     for (int shift = 24; shift >= 0; shift -= 8) {
         f.push_back(static_cast<uint8_t>(n >> shift));
     }
@@ -212,8 +212,9 @@ TEST(AgentState, AStartWithoutAnAgentToAdoptAndADamagedDatabaseAreReportedAndRep
     ASSERT_TRUE(a.start()) << a.agent().errors();
     const bool reported =
         a.agent()
-            .lineMatching([](const std::string& line) { return line.find("moved to") != std::string::npos; },
-                          std::chrono::seconds(5))
+            .lineMatching(
+                [](const std::string& line) { return line.find("moved to") != std::string::npos; },
+                std::chrono::seconds(5))
             .has_value();
     EXPECT_TRUE(reported) << "the damaged database is named and set aside";
     EXPECT_EQ(a.json("show observe")["observe"].size(), 1u) << "the file's port, applied afresh";
@@ -300,8 +301,8 @@ TEST(AgentState, KilledAtRandomPointsUnderChurnItRestartsSound)
     const char* dips[] = {"10.9.0.9", "10.2.0.1", "2001:db8:9::9", "10.1.0.1"};
     while (restarts < 200 && std::chrono::steady_clock::now() < until) {
         if (!a.start()) {
-            violations.push_back("restart " + std::to_string(restarts) + ": did not start: " +
-                                 a.agent().errors());
+            violations.push_back("restart " + std::to_string(restarts) +
+                                 ": did not start: " + a.agent().errors());
             break;
         }
         const Verdict v = check(a, owners, retired);

@@ -36,12 +36,13 @@ BirdDaemon::BirdDaemon(const std::string& ns, const std::string& dir, const std:
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         const std::string pidFile = dir + "/bird.pid";
         execl("/usr/sbin/ip", "ip", "netns", "exec", ns.c_str(), "/usr/sbin/bird", "-f", "-c",
-              conf.c_str(), "-s", socket_.c_str(), "-P", pidFile.c_str(), static_cast<char*>(nullptr));
+              conf.c_str(), "-s", socket_.c_str(), "-P", pidFile.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     pid_ = child;
-    const bool up = waitFor([&] { return birdc("show status").status == 0; },
-                            std::chrono::seconds(5));
+    const bool up =
+        waitFor([&] { return birdc("show status").status == 0; }, std::chrono::seconds(5));
     if (!up) {
         error_ = "BIRD did not answer on " + socket_ + " within 5 s";
     }

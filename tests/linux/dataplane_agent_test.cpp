@@ -113,8 +113,9 @@ TEST(DataPlaneEntry, FollowsTheProgrammedPortFromUnresolvedToALinkDownAndBack)
     ASSERT_TRUE(lab.veth("s0", "h0"));
     DataPlaneOnLab on(lab);
     DATAPLANE_OR_FAIL(on);
-    on.add("observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1 ttl 9 dscp 46\n"
-           "mirror add s0 observe 7 rx\n");
+    on.add(
+        "observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1 ttl 9 dscp 46\n"
+        "mirror add s0 observe 7 rx\n");
     EXPECT_EQ(on.target(7).outIfIndex, 0u) << "no neighbour yet: no copies";
     ASSERT_TRUE(netns_lab::waitFor(
         [&] {
@@ -238,8 +239,8 @@ TEST(DataPlaneEnd, NothingIsLeftOnTheInterfacesOrInBpffs)
         EXPECT_TRUE(on.agent().removeAll());
     }
     for (const char* dev : {"s0", "a1"}) {
-        EXPECT_EQ(qdiscs(lab, dev).find("clsact"), std::string::npos) << dev << ": "
-                                                                     << qdiscs(lab, dev);
+        EXPECT_EQ(qdiscs(lab, dev).find("clsact"), std::string::npos)
+            << dev << ": " << qdiscs(lab, dev);
     }
     EXPECT_NE(access(pinDir.c_str(), F_OK), 0) << pinDir << " is still there";
 }

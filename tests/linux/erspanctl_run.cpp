@@ -7,7 +7,8 @@ namespace netns_lab {
 Output Erspanctl::run(const std::string& command, const std::string& asUser)
 {
     const std::string prefix =
-        asUser.empty() ? "" : "setpriv --reuid=" + asUser + " --regid=" + asUser + " --clear-groups ";
+        asUser.empty() ? ""
+                       : "setpriv --reuid=" + asUser + " --regid=" + asUser + " --clear-groups ";
     Output out = netns_lab::run(prefix + ERSPANCTL_PATH + " -s " + socket_ + " " + command);
     if (command.rfind("--json", 0) == 0 && !out.text.empty() && out.text[0] == '{') {
         answers_.push_back(out.text.substr(0, out.text.find('\n')));

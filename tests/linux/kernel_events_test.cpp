@@ -354,10 +354,11 @@ TEST(LinkTable, LostNotificationsMakeItDumpAgain)
     ASSERT_TRUE(l3->linkUp(lab.ifIndex("a1")));
     std::string batch;
     for (int i = 0; i < 16; ++i) {
-        batch += "link add x" + std::to_string(i) + " type veth peer name y" + std::to_string(i) + "\n";
+        batch +=
+            "link add x" + std::to_string(i) + " type veth peer name y" + std::to_string(i) + "\n";
     }
-    const netns_lab::Output made = netns_lab::run("sh -c 'printf \"" + batch + "\" | ip -n " +
-                                                  lab.switchNs() + " -batch -'");
+    const netns_lab::Output made =
+        netns_lab::run("sh -c 'printf \"" + batch + "\" | ip -n " + lab.switchNs() + " -batch -'");
     ASSERT_EQ(made.status, 0) << made.text;
     ASSERT_TRUE(lab.sw("link set a1 down"));
     const uint64_t asked = l3->netlink().requests();

@@ -45,8 +45,8 @@ constexpr auto kCopiesArrive = std::chrono::milliseconds(1500);
 // A frame of the local experimental ethertype carrying "ERSPAN-TEST n".
 std::vector<uint8_t> markedFrame(uint32_t n, size_t size = 64)
 {
-    std::vector<uint8_t> f = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02, 0x00, 0x5e, 0x10, 0x00, 0x01,
-                              0x88, 0xb5};
+    std::vector<uint8_t> f = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02,
+                              0x00, 0x5e, 0x10, 0x00, 0x01, 0x88, 0xb5};
     const std::string mark = "ERSPAN-TEST " + std::to_string(n) + " ";
     f.insert(f.end(), mark.begin(), mark.end());
     while (f.size() < size) {
@@ -58,11 +58,11 @@ std::vector<uint8_t> markedFrame(uint32_t n, size_t size = 64)
 // A gratuitous ARP request from h0's side.
 std::vector<uint8_t> arpFrame()
 {
-    return {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02, 0x00, 0x5e, 0x10, 0x00, 0x02, 0x08, 0x06,
-            0x00, 0x01, 0x08, 0x00, 0x06, 0x04, 0x00, 0x01, 0x02, 0x00, 0x5e, 0x10, 0x00, 0x02,
-            10,   5,    0,    2,    0,    0,    0,    0,    0,    0,    10,   5,    0,    2,
-            0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-            0,    0,    0,    0,    0,    0};
+    return {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02, 0x00, 0x5e, 0x10, 0x00, 0x02, 0x08,
+            0x06, 0x00, 0x01, 0x08, 0x00, 0x06, 0x04, 0x00, 0x01, 0x02, 0x00, 0x5e, 0x10,
+            0x00, 0x02, 10,   5,    0,    2,    0,    0,    0,    0,    0,    0,    10,
+            5,    0,    2,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+            0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
 }
 
 class Portfile {
@@ -96,9 +96,8 @@ public:
             return ::testing::AssertionFailure() << "erspan-agent did not start";
         }
         if (!sending(ob)) {
-            return ::testing::AssertionFailure()
-                   << "observe " << ob << " never sent copies\n"
-                   << agent_->errors();
+            return ::testing::AssertionFailure() << "observe " << ob << " never sent copies\n"
+                                                 << agent_->errors();
         }
         return ::testing::AssertionSuccess();
     }
@@ -196,9 +195,10 @@ TEST(MirrorWire, CopiesCarryTheResolvedPathAndTheFrameByteForByteInEachDirection
     NETNS_LAB_OR_SKIP(lab);
     MirrorLab m(lab);
     ASSERT_TRUE(m.build());
-    ASSERT_TRUE(m.start("observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1 ttl 33 dscp 10\n"
-                        "mirror add s0 observe 7 rx\n",
-                        7));
+    ASSERT_TRUE(
+        m.start("observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1 ttl 33 dscp 10\n"
+                "mirror add s0 observe 7 rx\n",
+                7));
     const std::string a1 = lab.switchMac("a1");
     const std::string b1 = lab.routerMac("b1");
     const uint32_t s0 = lab.ifIndex("s0");
@@ -266,9 +266,10 @@ TEST(MirrorWire, AnIpv6DestinationGetsAnIpv6OuterHeaderAndArpIsMirroredToo)
     NETNS_LAB_OR_SKIP(lab);
     MirrorLab m(lab);
     ASSERT_TRUE(m.build());
-    ASSERT_TRUE(m.start("observe add 8 dip 2001:db8:9::9 sip 2001:db8::1 dscp 46\n"
-                        "mirror add s0 observe 8\n",
-                        8));
+    ASSERT_TRUE(
+        m.start("observe add 8 dip 2001:db8:9::9 sip 2001:db8::1 dscp 46\n"
+                "mirror add s0 observe 8\n",
+                8));
     auto cap = captureAt(lab, "b1");
     ASSERT_NE(cap, nullptr);
     const std::vector<uint8_t> arp = arpFrame();
@@ -291,9 +292,10 @@ TEST(MirrorWire, TsharkDecodesTheCopiesAsOurReaderDoes)
     NETNS_LAB_OR_SKIP(lab);
     MirrorLab m(lab);
     ASSERT_TRUE(m.build());
-    ASSERT_TRUE(m.start("observe add 9 dip 10.9.0.9 sip 192.0.2.1 ttl 40\n"
-                        "mirror add s0 observe 9 both\n",
-                        9));
+    ASSERT_TRUE(
+        m.start("observe add 9 dip 10.9.0.9 sip 192.0.2.1 ttl 40\n"
+                "mirror add s0 observe 9 both\n",
+                9));
     auto cap = captureAt(lab, "b1");
     ASSERT_NE(cap, nullptr);
     for (uint32_t n = 0; n < 3; ++n) {
@@ -338,9 +340,10 @@ TEST(MirrorWire, CopiesFollowALinkDownAMacMovingAndBackAndStopWhenUnresolvedAndA
     NETNS_LAB_OR_SKIP(lab);
     MirrorLab m(lab);
     ASSERT_TRUE(m.build());
-    ASSERT_TRUE(m.start("observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1\n"
-                        "mirror add s0 observe 7 rx\n",
-                        7));
+    ASSERT_TRUE(
+        m.start("observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1\n"
+                "mirror add s0 observe 7 rx\n",
+                7));
     const auto oneCopyAt = [&](const std::string& rtIf, uint32_t n) {
         auto cap = captureAt(lab, rtIf);
         m.sendRx(markedFrame(n));
@@ -416,7 +419,8 @@ TEST(MirrorWire, BigFramesAreCutToTheMtuWithTheTBitAndCountedAsCaptured)
     NETNS_LAB_OR_SKIP(lab);
     MirrorLab m(lab);
     ASSERT_TRUE(m.build());
-    ASSERT_TRUE(m.start("observe add 7 dip 10.9.0.9 sip 192.0.2.1\nmirror add s0 observe 7 rx\n", 7));
+    ASSERT_TRUE(
+        m.start("observe add 7 dip 10.9.0.9 sip 192.0.2.1\nmirror add s0 observe 7 rx\n", 7));
     auto cap = captureAt(lab, "b1");
     const std::vector<uint8_t> big = markedFrame(1, 1514);  // a full frame of a 1500-byte MTU
     const std::vector<uint8_t> small = markedFrame(2, 200);
@@ -521,7 +525,8 @@ TEST_P(MirrorOffloads, NoCopyIsLargerThanTheMtuAndTheCountersSayWhatWasCaptured)
                                                      " tso " + onOff + " gso " + onOff);
         ASSERT_EQ(set.status, 0) << set.text;
     }
-    ASSERT_TRUE(m.start("observe add 7 dip 10.9.0.9 sip 192.0.2.1\nmirror add s0 observe 7 tx\n", 7));
+    ASSERT_TRUE(
+        m.start("observe add 7 dip 10.9.0.9 sip 192.0.2.1\nmirror add s0 observe 7 tx\n", 7));
     auto cap = captureAt(lab, "b1");
     ASSERT_TRUE(streamAcross(lab, 256 * 1024));
     const Copies got = copiesOf(*cap, 7, 100000, std::chrono::seconds(2));

@@ -31,7 +31,8 @@ constexpr sim::Vrf kVrf{0, 0};
 constexpr uint32_t kOb = 7;
 constexpr const char* kMacA = "00:11:22:33:44:55";
 
-constexpr const char* kCfgReadFailed = "[MIRR]Get observe port db failed, ret %u obindex %u!(%s,%d)";
+constexpr const char* kCfgReadFailed =
+    "[MIRR]Get observe port db failed, ret %u obindex %u!(%s,%d)";
 constexpr const char* kV4Failed = "[MIRR]Erspan mirror Timer get out port failed.(%s,%d)";
 constexpr const char* kV6Failed = "[MIRR]Erspan mirror Timer get out port V6 failed.(%s,%d)";
 
@@ -52,7 +53,8 @@ protected:
         l3.addRoute(kVrf, "10.9.0.0/16", {{sim::ipv4("10.1.0.1"), 10}});
         l3.setArp(kVrf, 10, sim::ipv4("10.1.0.1"), {sim::mac(kMacA), 0, 3, 0x55, 0x66});
         l3.addRoute6(kVrf, "2001:db8:9::/48", {{sim::ipv6Key("2001:db8:1::1"), 20}});
-        l3.setNd(kVrf, 20, sim::ipv6Key("2001:db8:1::1"), {sim::mac(kMacA), sim::kNdUsable, 6, 0x57, 0x68});
+        l3.setNd(kVrf, 20, sim::ipv6Key("2001:db8:1::1"),
+                 {sim::mac(kMacA), sim::kNdUsable, 6, 0x57, 0x68});
         mainBoard().db().putConfig(cfg4);
     }
 
@@ -98,7 +100,10 @@ struct ConditionRow {
     size_t heads;
 };
 
-void PrintTo(const ConditionRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ConditionRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const ConditionRow kConditions[] = {
     {"Identical", [](MirrorArp&) {}, nullptr, 0, 0},
@@ -121,9 +126,11 @@ const ConditionRow kConditions[] = {
     {"VsiIndexDiffers", [](MirrorArp& old) { old.vsiIndex = 501; }, nullptr, 1, 2},
     {"OldWasEcmpNewIsNot", [](MirrorArp& old) { old.isEcmp = 1; }, nullptr, 1, 2},
     {"NhIfIndexAloneIsNoChange", [](MirrorArp& old) { old.nhIfIndex = 11; }, nullptr, 0, 0},
-    {"NhIpV4AloneIsNoChange", [](MirrorArp& old) { old.nhIpV4 = sim::ipv4("10.1.0.2"); }, nullptr, 0, 0},
+    {"NhIpV4AloneIsNoChange", [](MirrorArp& old) { old.nhIpV4 = sim::ipv4("10.1.0.2"); }, nullptr,
+     0, 0},
     {"NhIpV6AloneIsNoChange", [](MirrorArp& old) { old.nhIpV6[3] = 5; }, nullptr, 0, 0},
-    {"MacAloneSendsTheHeadButIsNoChange", [](MirrorArp& old) { old.nhMac[5] = 0x56; }, nullptr, 0, 2},
+    {"MacAloneSendsTheHeadButIsNoChange", [](MirrorArp& old) { old.nhMac[5] = 0x56; }, nullptr, 0,
+     2},
     // A difference in any one byte of the MAC counts: the last (above), the
     // first, and the two either side of the comparison's 4-byte step.
     {"MacFirstByteAloneSendsTheHead", [](MirrorArp& old) { old.nhMac[0] = 0x01; }, nullptr, 0, 2},
@@ -163,7 +170,10 @@ struct FailureRow {
     const char* note;
 };
 
-void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const FailureRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class FailedResolution : public ChangeDetect, public ::testing::WithParamInterface<FailureRow> {};
 
@@ -280,7 +290,8 @@ TEST_F(ChangeDetect, HeadTakesObserveIndexAndAddressFamilyFromTheConfiguration)
 
     EXPECT_EQ(ERSPAN_TimerOutInfoIsDiff(&old, &fresh), 1u);
 
-    const std::vector<sim::SyncMessage> heads = SyncsSent(mainBoard(), ERSPAN_SYNC_ARP_HEAD, syncsBefore);
+    const std::vector<sim::SyncMessage> heads =
+        SyncsSent(mainBoard(), ERSPAN_SYNC_ARP_HEAD, syncsBefore);
     ASSERT_EQ(heads.size(), 2u);
     const ArpHeadMsg head = refresh_test::RecordOf<ArpHeadMsg>(heads[0]);
     EXPECT_EQ(head.obIndex, 9u);
@@ -328,7 +339,8 @@ protected:
     {
         const size_t syncsBefore = mainBoard().db().syncs().size();
         MIRR_RefreshArpHeadByDynRes(&rec, &cfg);
-        const std::vector<sim::SyncMessage> sent = SyncsSent(mainBoard(), ERSPAN_SYNC_ARP_HEAD, syncsBefore);
+        const std::vector<sim::SyncMessage> sent =
+            SyncsSent(mainBoard(), ERSPAN_SYNC_ARP_HEAD, syncsBefore);
         EXPECT_EQ(mainBoard().db().syncs().size() - syncsBefore, 2u) << "nothing but the two heads";
         if (sent.size() != 2u) {
             ADD_FAILURE() << sent.size() << " heads sent";

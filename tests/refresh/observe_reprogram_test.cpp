@@ -29,7 +29,8 @@ constexpr uint32_t kOb = 7;
 constexpr uint32_t kMirrorId = 0x107;
 constexpr uint32_t kMcid = 0xABC;
 
-constexpr const char* kCfgReadFailed = "[MIRR]Get observe port db data failed, ret %u obindex %u!(%s,%d)";
+constexpr const char* kCfgReadFailed =
+    "[MIRR]Get observe port db data failed, ret %u obindex %u!(%s,%d)";
 constexpr const char* kDynRead = "[MIRR]Erspan read DynResource, ret %u, dynObCnt %u.(%s,%d)";
 constexpr const char* kWriteFailed = "[MIRR]Write mirror arp failed, ret %u, obindex %u!(%s,%d)";
 
@@ -101,12 +102,13 @@ TEST_F(Reprogram, NonDynamicPortIsRemovedStoredAndAddedBackInThatOrder)
 
     EXPECT_EQ(ERSPAN_RefreshErspanOb(&rec), 0u);
 
-    EXPECT_EQ(ServiceNamesSince(mark),
-              (std::vector<std::string>{"MIRR_DB_ReadMirrPortObserveCfg", "MIRR_DB_ReadDynResourceAll",
-                                        "MIRR_IsNeedDynAllocRes", "MIRR_GetMirrIdByObIndexAndType",
-                                        "MIRR_GetObservInfoForDel", "MIRR_INTF_DelObserPort",
-                                        "MIRR_ProcessObserveForMcid", "MIRR_DB_WriteMirrMirrorArp",
-                                        "MIRR_AddNonDynObservPort", "MIRR_AddDynObservPort"}));
+    EXPECT_EQ(
+        ServiceNamesSince(mark),
+        (std::vector<std::string>{"MIRR_DB_ReadMirrPortObserveCfg", "MIRR_DB_ReadDynResourceAll",
+                                  "MIRR_IsNeedDynAllocRes", "MIRR_GetMirrIdByObIndexAndType",
+                                  "MIRR_GetObservInfoForDel", "MIRR_INTF_DelObserPort",
+                                  "MIRR_ProcessObserveForMcid", "MIRR_DB_WriteMirrMirrorArp",
+                                  "MIRR_AddNonDynObservPort", "MIRR_AddDynObservPort"}));
     EXPECT_EQ(Only(journal().calls("MIRR_DB_ReadMirrPortObserveCfg", mark)).values,
               (std::vector<uint64_t>{0, kOb}));
     EXPECT_EQ(Only(journal().calls("MIRR_GetMirrIdByObIndexAndType", mark)).values,
@@ -138,8 +140,8 @@ TEST_F(Reprogram, DynamicEntriesServingTheIndexFollowTheNonDynamicPortInListOrde
 {
     db().dynResources() = {
         Dyn(0, 1, 1u << kOb, 0x201),
-        Dyn(1, 2, 1u << kOb, 0x202),           // resType 1: passed over
-        Dyn(2, 3, ~(1u << kOb), 0x203),        // does not serve 7
+        Dyn(1, 2, 1u << kOb, 0x202),     // resType 1: passed over
+        Dyn(2, 3, ~(1u << kOb), 0x203),  // does not serve 7
         Dyn(3, 4, 0xFFFFFFFFu, 0x204),
     };
     const std::vector<DynResource> list = db().dynResources();
@@ -173,8 +175,9 @@ TEST_F(Reprogram, DynamicModeRemovesOnlyDynamicEntriesAndStillAddsTheNonDynamicP
     EXPECT_THAT(Removals(), ::testing::ElementsAre(RemovalWords{kOb, 0x201, 1, 1}));
     const std::vector<std::string> tail = journal().names(
         {"MIRR_DB_WriteMirrMirrorArp", "MIRR_AddNonDynObservPort", "MIRR_AddDynObservPort"}, mark);
-    EXPECT_EQ(tail, (std::vector<std::string>{"MIRR_DB_WriteMirrMirrorArp", "MIRR_AddNonDynObservPort",
-                                              "MIRR_AddDynObservPort"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"MIRR_DB_WriteMirrMirrorArp", "MIRR_AddNonDynObservPort",
+                                        "MIRR_AddDynObservPort"}));
 }
 
 // Where nothing sets the mirror id, the non-dynamic re-add gets 0.
@@ -183,7 +186,10 @@ struct MirrorIdRow {
     bool dynamic;
 };
 
-void PrintTo(const MirrorIdRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const MirrorIdRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class UnsetMirrorId : public Reprogram, public ::testing::WithParamInterface<MirrorIdRow> {};
 
@@ -218,7 +224,10 @@ struct BitmapRow {
     size_t removed;
 };
 
-void PrintTo(const BitmapRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const BitmapRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class BitmapSelection : public Reprogram, public ::testing::WithParamInterface<BitmapRow> {};
 
@@ -307,7 +316,8 @@ TEST_F(Reprogram, FailedConfigurationReadAnswersOneWhateverTheCode)
     for (const Case c : {Case{sim::code::kNotFound, false}, Case{0x77, true}, Case{2, true}}) {
         SCOPED_TRACE(c.code);
         if (c.byFault) {
-            chassis().faults().add({"MIRR_DB_ReadMirrPortObserveCfg", c.code, sim::FaultMode::Once});
+            chassis().faults().add(
+                {"MIRR_DB_ReadMirrPortObserveCfg", c.code, sim::FaultMode::Once});
         } else {
             db().configs().clear();
         }
@@ -316,7 +326,8 @@ TEST_F(Reprogram, FailedConfigurationReadAnswersOneWhateverTheCode)
 
         EXPECT_EQ(ERSPAN_RefreshErspanOb(&rec), 1u);
 
-        EXPECT_EQ(ServiceNamesSince(mark), (std::vector<std::string>{"MIRR_DB_ReadMirrPortObserveCfg"}));
+        EXPECT_EQ(ServiceNamesSince(mark),
+                  (std::vector<std::string>{"MIRR_DB_ReadMirrPortObserveCfg"}));
         ExpectErrorReport(reports().since(reportMark), kCfgReadFailed, {c.code, kOb});
     }
     EXPECT_TRUE(Removals().empty());
@@ -332,7 +343,8 @@ TEST_F(Reprogram, FailedWriteKeepsTheOldRecordLeavesPortsRemovedAndFreesTheList)
 
     EXPECT_EQ(ERSPAN_RefreshErspanOb(&rec), 0x99u);
 
-    ExpectErrorReport(ReportsOf(reports().since(reportMark), kWriteFailed), kWriteFailed, {0x99u, kOb});
+    ExpectErrorReport(ReportsOf(reports().since(reportMark), kWriteFailed), kWriteFailed,
+                      {0x99u, kOb});
     EXPECT_EQ(Removals().size(), 2u);
     EXPECT_EQ(journal().count("MIRR_AddNonDynObservPort", mark), 0u);
     EXPECT_EQ(journal().count("MIRR_AddDynObservPort", mark), 0u);

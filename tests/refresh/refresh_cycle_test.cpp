@@ -33,7 +33,8 @@ constexpr const char* kMacA = "00:11:22:33:44:55";
 constexpr const char* kMacB = "00:66:77:88:99:aa";
 constexpr const char* kMacC = "00:de:ad:be:ef:01";
 
-constexpr const char* kQueueFailed = "[MIRR]Mirr mirror timer proc, add to que failed, ret=%u.(%s,%d)";
+constexpr const char* kQueueFailed =
+    "[MIRR]Mirr mirror timer proc, add to que failed, ret=%u.(%s,%d)";
 constexpr const char* kNullMsg = "[MIRR]Erspan Timer msg reaches null pointer!(%s,%d)";
 constexpr const char* kSame = "[MIRR]Timer refresh mirr erspan, outinfo is same.(%s,%d)";
 constexpr const char* kRefreshFailed = "[MIRR]Refresh mirr erspan arp failed, ret = %u.(%s,%d)";
@@ -126,8 +127,9 @@ TEST_F(RefreshCycle, FullQueueGivesOneErrorReportWithItsCodeAndNoRefresh)
 
     EXPECT_EQ(core().tick(sim::kMainBoard), 0u);
 
-    EXPECT_EQ(ServiceNamesSince(mark, true),
-              (std::vector<std::string>{"MIRR_QueueMsgSend", "FWM_ORCH_MIRR_DiagLog", "MIRR_PrintDbg"}));
+    EXPECT_EQ(
+        ServiceNamesSince(mark, true),
+        (std::vector<std::string>{"MIRR_QueueMsgSend", "FWM_ORCH_MIRR_DiagLog", "MIRR_PrintDbg"}));
     ExpectErrorReport(reports().since(reportMark), kQueueFailed, {uint32_t{sim::code::kQueueFull}});
 }
 
@@ -213,18 +215,27 @@ struct OutcomeRow {
     const char* name;
     void (*arrange)();
     uint32_t result;
-    size_t heads;       // table-sync 21 messages
-    size_t announces;   // table-sync 4 messages
-    size_t removals;    // observe ports removed
-    size_t reAdds;      // observe ports added again (non-dynamic and dynamic call)
-    bool keepsOld;      // the stored record is the one before the refresh
-    uint32_t storedOut; // otherwise: its out interface
+    size_t heads;        // table-sync 21 messages
+    size_t announces;    // table-sync 4 messages
+    size_t removals;     // observe ports removed
+    size_t reAdds;       // observe ports added again (non-dynamic and dynamic call)
+    bool keepsOld;       // the stored record is the one before the refresh
+    uint32_t storedOut;  // otherwise: its out interface
 };
 
-void PrintTo(const OutcomeRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const OutcomeRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
-void PortDown() { sim::chassis().board(sim::kMainBoard).l3().setLink(3, false); }
-void RouteGone() { sim::chassis().board(sim::kMainBoard).l3().removeRoute(kVrf, "10.9.0.0/16"); }
+void PortDown()
+{
+    sim::chassis().board(sim::kMainBoard).l3().setLink(3, false);
+}
+void RouteGone()
+{
+    sim::chassis().board(sim::kMainBoard).l3().removeRoute(kVrf, "10.9.0.0/16");
+}
 void StoredRecordAs(void (*change)(MirrorArp&))
 {
     sim::MirrorDb& db = sim::chassis().board(sim::kMainBoard).db();
@@ -237,14 +248,17 @@ const OutcomeRow kOutcomes[] = {
     {"Unchanged", [] {}, 1, 0, 0, 0, 0, true, 0},
     {"OnlyMacChanged",
      [] {
-         sim::chassis().board(sim::kMainBoard).l3().setArp(kVrf, 10, sim::ipv4("10.1.0.1"),
-                                                           {sim::mac(kMacC), 0, 3, 0x21, 0x31});
+         sim::chassis()
+             .board(sim::kMainBoard)
+             .l3()
+             .setArp(kVrf, 10, sim::ipv4("10.1.0.1"), {sim::mac(kMacC), 0, 3, 0x21, 0x31});
      },
      1, 2, 0, 0, 0, true, 0},
     {"ConfigurationReadFailsInChangeDetection",
      [] {
          PortDown();
-         sim::chassis().faults().add({"MIRR_DB_ReadMirrPortObserveCfg", 0x77, sim::FaultMode::Once});
+         sim::chassis().faults().add(
+             {"MIRR_DB_ReadMirrPortObserveCfg", 0x77, sim::FaultMode::Once});
      },
      1, 0, 0, 0, 0, true, 0},
     {"RecordOfIpType3",
@@ -264,14 +278,16 @@ const OutcomeRow kOutcomes[] = {
     {"ChangedButReprogrammingConfigurationReadFails",
      [] {
          PortDown();
-         sim::chassis().faults().add({"MIRR_DB_ReadMirrPortObserveCfg", 0x78, sim::FaultMode::Nth, 2});
+         sim::chassis().faults().add(
+             {"MIRR_DB_ReadMirrPortObserveCfg", 0x78, sim::FaultMode::Nth, 2});
      },
      1, 2, 1, 0, 0, true, 0},
     {"ChangedButWriteFails",
      [] {
          PortDown();
          sim::chassis().faults().add(
-             sim::FaultRule{"MIRR_DB_WriteMirrMirrorArp", 0x99, sim::FaultMode::Once}.onBoard(sim::kMainBoard));
+             sim::FaultRule{"MIRR_DB_WriteMirrMirrorArp", 0x99, sim::FaultMode::Once}.onBoard(
+                 sim::kMainBoard));
      },
      0x99, 2, 1, 1, 0, true, 0},
 };
@@ -363,7 +379,8 @@ std::vector<std::string> ChangeSteps(size_t mark)
         }
         if (call.name == "MIRR_DBTblMsgSync") {
             steps.push_back("sync " + std::to_string(call.values.at(0)));
-        } else if (call.name == "MIRR_PrintDbg" && call.args.find("out info changed") != std::string::npos) {
+        } else if (call.name == "MIRR_PrintDbg" &&
+                   call.args.find("out info changed") != std::string::npos) {
             steps.push_back("change note");
         } else if (call.name == "MIRR_INTF_DelObserPort") {
             steps.push_back("remove");
@@ -404,7 +421,8 @@ TEST_F(RefreshCycle, FailedWriteLeavesPortsRemovedUntilTheNextTickStoresTheRecor
     core().addObservePort(Config());
     mainBoard().l3().setLink(3, false);
     chassis().faults().add(
-        sim::FaultRule{"MIRR_DB_WriteMirrMirrorArp", 0x99, sim::FaultMode::Once}.onBoard(sim::kMainBoard));
+        sim::FaultRule{"MIRR_DB_WriteMirrMirrorArp", 0x99, sim::FaultMode::Once}.onBoard(
+            sim::kMainBoard));
     const size_t reportMark = reports().mark();
 
     core().tick(sim::kMainBoard);
@@ -424,8 +442,9 @@ TEST_F(RefreshCycle, SecondOfThreeRecordsFailingStopsNeitherOfTheOthers)
         core().addObservePort(Config(ob, "10.9.0.9"));
     }
     mainBoard().l3().setLink(3, false);
-    chassis().faults().add(sim::FaultRule{"MIRR_DB_WriteMirrMirrorArp", 0x99, sim::FaultMode::Nth, 2}
-                               .onBoard(sim::kMainBoard));
+    chassis().faults().add(
+        sim::FaultRule{"MIRR_DB_WriteMirrMirrorArp", 0x99, sim::FaultMode::Nth, 2}.onBoard(
+            sim::kMainBoard));
     const size_t mark = journal().mark();
     const size_t reportMark = reports().mark();
 
@@ -479,8 +498,8 @@ TEST_F(RefreshCycle, CycleOverThreeRecordsAllocatesListBuffersAndDynListsAndFree
         sites.push_back(allocs[i].file);
     }
     const std::string buffer = "orch/src/erspan_cc/src/erspan";
-    EXPECT_THAT(sites, ::testing::UnorderedElementsAre("MIRR_DB_MirrMirrorArpReadAll", buffer, buffer,
-                                                       buffer, "MIRR_DB_ReadDynResourceAll",
+    EXPECT_THAT(sites, ::testing::UnorderedElementsAre("MIRR_DB_MirrMirrorArpReadAll", buffer,
+                                                       buffer, buffer, "MIRR_DB_ReadDynResourceAll",
                                                        "MIRR_DB_ReadDynResourceAll"));
     EXPECT_EQ(chassis().memory().frees().size() - freesBefore, sites.size());
     EXPECT_TRUE(chassis().memory().outstanding().empty());
@@ -495,15 +514,22 @@ struct ListRow {
     size_t listsFreed;
 };
 
-void PrintTo(const ListRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ListRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 const ListRow kListRows[] = {
     {"ReadFailsWithoutList",
-     [] { sim::chassis().faults().add({"MIRR_DB_MirrMirrorArpReadAll", 0x55, sim::FaultMode::Once}); }, 0},
+     [] {
+         sim::chassis().faults().add({"MIRR_DB_MirrMirrorArpReadAll", 0x55, sim::FaultMode::Once});
+     },
+     0},
     {"ReadFailsLeavingList",
      [] {
          sim::chassis().faults().add(
-             sim::FaultRule{"MIRR_DB_MirrMirrorArpReadAll", 0x55, sim::FaultMode::Once}.leavingList());
+             sim::FaultRule{"MIRR_DB_MirrMirrorArpReadAll", 0x55, sim::FaultMode::Once}
+                 .leavingList());
      },
      1},
     {"NoRecordsInAnAllocatedList",
@@ -516,7 +542,8 @@ const ListRow kListRows[] = {
     {"SuccessWithCountButNoList",
      [] {
          sim::chassis().faults().add(
-             sim::FaultRule{"MIRR_DB_MirrMirrorArpReadAll", 0, sim::FaultMode::Once}.withholdingList());
+             sim::FaultRule{"MIRR_DB_MirrMirrorArpReadAll", 0, sim::FaultMode::Once}
+                 .withholdingList());
      },
      0},
 };
@@ -555,7 +582,10 @@ struct NewFromOldRow {
     bool carriesV6;
 };
 
-void PrintTo(const NewFromOldRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const NewFromOldRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class NewRecordFromOld : public erspan_test::ErspanTest,
                          public ::testing::WithParamInterface<NewFromOldRow> {};

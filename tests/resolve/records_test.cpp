@@ -15,19 +15,22 @@ using erspan_test::V6Config;
 
 constexpr sim::Vrf kVrf{0x0301, 0x0402};
 
-uint32_t Word(const sim::Bytes& bytes, size_t offset) {
+uint32_t Word(const sim::Bytes& bytes, size_t offset)
+{
     return static_cast<uint32_t>(bytes.at(offset)) |
            static_cast<uint32_t>(bytes.at(offset + 1)) << 8 |
            static_cast<uint32_t>(bytes.at(offset + 2)) << 16 |
            static_cast<uint32_t>(bytes.at(offset + 3)) << 24;
 }
 
-uint32_t Half(const sim::Bytes& bytes, size_t offset) {
-    return static_cast<uint32_t>(bytes.at(offset)) |
-           static_cast<uint32_t>(bytes.at(offset + 1)) << 8;
+uint32_t Half(const sim::Bytes& bytes, size_t offset)
+{
+    return static_cast<uint32_t>(bytes.at(offset)) | static_cast<uint32_t>(bytes.at(offset + 1))
+                                                         << 8;
 }
 
-bool AllZero(const sim::Bytes& bytes, size_t from, size_t to) {
+bool AllZero(const sim::Bytes& bytes, size_t from, size_t to)
+{
     for (size_t i = from; i < to; ++i) {
         if (bytes.at(i) != 0) {
             return false;
@@ -36,7 +39,8 @@ bool AllZero(const sim::Bytes& bytes, size_t from, size_t to) {
     return true;
 }
 
-sim::Bytes ToBytes(const MirrorArp& rec) {
+sim::Bytes ToBytes(const MirrorArp& rec)
+{
     return erspan_test::BytesOf(rec);
 }
 
@@ -44,14 +48,16 @@ class RecordLayoutTest : public ErspanTest {
 protected:
     static sim::L3Service& l3() { return mainBoard().l3(); }
     // The one call of a service in this test.
-    static sim::Call Only(std::string_view name) {
+    static sim::Call Only(std::string_view name)
+    {
         const std::vector<sim::Call> found = journal().calls(name);
         EXPECT_EQ(found.size(), 1u) << name;
         return found.at(0);
     }
 };
 
-TEST_F(RecordLayoutTest, RouteKeyAndArpEntryAsTheL3ServiceSeesThem) {
+TEST_F(RecordLayoutTest, RouteKeyAndArpEntryAsTheL3ServiceSeesThem)
+{
     l3().addInterface(0x0A0B, 500);
     l3().addPort(0x0C0D);
     l3().setArp(kVrf, 0x0A0B, 0x0A010001u,
@@ -90,19 +96,20 @@ TEST_F(RecordLayoutTest, RouteKeyAndArpEntryAsTheL3ServiceSeesThem) {
 
     // What reached the record, at its own offsets; the IPv6 bytes stay 0.
     const sim::Bytes stored = ToBytes(rec);
-    EXPECT_EQ(Word(stored, 20), 0x0C0Du);        // outIfIndex
-    EXPECT_EQ(Word(stored, 24), 0xF1F2F3F4u);    // nhAttr
-    EXPECT_EQ(Word(stored, 28), 1u);             // isResolved
-    EXPECT_EQ(Word(stored, 64), 500u);           // vsiIndex
-    EXPECT_EQ(Word(stored, 68), 0xE1E2u);        // nhTag
-    EXPECT_EQ(Word(stored, 76), 0x0A0Bu);        // nhIfIndex
-    EXPECT_EQ(Word(stored, 80), 0x0A010001u);    // nhIpV4
+    EXPECT_EQ(Word(stored, 20), 0x0C0Du);      // outIfIndex
+    EXPECT_EQ(Word(stored, 24), 0xF1F2F3F4u);  // nhAttr
+    EXPECT_EQ(Word(stored, 28), 1u);           // isResolved
+    EXPECT_EQ(Word(stored, 64), 500u);         // vsiIndex
+    EXPECT_EQ(Word(stored, 68), 0xE1E2u);      // nhTag
+    EXPECT_EQ(Word(stored, 76), 0x0A0Bu);      // nhIfIndex
+    EXPECT_EQ(Word(stored, 80), 0x0A010001u);  // nhIpV4
     EXPECT_EQ(sim::formatMac(stored.data() + 104), "01:02:03:04:05:06");
     EXPECT_TRUE(AllZero(stored, 40, 64));
     EXPECT_TRUE(AllZero(stored, 84, 100));
 }
 
-TEST_F(RecordLayoutTest, RouteKeyV6AndNdMissDataAsTheL3ServiceSeesThem) {
+TEST_F(RecordLayoutTest, RouteKeyV6AndNdMissDataAsTheL3ServiceSeesThem)
+{
     l3().addInterface(0x0A0B, 500);
     const sim::Ipv6Key hop = sim::ipv6Key("fe80::1:2");
     l3().addRoute6(kVrf, "2001:db8::/32", {{hop, 0x0A0B}});

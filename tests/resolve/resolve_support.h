@@ -23,13 +23,15 @@ namespace resolve_test {
 inline constexpr sim::Vrf kVrf{3, 4};
 inline constexpr uint32_t kObIndex = 7;
 
-inline sim::L3Service& l3() {
+inline sim::L3Service& l3()
+{
     return sim::chassis().board(sim::kMainBoard).l3();
 }
 
 // A record whose every byte the resolution must either write on purpose or
 // leave alone.
-inline MirrorArp PatternRecord() {
+inline MirrorArp PatternRecord()
+{
     MirrorArp rec;
     std::memset(&rec, 0xA5, sizeof rec);
     return rec;
@@ -37,7 +39,8 @@ inline MirrorArp PatternRecord() {
 
 // A report as its kind, code or level and text, with the source lines
 // masked: the lines are checked for shape where the shape is the point.
-inline std::string Describe(const sim::Report& report) {
+inline std::string Describe(const sim::Report& report)
+{
     return std::string(sim::reportKindName(report.kind)) + "(" +
            std::to_string(report.codeOrLevel) + ") " + erspan_test::MaskLines(report.text);
 }
@@ -46,16 +49,19 @@ inline std::string Describe(const sim::Report& report) {
 // resolution; what the journal and the reports hold since.
 class ResolveFixture : public erspan_test::ErspanTest {
 protected:
-    void MarkBeforeResolving() {
+    void MarkBeforeResolving()
+    {
         journalMark_ = journal().mark();
         reportMark_ = reports().mark();
     }
 
-    std::vector<sim::Call> Calls(std::string_view name) const {
+    std::vector<sim::Call> Calls(std::string_view name) const
+    {
         return journal().calls(name, journalMark_);
     }
     std::vector<sim::Report> Reports() const { return reports().since(reportMark_); }
-    std::vector<std::string> ReportTexts() const {
+    std::vector<std::string> ReportTexts() const
+    {
         std::vector<std::string> out;
         for (const sim::Report& r : Reports()) {
             out.push_back(Describe(r));
@@ -77,7 +83,8 @@ struct FailureCase {
     std::vector<std::string> reports;
 };
 
-inline void PrintTo(const FailureCase& c, std::ostream* os) {
+inline void PrintTo(const FailureCase& c, std::ostream* os)
+{
     *os << c.name;
 }
 
@@ -87,7 +94,8 @@ inline void PrintTo(const FailureCase& c, std::ostream* os) {
 template <class Family>
 class FailureTest : public Family, public ::testing::WithParamInterface<FailureCase> {
 protected:
-    void ExpectTheCaseFails() {
+    void ExpectTheCaseFails()
+    {
         const FailureCase& c = this->GetParam();
         c.arrange(this->cfg_);
         MirrorArp rec = PatternRecord();

@@ -15,8 +15,8 @@ namespace {
 using erspan_test::BytesOf;
 using erspan_test::ErspanTest;
 using erspan_test::V4Config;
-using resolve_test::l3;
 using resolve_test::FailureCase;
+using resolve_test::l3;
 using resolve_test::PatternRecord;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -27,15 +27,16 @@ using resolve_test::kVrf;
 // The services of one resolution; the reports are journaled too but are
 // looked at on their own.
 const std::vector<std::string> kResolutionServices{
-    "ZALD_MemAlloc_F",       "MIRR_L3_GetAllNhpItem",    "MIRR_IFM_IsIfIndexSupportByErspan",
-    "MIRR_L3_StopArpMiss",   "MIRR_L3_BindArp",          "MIRR_L3_SaveArpMissData",
+    "ZALD_MemAlloc_F",          "MIRR_L3_GetAllNhpItem", "MIRR_IFM_IsIfIndexSupportByErspan",
+    "MIRR_L3_StopArpMiss",      "MIRR_L3_BindArp",       "MIRR_L3_SaveArpMissData",
     "MIRR_IFM_IsIfIndexLinkUp", "MIRR_L3_GetVsiIndex",   "ZALD_MemFree_F"};
 
 class ResolveV4Test : public resolve_test::ResolveFixture {
 protected:
     // Two L3 interfaces with their VSIs, two ports up, two next hops with ARP
     // entries, and a route to 10.9.0.0/16 through the first of them.
-    void SetUp() override {
+    void SetUp() override
+    {
         ErspanTest::SetUp();
         l3().addInterface(10, 500);
         l3().addInterface(20, 600);
@@ -49,24 +50,28 @@ protected:
         cfg_ = V4Config(kObIndex, "10.9.0.9", 3, 4);
     }
 
-    static void Route(std::vector<sim::NextHop4> hops, uint32_t flags = 0) {
+    static void Route(std::vector<sim::NextHop4> hops, uint32_t flags = 0)
+    {
         l3().addRoute(kVrf, "10.9.0.0/16", std::move(hops), flags);
     }
 
     // Resolves rec against cfg_, marking the journal and the reports first.
-    uint32_t Resolve(MirrorArp& rec) {
+    uint32_t Resolve(MirrorArp& rec)
+    {
         MarkBeforeResolving();
         return ERSPAN_GetOutPort(&rec, &cfg_);
     }
 
-    std::vector<std::string> ServiceNames() const {
+    std::vector<std::string> ServiceNames() const
+    {
         return journal().names(sim::JournalQuery{kResolutionServices, {}, {}, journalMark_});
     }
 };
 
 // ---- the ARP calls of a candidate ----
 
-TEST_F(ResolveV4Test, ACandidateStopsTheMissOfItsObserveIndexAndAsksTheLinkOfItsPort) {
+TEST_F(ResolveV4Test, ACandidateStopsTheMissOfItsObserveIndexAndAsksTheLinkOfItsPort)
+{
     MirrorArp rec{};
     ASSERT_EQ(Resolve(rec), 0u);
 
@@ -78,7 +83,8 @@ TEST_F(ResolveV4Test, ACandidateStopsTheMissOfItsObserveIndexAndAsksTheLinkOfIts
 
 class ResolveV4FailureTest : public resolve_test::FailureTest<ResolveV4Test> {};
 
-TEST_P(ResolveV4FailureTest, ReturnsOneAndLeavesTheRecordAsItWas) {
+TEST_P(ResolveV4FailureTest, ReturnsOneAndLeavesTheRecordAsItWas)
+{
     ExpectTheCaseFails();
 }
 
@@ -90,21 +96,21 @@ const char* const kNotResolvedPrint =
 INSTANTIATE_TEST_SUITE_P(
     Paths, ResolveV4FailureTest,
     ::testing::Values(
-        FailureCase{"OnlyAFakeEntry",
-                    [](PortObserveCfg&) {
-                        l3().arp(kVrf, 10, sim::ipv4("10.1.0.1"))->arpType =
-                            sim::kArpTypeFake;
-                    },
+        FailureCase{
+            "OnlyAFakeEntry",
+            [](PortObserveCfg&) {
+                l3().arp(kVrf, 10, sim::ipv4("10.1.0.1"))->arpType = sim::kArpTypeFake;
+            },
+            {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem", "MIRR_IFM_IsIfIndexSupportByErspan",
+             "MIRR_L3_StopArpMiss", "MIRR_L3_BindArp", "ZALD_MemFree_F"},
+            {"PrintDbg(4) [MIRR]Erspan mirror fake arp, vrid:3-vrf:4-ip:0xa090009!"
+             "(ERSPAN,#)",
+             kNotResolvedLog, kNotResolvedPrint}},
+        FailureCase{"PortDown",
+                    [](PortObserveCfg&) { l3().setLink(3, false); },
                     {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
-                     "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
-                     "MIRR_L3_BindArp", "ZALD_MemFree_F"},
-                    {"PrintDbg(4) [MIRR]Erspan mirror fake arp, vrid:3-vrf:4-ip:0xa090009!"
-                     "(ERSPAN,#)",
-                     kNotResolvedLog, kNotResolvedPrint}},
-        FailureCase{"PortDown", [](PortObserveCfg&) { l3().setLink(3, false); },
-                    {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
-                     "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
-                     "MIRR_L3_BindArp", "MIRR_IFM_IsIfIndexLinkUp", "ZALD_MemFree_F"},
+                     "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss", "MIRR_L3_BindArp",
+                     "MIRR_IFM_IsIfIndexLinkUp", "ZALD_MemFree_F"},
                     {"PrintDbg(4) [MIRR]Erspan mirrorid:7, out if:3 not up, dip:0xa090009."
                      "(ERSPAN,#)",
                      kNotResolvedLog, kNotResolvedPrint}}),
@@ -112,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- report shapes ----
 
-TEST_F(ResolveV4Test, NoCandidateSendsTheCheckFailureReportWithLabelAndLine) {
+TEST_F(ResolveV4Test, NoCandidateSendsTheCheckFailureReportWithLabelAndLine)
+{
     l3().setLink(3, false);
     MirrorArp rec{};
     ASSERT_EQ(Resolve(rec), 1u);
@@ -137,7 +144,8 @@ TEST_F(ResolveV4Test, NoCandidateSendsTheCheckFailureReportWithLabelAndLine) {
     EXPECT_EQ(print.args, log.args);
 }
 
-TEST_F(ResolveV4Test, NotesCarryTheirArgumentsWithTagAndLine) {
+TEST_F(ResolveV4Test, NotesCarryTheirArgumentsWithTagAndLine)
+{
     // The fake-entry note prints the entry's router ids and the destination.
     l3().arp(kVrf, 10, sim::ipv4("10.1.0.1"))->arpType = sim::kArpTypeFake;
     MirrorArp rec{};
@@ -156,7 +164,8 @@ TEST_F(ResolveV4Test, NotesCarryTheirArgumentsWithTagAndLine) {
     EXPECT_GT(std::get<int32_t>(note.args[4]), 0);
 }
 
-TEST_F(ResolveV4Test, VsiFailureIsAnErrorReportWithTheServiceCode) {
+TEST_F(ResolveV4Test, VsiFailureIsAnErrorReportWithTheServiceCode)
+{
     sim::chassis().faults().add({"MIRR_L3_GetVsiIndex", 0x77, sim::FaultMode::Once});
     MirrorArp rec{};
     ASSERT_EQ(Resolve(rec), 1u);
@@ -178,7 +187,8 @@ TEST_F(ResolveV4Test, VsiFailureIsAnErrorReportWithTheServiceCode) {
 
 // ---- candidate checks ----
 
-TEST_F(ResolveV4Test, DownPortIsNotedAndTheNextCandidateWins) {
+TEST_F(ResolveV4Test, DownPortIsNotedAndTheNextCandidateWins)
+{
     l3().addPort(5, false);
     l3().setArp(kVrf, 10, sim::ipv4("10.5.0.1"), {sim::mac("00:00:00:00:00:05"), 0, 5, 1, 1});
     Route({{sim::ipv4("10.5.0.1"), 10}, {sim::ipv4("10.2.0.1"), 20}});
@@ -187,13 +197,12 @@ TEST_F(ResolveV4Test, DownPortIsNotedAndTheNextCandidateWins) {
 
     ASSERT_EQ(Resolve(rec), 0u);
 
-    EXPECT_THAT(ServiceNames(),
-                ElementsAre("ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem",
-                            "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
-                            "MIRR_L3_BindArp", "MIRR_IFM_IsIfIndexLinkUp",
-                            "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss",
-                            "MIRR_L3_BindArp", "MIRR_IFM_IsIfIndexLinkUp", "MIRR_L3_GetVsiIndex",
-                            "ZALD_MemFree_F"));
+    EXPECT_THAT(
+        ServiceNames(),
+        ElementsAre("ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItem", "MIRR_IFM_IsIfIndexSupportByErspan",
+                    "MIRR_L3_StopArpMiss", "MIRR_L3_BindArp", "MIRR_IFM_IsIfIndexLinkUp",
+                    "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_StopArpMiss", "MIRR_L3_BindArp",
+                    "MIRR_IFM_IsIfIndexLinkUp", "MIRR_L3_GetVsiIndex", "ZALD_MemFree_F"));
     EXPECT_THAT(ReportTexts(),
                 ElementsAre("PrintDbg(4) [MIRR]Erspan mirrorid:7, out if:5 not up, "
                             "dip:0xa090009.(ERSPAN,#)",
@@ -206,7 +215,8 @@ TEST_F(ResolveV4Test, DownPortIsNotedAndTheNextCandidateWins) {
     EXPECT_EQ(rec.isEcmp, 1u);
 }
 
-TEST_F(ResolveV4Test, ChecksRunFakeEntryThenLinkThenRequiredOutInterface) {
+TEST_F(ResolveV4Test, ChecksRunFakeEntryThenLinkThenRequiredOutInterface)
+{
     // 1: fake entry on a down port -> only the fake note, no link question.
     // 2: real entry on a down port that is not the required one -> "not up".
     // 3: up, but not on the required port -> skipped silently, no VSI asked.
@@ -242,17 +252,18 @@ TEST_F(ResolveV4Test, ChecksRunFakeEntryThenLinkThenRequiredOutInterface) {
     EXPECT_EQ(rec.isEcmp, 0u) << "a required out interface never sets ECMP";
 }
 
-TEST_F(ResolveV4Test, FailedBindHandsEachCandidateToTheArpMissService) {
+TEST_F(ResolveV4Test, FailedBindHandsEachCandidateToTheArpMissService)
+{
     Route({{sim::ipv4("10.6.0.1"), 10}, {sim::ipv4("10.7.0.1"), 20}});
     MirrorArp rec{};
 
     ASSERT_EQ(Resolve(rec), 1u);
 
-    EXPECT_THAT(journal().names({"MIRR_L3_StopArpMiss", "MIRR_L3_BindArp",
-                                 "MIRR_L3_SaveArpMissData"},
-                                journalMark_),
-                ElementsAre("MIRR_L3_StopArpMiss", "MIRR_L3_BindArp", "MIRR_L3_SaveArpMissData",
-                            "MIRR_L3_StopArpMiss", "MIRR_L3_BindArp", "MIRR_L3_SaveArpMissData"));
+    EXPECT_THAT(
+        journal().names({"MIRR_L3_StopArpMiss", "MIRR_L3_BindArp", "MIRR_L3_SaveArpMissData"},
+                        journalMark_),
+        ElementsAre("MIRR_L3_StopArpMiss", "MIRR_L3_BindArp", "MIRR_L3_SaveArpMissData",
+                    "MIRR_L3_StopArpMiss", "MIRR_L3_BindArp", "MIRR_L3_SaveArpMissData"));
     const std::vector<sim::Call> saves = Calls("MIRR_L3_SaveArpMissData");
     ASSERT_EQ(saves.size(), 2u);
     const struct {
@@ -272,7 +283,8 @@ TEST_F(ResolveV4Test, FailedBindHandsEachCandidateToTheArpMissService) {
     EXPECT_THAT(ReportTexts(), ElementsAre(kNotResolvedLog, kNotResolvedPrint));
 }
 
-TEST_F(ResolveV4Test, SecondBindReceivesWhatTheFirstBindLeftInTheEntry) {
+TEST_F(ResolveV4Test, SecondBindReceivesWhatTheFirstBindLeftInTheEntry)
+{
     // The entry is zero-filled once per search: the second candidate's bind
     // sees its own address and interface, and the first bind's result fields.
     l3().addPort(5, false);
@@ -309,11 +321,15 @@ struct FlagsCase {
     const char* neighbour;  // the address bound and stored as nhIpV4
 };
 
-void PrintTo(const FlagsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FlagsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ResolveV4FlagsTest : public ResolveV4Test, public ::testing::WithParamInterface<FlagsCase> {};
 
-TEST_P(ResolveV4FlagsTest, OnlyTheDirectBitMakesTheDestinationTheNeighbour) {
+TEST_P(ResolveV4FlagsTest, OnlyTheDirectBitMakesTheDestinationTheNeighbour)
+{
     const FlagsCase& c = GetParam();
     l3().setArp(kVrf, 10, sim::ipv4("10.9.0.9"), {sim::mac("00:00:00:00:09:09"), 0, 3, 0, 0});
     Route({{sim::ipv4("10.1.0.1"), 10, c.valid}}, c.flags);
@@ -346,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the setters on their own ----
 
-TEST(ArpSetters, EntryKeyWritesFamilyAddressAndRouterIdsOnly) {
+TEST(ArpSetters, EntryKeyWritesFamilyAddressAndRouterIdsOnly)
+{
     PortObserveCfg cfg = V4Config(7, "10.9.0.9", 0xFFFF, 0x80000001u);
     ArpEntry entry;
     std::memset(&entry, 0x5A, sizeof entry);
@@ -361,7 +378,8 @@ TEST(ArpSetters, EntryKeyWritesFamilyAddressAndRouterIdsOnly) {
     EXPECT_EQ(BytesOf(entry), BytesOf(expected));
 }
 
-TEST(ArpSetters, MirrorArpDataCopiesTheCopyTableOnly) {
+TEST(ArpSetters, MirrorArpDataCopiesTheCopyTableOnly)
+{
     ArpEntry entry;
     std::memset(&entry, 0x3C, sizeof entry);
     entry.outIfIndex = 41;
@@ -386,7 +404,8 @@ TEST(ArpSetters, MirrorArpDataCopiesTheCopyTableOnly) {
     EXPECT_EQ(BytesOf(rec), BytesOf(expected));
 }
 
-TEST(ArpSetters, ArpMissDataWritesFourWordsAndNothingElse) {
+TEST(ArpSetters, ArpMissDataWritesFourWordsAndNothingElse)
+{
     ArpMissData data;
     std::memset(&data, 0x77, sizeof data);
     std::vector<uint8_t> expected = BytesOf(data);

@@ -16,8 +16,8 @@ namespace {
 using erspan_test::BytesOf;
 using erspan_test::ErspanTest;
 using erspan_test::V6Config;
-using resolve_test::l3;
 using resolve_test::FailureCase;
+using resolve_test::l3;
 using resolve_test::PatternRecord;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -27,13 +27,19 @@ using resolve_test::kObIndex;
 using resolve_test::kVrf;
 constexpr const char* kDip = "2001:db8:9::9";
 
-const std::vector<std::string> kResolutionServices{
-    "ZALD_MemAlloc_F",          "MIRR_L3_GetAllNhpItemV6", "MIRR_IFM_IsIfIndexSupportByErspan",
-    "MIRR_L3_StopArpMiss",      "MIRR_L3_BindArp",         "MIRR_L3_GetNdByKey",
-    "MIRR_IFM_IsIfIndexLinkUp", "MIRR_L3_GetVsiIndex",     "MIRR_L3_TriggerNdMiss",
-    "ZALD_MemFree_F"};
+const std::vector<std::string> kResolutionServices{"ZALD_MemAlloc_F",
+                                                   "MIRR_L3_GetAllNhpItemV6",
+                                                   "MIRR_IFM_IsIfIndexSupportByErspan",
+                                                   "MIRR_L3_StopArpMiss",
+                                                   "MIRR_L3_BindArp",
+                                                   "MIRR_L3_GetNdByKey",
+                                                   "MIRR_IFM_IsIfIndexLinkUp",
+                                                   "MIRR_L3_GetVsiIndex",
+                                                   "MIRR_L3_TriggerNdMiss",
+                                                   "ZALD_MemFree_F"};
 
-std::array<uint32_t, 4> Words(const uint32_t (&words)[4]) {
+std::array<uint32_t, 4> Words(const uint32_t (&words)[4])
+{
     return {words[0], words[1], words[2], words[3]};
 }
 
@@ -46,7 +52,8 @@ class ResolveV6Test : public resolve_test::ResolveFixture {
 protected:
     // Two L3 interfaces with their VSIs, two next hops with usable ND
     // entries, and a route to 2001:db8:9::/48 through the first of them.
-    void SetUp() override {
+    void SetUp() override
+    {
         ErspanTest::SetUp();
         l3().addInterface(10, 500);
         l3().addInterface(20, 600);
@@ -58,12 +65,14 @@ protected:
         cfg_ = V6Config(kObIndex, kDip, 3, 4);
     }
 
-    static void Route(std::vector<sim::NextHop6> hops, uint32_t flags = 0) {
+    static void Route(std::vector<sim::NextHop6> hops, uint32_t flags = 0)
+    {
         l3().addRoute6(kVrf, "2001:db8:9::/48", std::move(hops), flags);
     }
 
     // A fresh record of the configuration, the destination in network order.
-    MirrorArp FreshRecord() const {
+    MirrorArp FreshRecord() const
+    {
         MirrorArp rec{};
         rec.obIndex = kObIndex;
         rec.ipType = ERSPAN_IP_TYPE_V6;
@@ -71,19 +80,22 @@ protected:
         return rec;
     }
 
-    uint32_t Resolve(MirrorArp& rec) {
+    uint32_t Resolve(MirrorArp& rec)
+    {
         MarkBeforeResolving();
         return ERSPAN_GetOutPortV6(&rec, &cfg_);
     }
 
-    std::vector<std::string> ServiceNames() const {
+    std::vector<std::string> ServiceNames() const
+    {
         return journal().names(sim::JournalQuery{kResolutionServices, {}, {}, journalMark_});
     }
 };
 
 // ---- direct routes ----
 
-TEST_F(ResolveV6Test, DirectRouteUsesTheDestinationInKeyFormForLookupMissAndRecord) {
+TEST_F(ResolveV6Test, DirectRouteUsesTheDestinationInKeyFormForLookupMissAndRecord)
+{
     // First hop: no ND entry for the destination behind 20 -> a miss for the
     // destination; second: invalid item, still tried on a direct route.
     const sim::Ipv6Key dipKey = sim::ipv6Key(kDip);
@@ -114,36 +126,35 @@ TEST_F(ResolveV6Test, DirectRouteUsesTheDestinationInKeyFormForLookupMissAndReco
 
 class ResolveV6FailureTest : public resolve_test::FailureTest<ResolveV6Test> {};
 
-TEST_P(ResolveV6FailureTest, ReturnsOneAndLeavesTheRecordAsItWas) {
+TEST_P(ResolveV6FailureTest, ReturnsOneAndLeavesTheRecordAsItWas)
+{
     ExpectTheCaseFails();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ResolveV6FailureTest,
     ::testing::Values(
-        FailureCase{"NdEntryNotUsable",
-                    [](PortObserveCfg&) {
-                        l3().nd(kVrf, 10, sim::ipv6Key("fe80::1"))->ndFlags = 0xFE;
-                    },
-                    {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
-                     "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
-                     "MIRR_L3_TriggerNdMiss", "ZALD_MemFree_F"},
-                    {kNotResolvedLog, kNotResolvedPrint}},
-        FailureCase{"NoNdEntryForAKindThatNeverMisses",
-                    [](PortObserveCfg&) {
-                        l3().removeNd(kVrf, 10, sim::ipv6Key("fe80::1"));
-                        l3().addRoute6(kVrf, "2001:db8:9::/48",
-                                       {{sim::ipv6Key("fe80::1"), 10, 1, 11}});
-                    },
-                    {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6",
-                     "MIRR_IFM_IsIfIndexSupportByErspan", "MIRR_L3_GetNdByKey",
-                     "ZALD_MemFree_F"},
-                    {kNotResolvedLog, kNotResolvedPrint}}),
+        FailureCase{
+            "NdEntryNotUsable",
+            [](PortObserveCfg&) { l3().nd(kVrf, 10, sim::ipv6Key("fe80::1"))->ndFlags = 0xFE; },
+            {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "MIRR_IFM_IsIfIndexSupportByErspan",
+             "MIRR_L3_GetNdByKey", "MIRR_L3_TriggerNdMiss", "ZALD_MemFree_F"},
+            {kNotResolvedLog, kNotResolvedPrint}},
+        FailureCase{
+            "NoNdEntryForAKindThatNeverMisses",
+            [](PortObserveCfg&) {
+                l3().removeNd(kVrf, 10, sim::ipv6Key("fe80::1"));
+                l3().addRoute6(kVrf, "2001:db8:9::/48", {{sim::ipv6Key("fe80::1"), 10, 1, 11}});
+            },
+            {"ZALD_MemAlloc_F", "MIRR_L3_GetAllNhpItemV6", "MIRR_IFM_IsIfIndexSupportByErspan",
+             "MIRR_L3_GetNdByKey", "ZALD_MemFree_F"},
+            {kNotResolvedLog, kNotResolvedPrint}}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 // ---- candidates and ND-miss requests ----
 
-TEST_F(ResolveV6Test, UnusableNdEntryRequestsAMissAndTheNextCandidateWins) {
+TEST_F(ResolveV6Test, UnusableNdEntryRequestsAMissAndTheNextCandidateWins)
+{
     l3().nd(kVrf, 10, sim::ipv6Key("fe80::1"))->ndFlags = 0;
     Route({{sim::ipv6Key("fe80::1"), 10}, {sim::ipv6Key("fe80::2"), 20}});
     MirrorArp rec = FreshRecord();
@@ -164,7 +175,8 @@ TEST_F(ResolveV6Test, UnusableNdEntryRequestsAMissAndTheNextCandidateWins) {
     EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-TEST_F(ResolveV6Test, EachCandidateWithoutNdEntryGetsItsOwnMissRequest) {
+TEST_F(ResolveV6Test, EachCandidateWithoutNdEntryGetsItsOwnMissRequest)
+{
     Route({{sim::ipv6Key("fe80::6"), 10}, {sim::ipv6Key("fe80::7"), 20}});
     MirrorArp rec = PatternRecord();
 
@@ -191,7 +203,8 @@ TEST_F(ResolveV6Test, EachCandidateWithoutNdEntryGetsItsOwnMissRequest) {
     EXPECT_EQ(BytesOf(rec), BytesOf(PatternRecord()));
 }
 
-TEST_F(ResolveV6Test, KindThatNeverMissesIsSkippedSilently) {
+TEST_F(ResolveV6Test, KindThatNeverMissesIsSkippedSilently)
+{
     Route({{sim::ipv6Key("fe80::6"), 10, 1, 11}, {sim::ipv6Key("fe80::2"), 20}});
     MirrorArp rec = FreshRecord();
 
@@ -202,7 +215,8 @@ TEST_F(ResolveV6Test, KindThatNeverMissesIsSkippedSilently) {
     EXPECT_EQ(Words(rec.nhIpV6), sim::ipv6Key("fe80::2"));
 }
 
-TEST_F(ResolveV6Test, EntryOnAnotherPortThanTheRequiredOneIsSkippedWithoutMiss) {
+TEST_F(ResolveV6Test, EntryOnAnotherPortThanTheRequiredOneIsSkippedWithoutMiss)
+{
     Route({{sim::ipv6Key("fe80::1"), 10}, {sim::ipv6Key("fe80::2"), 20}});
     cfg_.outIfIndex = 4;
     cfg_.ecmpMark = 1;
@@ -218,7 +232,8 @@ TEST_F(ResolveV6Test, EntryOnAnotherPortThanTheRequiredOneIsSkippedWithoutMiss) 
     EXPECT_THAT(ReportTexts(), IsEmpty());
 }
 
-TEST_F(ResolveV6Test, UsableEntryOnADownPortIsAccepted) {
+TEST_F(ResolveV6Test, UsableEntryOnADownPortIsAccepted)
+{
     l3().addPort(3, false);
     MirrorArp rec = FreshRecord();
 
@@ -229,7 +244,8 @@ TEST_F(ResolveV6Test, UsableEntryOnADownPortIsAccepted) {
     EXPECT_THAT(Calls("MIRR_L3_StopArpMiss"), IsEmpty());
 }
 
-TEST_F(ResolveV6Test, SecondLookupReceivesWhatTheFirstLookupLeftInTheEntry) {
+TEST_F(ResolveV6Test, SecondLookupReceivesWhatTheFirstLookupLeftInTheEntry)
+{
     l3().setNd(kVrf, 10, sim::ipv6Key("fe80::1"),
                {sim::mac("00:00:00:00:00:05"), 0x80, 5, 0x1234, 0x9999});
     Route({{sim::ipv6Key("fe80::1"), 10}, {sim::ipv6Key("fe80::7"), 20}});
@@ -250,20 +266,22 @@ TEST_F(ResolveV6Test, SecondLookupReceivesWhatTheFirstLookupLeftInTheEntry) {
 
 // ---- the conversion and the setters on their own ----
 
-TEST(Ipv6Conversion, ConvertsEachWordToHostOrderAndTwiceRestores) {
+TEST(Ipv6Conversion, ConvertsEachWordToHostOrderAndTwiceRestores)
+{
     const sim::Ipv6Net net = sim::ipv6("2001:db8:102:304:506:708:90a:b0c");
     uint32_t words[4];
     std::memcpy(words, net.data(), sizeof words);
 
     ERSPAN_Ipv6AddressNtohl(words);
-    EXPECT_EQ(Words(words), (std::array<uint32_t, 4>{0x20010db8u, 0x01020304u, 0x05060708u,
-                                                     0x090a0b0cu}));
+    EXPECT_EQ(Words(words),
+              (std::array<uint32_t, 4>{0x20010db8u, 0x01020304u, 0x05060708u, 0x090a0b0cu}));
 
     ERSPAN_Ipv6AddressNtohl(words);
     EXPECT_EQ(0, std::memcmp(words, net.data(), sizeof words));
 }
 
-TEST(NdSetters, EntryKeyCopiesTheDestinationInNetworkOrderAndNothingElse) {
+TEST(NdSetters, EntryKeyCopiesTheDestinationInNetworkOrderAndNothingElse)
+{
     PortObserveCfg cfg = V6Config(7, kDip, 0xFFFF, 0x80000001u);
     ArpEntry entry;
     std::memset(&entry, 0x5A, sizeof entry);
@@ -278,7 +296,8 @@ TEST(NdSetters, EntryKeyCopiesTheDestinationInNetworkOrderAndNothingElse) {
     EXPECT_EQ(BytesOf(entry), BytesOf(expected));
 }
 
-TEST(NdSetters, MissDataWritesRouterIdsAddressAndInterfaceOnly) {
+TEST(NdSetters, MissDataWritesRouterIdsAddressAndInterfaceOnly)
+{
     PortObserveCfg cfg = V6Config(7, kDip, 0xFFFF, 0x80000001u);
     const uint32_t address[4] = {0x01020304u, 0x05060708u, 0x090a0b0cu, 0x0d0e0f10u};
     NdMissData data;
@@ -294,7 +313,8 @@ TEST(NdSetters, MissDataWritesRouterIdsAddressAndInterfaceOnly) {
     EXPECT_EQ(BytesOf(data), BytesOf(expected));
 }
 
-TEST(NdSetters, MirrorArpDataCopiesTheCopyTableAndLeavesNhIpV4) {
+TEST(NdSetters, MirrorArpDataCopiesTheCopyTableAndLeavesNhIpV4)
+{
     ArpEntry entry;
     std::memset(&entry, 0x3C, sizeof entry);
     entry.outIfIndex = 41;

@@ -12,7 +12,8 @@ namespace {
 
 using erspan_sim::Explainer;
 
-sim::Call service(const std::string& name, uint32_t result, const std::string& args = "") {
+sim::Call service(const std::string& name, uint32_t result, const std::string& args = "")
+{
     sim::Call c;
     c.kind = sim::CallKind::Service;
     c.board = "main";
@@ -23,14 +24,16 @@ sim::Call service(const std::string& name, uint32_t result, const std::string& a
 }
 
 template <class Record>
-sim::Bytes bytesOf(const Record& r) {
+sim::Bytes bytesOf(const Record& r)
+{
     sim::Bytes b(sizeof r);
     std::memcpy(b.data(), &r, sizeof r);
     return b;
 }
 
 // Next hops on interfaces 10, 11, ... all valid.
-sim::Call lookup(uint32_t hops) {
+sim::Call lookup(uint32_t hops)
+{
     sim::Call c = service("MIRR_L3_GetAllNhpItem", hops, "flags=0");
     sim::Bytes items;
     for (uint32_t i = 0; i < hops; ++i) {
@@ -45,7 +48,8 @@ sim::Call lookup(uint32_t hops) {
     return c;
 }
 
-sim::Call bound(uint32_t outIf, uint8_t arpType = 0) {
+sim::Call bound(uint32_t outIf, uint8_t arpType = 0)
+{
     ArpEntry e{};
     e.mac[5] = static_cast<uint8_t>(outIf);
     e.outIfIndex = outIf;
@@ -56,7 +60,8 @@ sim::Call bound(uint32_t outIf, uint8_t arpType = 0) {
 }
 
 // The next-hop lines of explain after the entry point and the calls.
-std::vector<std::string> hopLines(const std::vector<sim::Call>& calls, uint32_t outIf = 0) {
+std::vector<std::string> hopLines(const std::vector<sim::Call>& calls, uint32_t outIf = 0)
+{
     Explainer explainer;
     sim::Call entry;
     entry.kind = sim::CallKind::Entry;
@@ -94,7 +99,8 @@ struct Case {
 
 class ExplainerReads : public testing::TestWithParam<Case> {};
 
-TEST_P(ExplainerReads, EachVerdictFromTheCallThatGaveIt) {
+TEST_P(ExplainerReads, EachVerdictFromTheCallThatGaveIt)
+{
     EXPECT_EQ(hopLines(GetParam().calls, GetParam().requiredOut), GetParam().lines);
 }
 
@@ -143,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
               "with no neighbour entry found)"}}),
     [](const testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
-TEST(ExplainerAnswers, EachServiceAnswersInItsOwnWords) {
+TEST(ExplainerAnswers, EachServiceAnswersInItsOwnWords)
+{
     EXPECT_EQ(erspan_sim::answerWord(service("MIRR_IFM_IsIfIndexLinkUp", 0)), "no");
     EXPECT_EQ(erspan_sim::answerWord(service("MIRR_IsMmb", 1)), "yes");
     EXPECT_EQ(erspan_sim::answerWord(service("MIRR_L3_GetAllNhpItemV6", 1)), "1 next hop");

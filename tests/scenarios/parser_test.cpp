@@ -26,14 +26,16 @@ namespace {
 using erspan_sim::parseScenario;
 
 template <class T>
-T only(const std::string& text) {
+T only(const std::string& text)
+{
     const erspan_sim::ParseResult r = parseScenario("t.scn", text);
     EXPECT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0].message());
     EXPECT_EQ(r.scenario.statements.size(), 1u);
     return r.scenario.statements.at(0).action.as<T>();
 }
 
-TEST(ScenarioParser, ObservePortCarriesEveryFieldTheLibraryReads) {
+TEST(ScenarioParser, ObservePortCarriesEveryFieldTheLibraryReads)
+{
     const auto o = only<erspan_sim::ObserveStmt>(
         "observe add 31 vr 2 vrf 5 dip 10.9.0.9 sip 192.0.2.1 out 12 ecmp-mark 1 "
         "ecmp-inhibit 1 tag 0x20 hdr 7");
@@ -50,43 +52,46 @@ TEST(ScenarioParser, ObservePortCarriesEveryFieldTheLibraryReads) {
     EXPECT_EQ(o.cfg.ipType, ERSPAN_IP_TYPE_V4);
 }
 
-TEST(ScenarioParser, IpTypeFollowsTheDestinationUnlessGiven) {
+TEST(ScenarioParser, IpTypeFollowsTheDestinationUnlessGiven)
+{
     EXPECT_EQ(only<erspan_sim::ObserveStmt>("observe add 1 dip 2001:db8::9").cfg.ipType, 2u);
     EXPECT_EQ(only<erspan_sim::ObserveStmt>("observe add 1 dip 2001:db8::9 type 3").cfg.ipType, 3u);
     EXPECT_EQ(only<erspan_sim::ObserveStmt>("observe add 1").cfg.ipType, 0u);
 }
 
 // A route after the interfaces it names.
-erspan_sim::RouteStmt routeOf(const std::string& text) {
+erspan_sim::RouteStmt routeOf(const std::string& text)
+{
     const erspan_sim::ParseResult r = parseScenario("t.scn", "interface 10\ninterface 11\n" + text);
     EXPECT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0].message());
     EXPECT_EQ(r.scenario.statements.size(), 3u);
     return r.scenario.statements.at(2).action.as<erspan_sim::RouteStmt>();
 }
 
-TEST(ScenarioParser, RouteKeepsNextHopsInOrderAndADevOnlyHopMakesItDirect) {
-    const auto r =
-        routeOf("route add 10.9.0.0/16 vrf 3 via 10.1.0.1 dev 10 invalid nexthop via 10.2.0.1 dev 11");
+TEST(ScenarioParser, RouteKeepsNextHopsInOrderAndADevOnlyHopMakesItDirect)
+{
+    const auto r = routeOf(
+        "route add 10.9.0.0/16 vrf 3 via 10.1.0.1 dev 10 invalid nexthop via 10.2.0.1 dev 11");
     ASSERT_EQ(r.hops4.size(), 2u);
     EXPECT_EQ(r.vrf.vrfIndex, 3u);
     EXPECT_EQ(r.hops4[0].valid, 0u);
     EXPECT_EQ(r.hops4[1].ip, 0x0A020001u);
     EXPECT_EQ(r.flags, 0u);
     EXPECT_EQ(routeOf("route add 10.1.0.0/24 dev 10").flags, sim::kRouteDirect);
-    EXPECT_EQ(routeOf("route add 2001:db8::/32 via fe80::1 dev 10 kind 11")
-                  .hops6.at(0)
-                  .nhKind,
+    EXPECT_EQ(routeOf("route add 2001:db8::/32 via fe80::1 dev 10 kind 11").hops6.at(0).nhKind,
               11u);
 }
 
-TEST(ScenarioParser, OnNamesTheBoardsOfAStatement) {
+TEST(ScenarioParser, OnNamesTheBoardsOfAStatement)
+{
     const erspan_sim::ParseResult r =
         parseScenario("t.scn", "board lpu1 role lpu\ntick 2 on main,lpu1\n");
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.scenario.statements[1].on.names, (std::vector<std::string>{"main", "lpu1"}));
 }
 
-TEST(ScenarioParser, ExpectedValuesAreWrittenAsFoundOnesAre) {
+TEST(ScenarioParser, ExpectedValuesAreWrittenAsFoundOnesAre)
+{
     const auto e = only<erspan_sim::ExpectRecordStmt>(
         "expect record 7 mac 00:AA:bb:cc:dd:0e nh 2001:DB8:0::1 out 0x10");
     ASSERT_EQ(e.checks.size(), 4u);  // present, then the three named
@@ -101,13 +106,15 @@ struct BadLine {
     const char* expected;  // contained in what the error says was expected
 };
 
-void PrintTo(const BadLine& bad, std::ostream* os) {
+void PrintTo(const BadLine& bad, std::ostream* os)
+{
     *os << bad.text;
 }
 
 class UnparsableLine : public ::testing::TestWithParam<BadLine> {};
 
-TEST_P(UnparsableLine, NamesFileLineStatementAndWhatWasExpected) {
+TEST_P(UnparsableLine, NamesFileLineStatementAndWhatWasExpected)
+{
     const BadLine& bad = GetParam();
     const erspan_sim::ParseResult r = parseScenario("s.scn", std::string("# first\n") + bad.text);
     ASSERT_EQ(r.errors.size(), 1u) << bad.text;
@@ -166,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An error names the column of the word that does not fit, or just past the
 // last word when the statement ends too early.
-TEST(ScenarioParser, ErrorNamesTheColumnOfTheWord) {
+TEST(ScenarioParser, ErrorNamesTheColumnOfTheWord)
+{
     const struct {
         const char* text;
         uint32_t column;
@@ -186,7 +194,8 @@ TEST(ScenarioParser, ErrorNamesTheColumnOfTheWord) {
 
 // What show writes, expect takes: programmed yes|no, a code as "0x1001 no
 // record", a record's 0/1 fields as yes or no.
-TEST(ScenarioParser, ExpectTakesValuesAsShowWritesThem) {
+TEST(ScenarioParser, ExpectTakesValuesAsShowWritesThem)
+{
     const auto port = only<erspan_sim::ExpectPortStmt>(
         "expect port 7 programmed no result \"0x1001 no record\" ecmp yes");
     ASSERT_EQ(port.checks.size(), 3u);
@@ -204,7 +213,8 @@ TEST(ScenarioParser, ExpectTakesValuesAsShowWritesThem) {
 }
 
 // A byte-order mark before the first statement is not part of it.
-TEST(ScenarioParser, ByteOrderMarkIsSkipped) {
+TEST(ScenarioParser, ByteOrderMarkIsSkipped)
+{
     EXPECT_EQ(only<erspan_sim::TickStmt>("\xEF\xBB\xBFtick 2").count, 2u);
 }
 
@@ -219,13 +229,15 @@ struct Contradiction {
     uint32_t column;     // of the word the refusal is about
 };
 
-void PrintTo(const Contradiction& c, std::ostream* os) {
+void PrintTo(const Contradiction& c, std::ostream* os)
+{
     *os << c.text;
 }
 
 class ContradictingLine : public ::testing::TestWithParam<Contradiction> {};
 
-TEST_P(ContradictingLine, IsRefusedWithItsLineAndTheReason) {
+TEST_P(ContradictingLine, IsRefusedWithItsLineAndTheReason)
+{
     const Contradiction& row = GetParam();
     const std::string before = row.before;
     const erspan_sim::ParseResult r = parseScenario("c.scn", before + row.text + "\n");
@@ -276,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "route add 10.9.0.0/16 via 10.1.0.1 dev 10", "not declared on lpu1", 40}),
     [](const ::testing::TestParamInfo<Contradiction>& row) { return row.param.name; });
 
-TEST(ScenarioParser, WhatFollowsItsOwnUndoingIsNoContradiction) {
+TEST(ScenarioParser, WhatFollowsItsOwnUndoingIsNoContradiction)
+{
     const erspan_sim::ParseResult r = parseScenario(
         "u.scn",
         "interface 10 vsi 500\nroute add 10.9.0.0/16 via 10.1.0.1 dev 10\n"
@@ -287,10 +300,12 @@ TEST(ScenarioParser, WhatFollowsItsOwnUndoingIsNoContradiction) {
     EXPECT_TRUE(r.ok()) << (r.errors.empty() ? "" : r.errors[0].message());
 }
 
-TEST(ScenarioParser, PrefixWithHostBitsIsRefused) {
+TEST(ScenarioParser, PrefixWithHostBitsIsRefused)
+{
     const erspan_sim::ParseResult r =
-        parseScenario("h.scn", "interface 10 vsi 500\nroute add 10.9.0.1/16 via 10.1.0.1 dev 10\n"
-                               "route add 2001:db8::1/32 via 2001:db8:1::1 dev 10\n");
+        parseScenario("h.scn",
+                      "interface 10 vsi 500\nroute add 10.9.0.1/16 via 10.1.0.1 dev 10\n"
+                      "route add 2001:db8::1/32 via 2001:db8:1::1 dev 10\n");
     ASSERT_EQ(r.errors.size(), 2u);
     EXPECT_NE(r.errors[0].expected.find("10.9.0.0/16 is its network"), std::string::npos)
         << r.errors[0].message();
@@ -298,21 +313,25 @@ TEST(ScenarioParser, PrefixWithHostBitsIsRefused) {
         << r.errors[1].message();
 }
 
-TEST(ScenarioParser, OnAllMeansEveryBoardAndAListNamesEachOfIt) {
+TEST(ScenarioParser, OnAllMeansEveryBoardAndAListNamesEachOfIt)
+{
     const erspan_sim::ParseResult r = parseScenario(
-        "t.scn", "board smb1 role smb\nexpect sync 2 count 1 on all\nexpect port 7 out 3 on smb1,main\n");
+        "t.scn",
+        "board smb1 role smb\nexpect sync 2 count 1 on all\nexpect port 7 out 3 on smb1,main\n");
     ASSERT_TRUE(r.ok()) << r.errors[0].message();
     EXPECT_TRUE(r.scenario.statements[1].on.all);
     EXPECT_EQ(r.scenario.statements[2].on.names, (std::vector<std::string>{"smb1", "main"}));
 }
 
-TEST(ScenarioParser, SayKeepsOnAsText) {
+TEST(ScenarioParser, SayKeepsOnAsText)
+{
     const auto s = only<erspan_sim::SayStmt>("say the port goes down on main");
     EXPECT_EQ(s.text, "the port goes down on main");
 }
 
 // Every example of the help parses, and as the statement it illustrates.
-TEST(ScenarioParser, EveryHelpExampleParsesAsItsOwnStatement) {
+TEST(ScenarioParser, EveryHelpExampleParsesAsItsOwnStatement)
+{
     for (const erspan_sim::StatementDecl& d : erspan_sim::statementTable()) {
         const erspan_sim::ParseResult r = parseScenario(
             "help.scn", "board lpu1 role lpu\nboard smb1 role smb\ninterface 10\ninterface 11\n" +
@@ -323,7 +342,8 @@ TEST(ScenarioParser, EveryHelpExampleParsesAsItsOwnStatement) {
     }
 }
 
-TEST(ScenarioParser, BusFaultTakesItsKindIdTicksAndTimes) {
+TEST(ScenarioParser, BusFaultTakesItsKindIdTicksAndTimes)
+{
     const auto delay = only<erspan_sim::BusStmt>("bus delay 21 ticks 3 times 0");
     EXPECT_EQ(delay.rule.kind, sim::SyncFaultKind::Delay);
     EXPECT_EQ(delay.rule.tableId, 21u);
@@ -337,10 +357,12 @@ TEST(ScenarioParser, BusFaultTakesItsKindIdTicksAndTimes) {
 
 // The parser follows the roles as the chassis will: the main board fails, the
 // first SMB (else CMB) takes over, and the failed board is gone for good.
-TEST(ScenarioParser, SwitchoverFailsTheMainBoardAndPromotesTheStandby) {
-    const erspan_sim::ParseResult r = parseScenario(
-        "s.scn", "board cmb1 role cmb\nboard smb1 role smb\nswitchover\nswitchover\n"
-                 "tick on cmb1\n");
+TEST(ScenarioParser, SwitchoverFailsTheMainBoardAndPromotesTheStandby)
+{
+    const erspan_sim::ParseResult r =
+        parseScenario("s.scn",
+                      "board cmb1 role cmb\nboard smb1 role smb\nswitchover\nswitchover\n"
+                      "tick on cmb1\n");
     ASSERT_TRUE(r.ok()) << r.errors[0].message();
     const auto& first = r.scenario.statements[2].action.as<erspan_sim::SwitchoverStmt>();
     EXPECT_EQ(first.failed, "main");
@@ -349,16 +371,18 @@ TEST(ScenarioParser, SwitchoverFailsTheMainBoardAndPromotesTheStandby) {
     EXPECT_EQ(second.failed, "smb1");
     EXPECT_EQ(second.to, "cmb1");
 
-    const erspan_sim::ParseResult after = parseScenario(
-        "s.scn", "board smb1 role smb\nswitchover\ntick on main\nrestart smb1\n"
-                 "board main role lpu\n");
+    const erspan_sim::ParseResult after =
+        parseScenario("s.scn",
+                      "board smb1 role smb\nswitchover\ntick on main\nrestart smb1\n"
+                      "board main role lpu\n");
     ASSERT_EQ(after.errors.size(), 3u);
     EXPECT_NE(after.errors[0].expected.find("a board declared earlier"), std::string::npos);
     EXPECT_NE(after.errors[1].expected.find("the main board \"smb1\""), std::string::npos);
     EXPECT_NE(after.errors[2].expected.find("the main board that failed"), std::string::npos);
 }
 
-TEST(ScenarioParser, OutageAndReprogrammingTakeTheirWords) {
+TEST(ScenarioParser, OutageAndReprogrammingTakeTheirWords)
+{
     const auto o = only<erspan_sim::OutageStmt>("outage memory ticks 2");
     EXPECT_EQ(o.kind, sim::OutageKind::Memory);
     EXPECT_EQ(o.ticks, 2u);
@@ -366,7 +390,8 @@ TEST(ScenarioParser, OutageAndReprogrammingTakeTheirWords) {
     EXPECT_FALSE(only<erspan_sim::CoreStmt>("core reprogram-on-sync off").reprogramOnRefreshSync);
 }
 
-TEST(ScenarioParser, AFileWithoutStatementsIsAnError) {
+TEST(ScenarioParser, AFileWithoutStatementsIsAnError)
+{
     for (const char* text : {"", "# only a comment\n\n"}) {
         const erspan_sim::ParseResult r = parseScenario("e.scn", text);
         ASSERT_EQ(r.errors.size(), 1u) << text;
@@ -374,7 +399,8 @@ TEST(ScenarioParser, AFileWithoutStatementsIsAnError) {
     }
 }
 
-TEST(ScenarioParser, ABinaryFileGivesBoundedEscapedErrors) {
+TEST(ScenarioParser, ABinaryFileGivesBoundedEscapedErrors)
+{
     std::string binary;
     for (int i = 0; i < 200; ++i) {
         binary += std::string("\x7f\x01\xff\xfe garbage\x00\n", 14);
@@ -392,7 +418,8 @@ TEST(ScenarioParser, ABinaryFileGivesBoundedEscapedErrors) {
         << r.errors[0].origin.text;
 }
 
-TEST(ScenarioParser, ALineLongerThanTheLimitIsRefusedAndEchoedShort) {
+TEST(ScenarioParser, ALineLongerThanTheLimitIsRefusedAndEchoedShort)
+{
     const std::string line = "say " + std::string(erspan_sim::kMaxLineBytes, 'a');
     const erspan_sim::ParseResult r = parseScenario("l.scn", line);
     ASSERT_EQ(r.errors.size(), 1u);
@@ -400,14 +427,16 @@ TEST(ScenarioParser, ALineLongerThanTheLimitIsRefusedAndEchoedShort) {
     EXPECT_LE(r.errors[0].origin.text.size(), erspan_sim::kMaxEchoBytes + 3);
 }
 
-TEST(ScenarioParser, TextThatIsNotUtf8IsEscapedOnce) {
+TEST(ScenarioParser, TextThatIsNotUtf8IsEscapedOnce)
+{
     EXPECT_EQ(erspan_sim::escapeText("caf\xe9 caf\xc3\xa9 \t"), "caf\\xe9 caf\xc3\xa9 \\x09");
     EXPECT_EQ(erspan_sim::escapeText(erspan_sim::escapeText("a\x01")), "a\\x01");
     const auto s = only<erspan_sim::SayStmt>("say \"caf\xe9\"");
     EXPECT_EQ(s.text, "caf\\xe9");
 }
 
-TEST(ScenarioParser, AnObserveAddLineParsesOnItsOwn) {
+TEST(ScenarioParser, AnObserveAddLineParsesOnItsOwn)
+{
     PortObserveCfg cfg{};
     std::string expected;
     ASSERT_TRUE(erspan_sim::parseObserveAdd("observe add 9 dip 2001:db8::9 vr 1", cfg, expected))
@@ -420,7 +449,8 @@ TEST(ScenarioParser, AnObserveAddLineParsesOnItsOwn) {
     EXPECT_FALSE(erspan_sim::parseObserveAdd("observe del 9", cfg, expected));
 }
 
-TEST(ScenarioParser, EveryBadLineIsReportedAndNoneIsKept) {
+TEST(ScenarioParser, EveryBadLineIsReportedAndNoneIsKept)
+{
     const erspan_sim::ParseResult r =
         parseScenario("s.scn", "port 3 up\nport 3 sideways\ntick\nlink x up\n");
     ASSERT_EQ(r.errors.size(), 2u);
@@ -428,7 +458,8 @@ TEST(ScenarioParser, EveryBadLineIsReportedAndNoneIsKept) {
     EXPECT_EQ(r.errors[1].origin.line, 4u);
 }
 
-TEST(ScenarioParser, RouteFileLineIsARouteAddWithoutTheVerb) {
+TEST(ScenarioParser, RouteFileLineIsARouteAddWithoutTheVerb)
+{
     erspan_sim::RouteStmt route;
     std::string expected;
     ASSERT_TRUE(erspan_sim::parseRouteLine("10.0.0.0/24 via 10.1.0.1 dev 10", route, expected));
@@ -441,7 +472,8 @@ TEST(ScenarioParser, RouteFileLineIsARouteAddWithoutTheVerb) {
 
 namespace {
 
-bool named(const erspan_sim::ThingDecl& thing, const std::string& name) {
+bool named(const erspan_sim::ThingDecl& thing, const std::string& name)
+{
     for (const erspan_sim::FieldDecl& f : thing.fields) {
         if (f.name == name) {
             return true;
@@ -452,7 +484,8 @@ bool named(const erspan_sim::ThingDecl& thing, const std::string& name) {
 
 // What show prints is what expect takes: every name a thing's values carry is
 // a field of its table.
-TEST(FieldTables, ShowAndExpectUseOneNamePerField) {
+TEST(FieldTables, ShowAndExpectUseOneNamePerField)
+{
     MirrorArp v4{};
     v4.ipType = ERSPAN_IP_TYPE_V4;
     MirrorArp v6{};
@@ -482,7 +515,8 @@ TEST(FieldTables, ShowAndExpectUseOneNamePerField) {
 
 // An IPv4 answer shows IPv4 addresses only: the IPv6 bytes the library must
 // leave alone are not the port's.
-TEST(FieldTables, AThingShowsOnlyTheFieldsOfItsFamily) {
+TEST(FieldTables, AThingShowsOnlyTheFieldsOfItsFamily)
+{
     RouteInfo filled;
     std::memset(&filled, 0xA5, sizeof filled);
     filled.sipV4 = 0xC0000201u;

@@ -21,7 +21,8 @@ const char* const kOnePort =
     "neigh add 10.1.0.1 dev 10 lladdr 00:11:22:33:44:01 port 3\n"
     "observe add 7 dip 10.9.0.9\n";
 
-erspan_sim::RunResult runText(const std::string& text, erspan_sim::PrintOptions options = {}) {
+erspan_sim::RunResult runText(const std::string& text, erspan_sim::PrintOptions options = {})
+{
     const erspan_sim::ParseResult parsed = erspan_sim::parseScenario("t.scn", text);
     EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.errors[0].message());
     std::FILE* sink = std::fopen("/dev/null", "w");
@@ -33,7 +34,8 @@ erspan_sim::RunResult runText(const std::string& text, erspan_sim::PrintOptions 
 
 // A long tick keeps what its last cycle did, no more: the journal, the bus and
 // the reports hold as much after 2000 cycles as after 20.
-TEST(ScenarioRun, ManyTicksHoldNoMoreThanAFew) {
+TEST(ScenarioRun, ManyTicksHoldNoMoreThanAFew)
+{
     const erspan_sim::RunResult few = runText(std::string(kOnePort) + "tick 20\nport 4 up\n");
     const erspan_sim::RunResult many = runText(std::string(kOnePort) + "tick 2000\nport 4 up\n");
     EXPECT_GT(few.peakHeld, 0u);
@@ -48,10 +50,11 @@ TEST(ScenarioRun, ManyTicksHoldNoMoreThanAFew) {
 
 // --json tells what a board holds, and what show shows, thing by thing in the
 // names expect uses, so that a script reads fields instead of taking text apart.
-TEST(ScenarioRun, JsonHoldingsAndShownTablesCarryEachThingInTheFieldTablesNames) {
-    const erspan_sim::ParseResult parsed = erspan_sim::parseScenario(
-        "t.scn", std::string("board lpu1 role lpu\n") + kOnePort +
-                     "show records on lpu1\nobserve del 7\n");
+TEST(ScenarioRun, JsonHoldingsAndShownTablesCarryEachThingInTheFieldTablesNames)
+{
+    const erspan_sim::ParseResult parsed =
+        erspan_sim::parseScenario("t.scn", std::string("board lpu1 role lpu\n") + kOnePort +
+                                               "show records on lpu1\nobserve del 7\n");
     ASSERT_TRUE(parsed.ok());
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
@@ -100,7 +103,8 @@ TEST(ScenarioRun, JsonHoldingsAndShownTablesCarryEachThingInTheFieldTablesNames)
 namespace {
 
 // Every event of a --json run of the text.
-std::vector<nlohmann::json> jsonEvents(const std::string& text) {
+std::vector<nlohmann::json> jsonEvents(const std::string& text)
+{
     const erspan_sim::ParseResult parsed = erspan_sim::parseScenario("j.scn", text);
     EXPECT_TRUE(parsed.ok()) << (parsed.ok() ? "" : parsed.errors[0].message());
     std::FILE* out = std::tmpfile();
@@ -126,7 +130,8 @@ std::vector<nlohmann::json> jsonEvents(const std::string& text) {
 }
 
 const nlohmann::json* firstRow(const std::vector<nlohmann::json>& events, const std::string& what,
-                               const std::string& thing) {
+                               const std::string& thing)
+{
     for (const nlohmann::json& e : events) {
         if (e.contains("what") && e["what"].get<std::string>().rfind(what, 0) == 0) {
             for (const nlohmann::json& row : e["rows"]) {
@@ -142,7 +147,8 @@ const nlohmann::json* firstRow(const std::vector<nlohmann::json>& events, const 
 }  // namespace
 
 // A name has one kind in every table, so that --json types it the same way everywhere.
-TEST(ScenarioRun, EveryFieldNameHasOneKind) {
+TEST(ScenarioRun, EveryFieldNameHasOneKind)
+{
     for (const erspan_sim::ThingDecl& t : erspan_sim::things()) {
         for (const erspan_sim::FieldDecl& f : t.fields) {
             const erspan_sim::ValueKind* kind = erspan_sim::kindOfField(f.name);
@@ -154,10 +160,12 @@ TEST(ScenarioRun, EveryFieldNameHasOneKind) {
 
 // Schema version 2: the scenario says so, a yes/no service answers a boolean,
 // and route get, show routes|links|interfaces|neigh and explain carry typed rows.
-TEST(ScenarioRun, JsonVersion2CarriesTypedRowsForEveryView) {
-    const std::vector<nlohmann::json> events = jsonEvents(
-        std::string(kOnePort) + "route get 10.9.0.9\nshow routes\nshow links\nshow interfaces\n"
-                                "show neigh\nexplain 7\n");
+TEST(ScenarioRun, JsonVersion2CarriesTypedRowsForEveryView)
+{
+    const std::vector<nlohmann::json> events =
+        jsonEvents(std::string(kOnePort) +
+                   "route get 10.9.0.9\nshow routes\nshow links\nshow interfaces\n"
+                   "show neigh\nexplain 7\n");
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0]["schema"], 2);
     bool predicate = false;
@@ -197,7 +205,8 @@ TEST(ScenarioRun, JsonVersion2CarriesTypedRowsForEveryView) {
 namespace {
 
 // A shown line "THING name=value name="a value" ..." as the thing and its field names.
-std::pair<std::string, std::vector<std::string>> thingAndNames(const std::string& line) {
+std::pair<std::string, std::vector<std::string>> thingAndNames(const std::string& line)
+{
     std::pair<std::string, std::vector<std::string>> out;
     size_t at = line.find(' ');
     out.first = line.substr(0, at);
@@ -218,7 +227,8 @@ std::pair<std::string, std::vector<std::string>> thingAndNames(const std::string
 
 // The board views' lines are their rows: the thing, then its fields under the
 // names the rows carry (and expect takes).
-TEST(ScenarioRun, BoardViewLinesNameTheirThingsAndFieldsAsTheRowsDo) {
+TEST(ScenarioRun, BoardViewLinesNameTheirThingsAndFieldsAsTheRowsDo)
+{
     const std::vector<nlohmann::json> events = jsonEvents(
         std::string("board smb1 role smb\n") + kOnePort +
         "dynres add res 1 mirror 0x131 ob 31\nshow records\nshow aibs\nshow ports\nshow boards\n");
@@ -250,7 +260,8 @@ TEST(ScenarioRun, BoardViewLinesNameTheirThingsAndFieldsAsTheRowsDo) {
 }
 
 // show bus counts as they read: one outage, one delivery, no "of every".
-TEST(ScenarioRun, ShowBusCountsReadRight) {
+TEST(ScenarioRun, ShowBusCountsReadRight)
+{
     const std::vector<nlohmann::json> events = jsonEvents(
         "board lpu1 role lpu\n"
         "bus drop 4 on lpu1\nbus duplicate 2 times 2 on lpu1\nbus reorder 5 times 0 on lpu1\n"

@@ -28,7 +28,8 @@ struct alignas(8) Arena {
     uint8_t bytes[kArena];
 };
 
-Arena Prefilled() {
+Arena Prefilled()
+{
     Arena arena;
     for (size_t i = 0; i < kArena; ++i) {
         arena.bytes[i] = static_cast<uint8_t>(i * 37u + 11u);
@@ -36,14 +37,16 @@ Arena Prefilled() {
     return arena;
 }
 
-std::vector<uint8_t> BytesOf(const Arena& arena) {
+std::vector<uint8_t> BytesOf(const Arena& arena)
+{
     return {arena.bytes, arena.bytes + kArena};
 }
 
 // The record's bytes as an aligned buffer of the same prefill gets them,
 // placed at offset; the arena's other bytes keep the prefill.
 template <typename Record, typename Fill>
-std::vector<uint8_t> ExpectedAt(size_t offset, Fill fill) {
+std::vector<uint8_t> ExpectedAt(size_t offset, Fill fill)
+{
     const Arena arena = Prefilled();
     Record aligned;
     std::memcpy(&aligned, arena.bytes + kGuard + offset, sizeof(aligned));
@@ -56,7 +59,8 @@ std::vector<uint8_t> ExpectedAt(size_t offset, Fill fill) {
 class CallerBufferAlignmentTest : public erspan_test::ErspanTest,
                                   public ::testing::WithParamInterface<size_t> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ErspanTest::SetUp();
         MirrorArp rec{};
         rec.obIndex = kObIndex;
@@ -77,7 +81,8 @@ protected:
     }
 
     // Both families' addresses set, so that each answer's pair shows.
-    static PortObserveCfg Config(uint32_t ipType) {
+    static PortObserveCfg Config(uint32_t ipType)
+    {
         PortObserveCfg cfg = V6Config(kObIndex, "2001:db8:9::9");
         const sim::Ipv6Net sip = sim::ipv6("2001:db8:5::5");
         std::memcpy(cfg.sipV6, sip.data(), sizeof(cfg.sipV6));
@@ -87,7 +92,8 @@ protected:
         return cfg;
     }
 
-    static std::vector<uint8_t> RouteInfoAt(size_t offset, const PortObserveCfg& cfg) {
+    static std::vector<uint8_t> RouteInfoAt(size_t offset, const PortObserveCfg& cfg)
+    {
         Arena arena = Prefilled();
         auto* out = reinterpret_cast<RouteInfo*>(arena.bytes + kGuard + offset);
         EXPECT_EQ(ERSPAN_GetRouteInfo(&cfg, out), 0u);
@@ -95,25 +101,26 @@ protected:
     }
 };
 
-TEST_P(CallerBufferAlignmentTest, RouteInfoIpv4AnswerAtAnyAddress) {
+TEST_P(CallerBufferAlignmentTest, RouteInfoIpv4AnswerAtAnyAddress)
+{
     const PortObserveCfg cfg = Config(ERSPAN_IP_TYPE_V4);
-    const auto expected = ExpectedAt<RouteInfo>(GetParam(), [&cfg](RouteInfo* out) {
-        EXPECT_EQ(ERSPAN_GetRouteInfo(&cfg, out), 0u);
-    });
+    const auto expected = ExpectedAt<RouteInfo>(
+        GetParam(), [&cfg](RouteInfo* out) { EXPECT_EQ(ERSPAN_GetRouteInfo(&cfg, out), 0u); });
 
     EXPECT_EQ(RouteInfoAt(GetParam(), cfg), expected);
 }
 
-TEST_P(CallerBufferAlignmentTest, RouteInfoIpv6AnswerAtAnyAddress) {
+TEST_P(CallerBufferAlignmentTest, RouteInfoIpv6AnswerAtAnyAddress)
+{
     const PortObserveCfg cfg = Config(ERSPAN_IP_TYPE_V6);
-    const auto expected = ExpectedAt<RouteInfo>(GetParam(), [&cfg](RouteInfo* out) {
-        EXPECT_EQ(ERSPAN_GetRouteInfo(&cfg, out), 0u);
-    });
+    const auto expected = ExpectedAt<RouteInfo>(
+        GetParam(), [&cfg](RouteInfo* out) { EXPECT_EQ(ERSPAN_GetRouteInfo(&cfg, out), 0u); });
 
     EXPECT_EQ(RouteInfoAt(GetParam(), cfg), expected);
 }
 
-TEST_P(CallerBufferAlignmentTest, ArpMissDataAtAnyAddress) {
+TEST_P(CallerBufferAlignmentTest, ArpMissDataAtAnyAddress)
+{
     const auto fill = [](ArpMissData* data) {
         ERSPAN_SetArpMissData(0x11111111u, 0x22222222u, 0x33333333u, data);
     };

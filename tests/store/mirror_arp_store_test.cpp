@@ -41,7 +41,8 @@ constexpr const char* kDelDeleteLabel = "[MIRR][mirr del erspan arp]Del mirror a
 // interface 10 (VSI 500) and a neighbour on port 3.
 class MirrorArpStoreTest : public erspan_test::ErspanTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ErspanTest::SetUp();
         sim::L3Service& l3 = mainBoard().l3();
         l3.addInterface(10, 500);
@@ -54,24 +55,29 @@ protected:
                  {sim::mac("00:11:22:33:44:66"), sim::kNdUsable, 3, 0x0456, 0xB88});
     }
 
-    static std::vector<std::string> DbCallsSince(size_t mark) {
+    static std::vector<std::string> DbCallsSince(size_t mark)
+    {
         return journal().names({"MIRR_DB_ReadMirrMirrorArp", "MIRR_DB_WriteMirrMirrorArp",
                                 "MIRR_DB_DelMirrMirrorArp", "MIRR_DBTblMsgSync"},
                                mark);
     }
     static std::optional<MirrorArp> Stored(uint32_t vrId, uint32_t obIndex,
-                                           const char* board = sim::kMainBoard) {
+                                           const char* board = sim::kMainBoard)
+    {
         return chassis().board(board).db().mirrorArps().get(sim::key(vrId, obIndex));
     }
-    static void Store(const MirrorArp& rec) {
+    static void Store(const MirrorArp& rec)
+    {
         mainBoard().db().mirrorArps().put(sim::keyOf(rec), rec);
     }
-    static std::vector<uint8_t> KeyBytes(uint32_t vrId, uint32_t obIndex) {
+    static std::vector<uint8_t> KeyBytes(uint32_t vrId, uint32_t obIndex)
+    {
         return BytesOf(sim::key(vrId, obIndex));
     }
 };
 
-MirrorArp ResolvedV4Record() {
+MirrorArp ResolvedV4Record()
+{
     MirrorArp rec{};
     rec.vrId = 0;
     rec.obIndex = kObIndex;
@@ -91,7 +97,8 @@ MirrorArp ResolvedV4Record() {
     return rec;
 }
 
-PortObserveCfg ResolvableV4Config() {
+PortObserveCfg ResolvableV4Config()
+{
     PortObserveCfg cfg = V4Config(kObIndex, "10.9.0.9");
     cfg.outIfIndex = 3;
     cfg.cfgTag = 0xBEEF;
@@ -109,12 +116,15 @@ struct GateCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const GateCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const GateCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
-class StoreGateTest : public MirrorArpStoreTest,
-                      public ::testing::WithParamInterface<GateCase> {};
+class StoreGateTest : public MirrorArpStoreTest, public ::testing::WithParamInterface<GateCase> {};
 
-TEST_P(StoreGateTest, AsksOnlyTheBoardRoleAndChangesNothing) {
+TEST_P(StoreGateTest, AsksOnlyTheBoardRoleAndChangesNothing)
+{
     const GateCase& row = GetParam();
     if (!row.onMainBoard) {
         mainBoard().setRole(sim::Role::Smb);
@@ -139,13 +149,12 @@ TEST_P(StoreGateTest, AsksOnlyTheBoardRoleAndChangesNothing) {
     EXPECT_TRUE(chassis().bus().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AddAndDelete, StoreGateTest,
-    ::testing::Values(GateCase{"AddOffTheMainBoard", false, false, 1},
-                      GateCase{"DeleteOffTheMainBoard", true, false, 1},
-                      GateCase{"AddWithIpTypeNone", false, true, 0},
-                      GateCase{"DeleteWithIpTypeNone", true, true, 0}),
-    erspan_test::RowName{});
+INSTANTIATE_TEST_SUITE_P(AddAndDelete, StoreGateTest,
+                         ::testing::Values(GateCase{"AddOffTheMainBoard", false, false, 1},
+                                           GateCase{"DeleteOffTheMainBoard", true, false, 1},
+                                           GateCase{"AddWithIpTypeNone", false, true, 0},
+                                           GateCase{"DeleteWithIpTypeNone", true, true, 0}),
+                         erspan_test::RowName{});
 
 // ---- ERSPAN_AddArp ----
 
@@ -157,12 +166,16 @@ struct ResolvedCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const ResolvedCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ResolvedCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class AddArpResolvedTest : public MirrorArpStoreTest,
                            public ::testing::WithParamInterface<ResolvedCase> {};
 
-TEST_P(AddArpResolvedTest, AnnouncesThenWritesTheResolvedRecordWithOneNote) {
+TEST_P(AddArpResolvedTest, AnnouncesThenWritesTheResolvedRecordWithOneNote)
+{
     const ResolvedCase& row = GetParam();
     const PortObserveCfg cfg = row.config();
     const std::vector<uint8_t> expected = BytesOf(row.expected());
@@ -185,36 +198,37 @@ TEST_P(AddArpResolvedTest, AnnouncesThenWritesTheResolvedRecordWithOneNote) {
 
 INSTANTIATE_TEST_SUITE_P(
     ByFamily, AddArpResolvedTest,
-    ::testing::Values(
-        ResolvedCase{"Ipv4", ResolvableV4Config, ResolvedV4Record,
-                     Note(kV4Outcome, ", 0, " + std::to_string(sim::ipv4("10.9.0.9")))},
-        ResolvedCase{"Ipv6",
-                     [] {
-                         PortObserveCfg cfg = V6Config(kObIndex, "2001:db8:9::9");
-                         cfg.cfgTag = 0x0BAD;
-                         cfg.dipV4 = sim::ipv4("10.9.0.9");  // not the family's address
-                         return cfg;
-                     },
-                     [] {
-                         MirrorArp rec{};
-                         rec.obIndex = kObIndex;
-                         rec.outIfIndex = 3;
-                         rec.nhAttr = 0xB88;
-                         rec.isResolved = 1;
-                         rec.ipType = 2;
-                         const sim::Ipv6Net dip = sim::ipv6("2001:db8:9::9");
-                         std::memcpy(rec.dipV6, dip.data(), sizeof(rec.dipV6));
-                         rec.vsiIndex = 500;
-                         rec.nhTag = 0x0456;
-                         rec.cfgTag = 0x0BAD;
-                         rec.nhIfIndex = 10;
-                         const sim::Ipv6Key nh = sim::ipv6Key("2001:db8:1::1");
-                         std::memcpy(rec.nhIpV6, nh.data(), sizeof(rec.nhIpV6));
-                         const sim::Mac mac = sim::mac("00:11:22:33:44:66");
-                         std::memcpy(rec.nhMac, mac.data(), sizeof(rec.nhMac));
-                         return rec;
-                     },
-                     Note(kV6Outcome, ", 0")}),
+    ::testing::Values(ResolvedCase{"Ipv4", ResolvableV4Config, ResolvedV4Record,
+                                   Note(kV4Outcome,
+                                        ", 0, " + std::to_string(sim::ipv4("10.9.0.9")))},
+                      ResolvedCase{"Ipv6",
+                                   [] {
+                                       PortObserveCfg cfg = V6Config(kObIndex, "2001:db8:9::9");
+                                       cfg.cfgTag = 0x0BAD;
+                                       cfg.dipV4 =
+                                           sim::ipv4("10.9.0.9");  // not the family's address
+                                       return cfg;
+                                   },
+                                   [] {
+                                       MirrorArp rec{};
+                                       rec.obIndex = kObIndex;
+                                       rec.outIfIndex = 3;
+                                       rec.nhAttr = 0xB88;
+                                       rec.isResolved = 1;
+                                       rec.ipType = 2;
+                                       const sim::Ipv6Net dip = sim::ipv6("2001:db8:9::9");
+                                       std::memcpy(rec.dipV6, dip.data(), sizeof(rec.dipV6));
+                                       rec.vsiIndex = 500;
+                                       rec.nhTag = 0x0456;
+                                       rec.cfgTag = 0x0BAD;
+                                       rec.nhIfIndex = 10;
+                                       const sim::Ipv6Key nh = sim::ipv6Key("2001:db8:1::1");
+                                       std::memcpy(rec.nhIpV6, nh.data(), sizeof(rec.nhIpV6));
+                                       const sim::Mac mac = sim::mac("00:11:22:33:44:66");
+                                       std::memcpy(rec.nhMac, mac.data(), sizeof(rec.nhMac));
+                                       return rec;
+                                   },
+                                   Note(kV6Outcome, ", 0")}),
     erspan_test::RowName{});
 
 struct UnresolvedCase {
@@ -225,12 +239,16 @@ struct UnresolvedCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const UnresolvedCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const UnresolvedCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class AddArpUnresolvedTest : public MirrorArpStoreTest,
                              public ::testing::WithParamInterface<UnresolvedCase> {};
 
-TEST_P(AddArpUnresolvedTest, StoresTheConfigurationFieldsWithResolutionFieldsZero) {
+TEST_P(AddArpUnresolvedTest, StoresTheConfigurationFieldsWithResolutionFieldsZero)
+{
     const UnresolvedCase& row = GetParam();
     const PortObserveCfg cfg = row.config();
     const std::vector<uint8_t> expected = BytesOf(row.expected());
@@ -258,8 +276,8 @@ TEST_P(AddArpUnresolvedTest, StoresTheConfigurationFieldsWithResolutionFieldsZer
     }
     // The resolution reports its own failure first; the outcome closes the story.
     ASSERT_GE(all.size(), row.outcome.size());
-    const std::vector<sim::Report> outcome(all.end() - static_cast<std::ptrdiff_t>(row.outcome.size()),
-                                           all.end());
+    const std::vector<sim::Report> outcome(
+        all.end() - static_cast<std::ptrdiff_t>(row.outcome.size()), all.end());
     EXPECT_EQ(store_test::Texts(outcome), row.outcome);
     store_test::ExpectSharedLine(outcome);
     size_t outcomeReports = 0;
@@ -272,24 +290,24 @@ TEST_P(AddArpUnresolvedTest, StoresTheConfigurationFieldsWithResolutionFieldsZer
 INSTANTIATE_TEST_SUITE_P(
     ByIpType, AddArpUnresolvedTest,
     ::testing::Values(
-        UnresolvedCase{"Ipv4WithoutRoute",
-                       [] {
-                           PortObserveCfg cfg = V4Config(kObIndex, "10.77.0.1");
-                           cfg.outIfIndex = 5;
-                           cfg.cfgTag = 0x2222;
-                           return cfg;
-                       },
-                       [] {
-                           MirrorArp rec{};
-                           rec.obIndex = kObIndex;
-                           rec.dipV4 = sim::ipv4("10.77.0.1");
-                           rec.cfgOutIfIndex = 5;
-                           rec.ipType = 1;
-                           rec.cfgTag = 0x2222;
-                           return rec;
-                       },
-                       FailedOutcome(1, kV4Outcome,
-                                     ", 1, " + std::to_string(sim::ipv4("10.77.0.1")))},
+        UnresolvedCase{
+            "Ipv4WithoutRoute",
+            [] {
+                PortObserveCfg cfg = V4Config(kObIndex, "10.77.0.1");
+                cfg.outIfIndex = 5;
+                cfg.cfgTag = 0x2222;
+                return cfg;
+            },
+            [] {
+                MirrorArp rec{};
+                rec.obIndex = kObIndex;
+                rec.dipV4 = sim::ipv4("10.77.0.1");
+                rec.cfgOutIfIndex = 5;
+                rec.ipType = 1;
+                rec.cfgTag = 0x2222;
+                return rec;
+            },
+            FailedOutcome(1, kV4Outcome, ", 1, " + std::to_string(sim::ipv4("10.77.0.1")))},
         UnresolvedCase{"Ipv6WithoutRoute",
                        [] {
                            PortObserveCfg cfg = V6Config(kObIndex, "2001:db8:77::1");
@@ -308,23 +326,23 @@ INSTANTIATE_TEST_SUITE_P(
                            return rec;
                        },
                        FailedOutcome(1, kV6Outcome, ", 1")},
-        UnresolvedCase{"Ipv4OnAPortWithoutNeighbour",
-                       [] {
-                           PortObserveCfg cfg = ResolvableV4Config();
-                           cfg.outIfIndex = 9;  // the neighbour is on port 3
-                           return cfg;
-                       },
-                       [] {
-                           MirrorArp rec{};
-                           rec.obIndex = kObIndex;
-                           rec.dipV4 = sim::ipv4("10.9.0.9");
-                           rec.cfgOutIfIndex = 9;
-                           rec.ipType = 1;
-                           rec.cfgTag = 0xBEEF;
-                           return rec;
-                       },
-                       FailedOutcome(1, kV4Outcome,
-                                     ", 1, " + std::to_string(sim::ipv4("10.9.0.9")))},
+        UnresolvedCase{
+            "Ipv4OnAPortWithoutNeighbour",
+            [] {
+                PortObserveCfg cfg = ResolvableV4Config();
+                cfg.outIfIndex = 9;  // the neighbour is on port 3
+                return cfg;
+            },
+            [] {
+                MirrorArp rec{};
+                rec.obIndex = kObIndex;
+                rec.dipV4 = sim::ipv4("10.9.0.9");
+                rec.cfgOutIfIndex = 9;
+                rec.ipType = 1;
+                rec.cfgTag = 0xBEEF;
+                return rec;
+            },
+            FailedOutcome(1, kV4Outcome, ", 1, " + std::to_string(sim::ipv4("10.9.0.9")))},
         UnresolvedCase{"IpTypeThreeCopiesNoAddress",
                        [] {
                            PortObserveCfg cfg = V6Config(kObIndex, "2001:db8:9::9");
@@ -345,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {}}),
     erspan_test::RowName{});
 
-TEST_F(MirrorArpStoreTest, AddArpWriteFailureReturnsTheCodeAfterTheSyncWasSent) {
+TEST_F(MirrorArpStoreTest, AddArpWriteFailureReturnsTheCodeAfterTheSyncWasSent)
+{
     chassis().faults().add({"MIRR_DB_WriteMirrMirrorArp", 0x7701, sim::FaultMode::Once});
     const PortObserveCfg cfg = ResolvableV4Config();
     const size_t calls = journal().mark();
@@ -358,12 +377,12 @@ TEST_F(MirrorArpStoreTest, AddArpWriteFailureReturnsTheCodeAfterTheSyncWasSent) 
     ASSERT_EQ(mainBoard().db().syncs(2).size(), 1u);
     EXPECT_EQ(mainBoard().db().syncs(2)[0].data, BytesOf(ResolvedV4Record()));
     EXPECT_FALSE(Stored(0, kObIndex).has_value());
-    EXPECT_EQ(ReportsSince(sent),
-              Concat({{Note(kV4Outcome, ", 0, " + std::to_string(cfg.dipV4))},
-                      CheckFailure(0x7701, kAddWriteLabel)}));
+    EXPECT_EQ(ReportsSince(sent), Concat({{Note(kV4Outcome, ", 0, " + std::to_string(cfg.dipV4))},
+                                          CheckFailure(0x7701, kAddWriteLabel)}));
 }
 
-TEST_F(MirrorArpStoreTest, AddArpAgainReplacesTheRecordWithoutReadingIt) {
+TEST_F(MirrorArpStoreTest, AddArpAgainReplacesTheRecordWithoutReadingIt)
+{
     PortObserveCfg cfg = ResolvableV4Config();
     ASSERT_EQ(ERSPAN_AddArp(&cfg), 0u);
     cfg.cfgTag = 0x1234;
@@ -379,7 +398,8 @@ TEST_F(MirrorArpStoreTest, AddArpAgainReplacesTheRecordWithoutReadingIt) {
     EXPECT_EQ(mainBoard().db().mirrorArps().size(), 1u);
 }
 
-TEST_F(MirrorArpStoreTest, VrIdWithTheTopBitSetIsZeroExtendedIntoRecordAndKey) {
+TEST_F(MirrorArpStoreTest, VrIdWithTheTopBitSetIsZeroExtendedIntoRecordAndKey)
+{
     const PortObserveCfg added = V4Config(kObIndex, "10.9.0.9", 0x8001);
     ASSERT_EQ(ERSPAN_AddArp(&added), 0u);
 
@@ -411,12 +431,16 @@ struct HandBackCase {
 };
 
 // By name: the raw bytes would include the padding after storedOutIfIndex.
-void PrintTo(const HandBackCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const HandBackCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class DelArpHandBackTest : public MirrorArpStoreTest,
                            public ::testing::WithParamInterface<HandBackCase> {};
 
-TEST_P(DelArpHandBackTest, AnnouncesTheKeyDeletesAndHandsBackTheOutInterface) {
+TEST_P(DelArpHandBackTest, AnnouncesTheKeyDeletesAndHandsBackTheOutInterface)
+{
     MirrorArp stored = ResolvedV4Record();
     stored.outIfIndex = GetParam().storedOutIfIndex;
     Store(stored);
@@ -456,12 +480,16 @@ struct DelFailureCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const DelFailureCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const DelFailureCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class DelArpFailureTest : public MirrorArpStoreTest,
                           public ::testing::WithParamInterface<DelFailureCase> {};
 
-TEST_P(DelArpFailureTest, ReturnsTheCodeWithCfgUnchanged) {
+TEST_P(DelArpFailureTest, ReturnsTheCodeWithCfgUnchanged)
+{
     const DelFailureCase& row = GetParam();
     if (row.recordStored) {
         Store(ResolvedV4Record());
@@ -486,19 +514,27 @@ TEST_P(DelArpFailureTest, ReturnsTheCodeWithCfgUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     DatabaseRefusals, DelArpFailureTest,
     ::testing::Values(
-        DelFailureCase{"NoStoredRecord", false, nullptr, 0x1001, kDelReadLabel,
+        DelFailureCase{
+            "NoStoredRecord", false, nullptr, 0x1001, kDelReadLabel, {"MIRR_DB_ReadMirrMirrorArp"}},
+        DelFailureCase{"ReadRefused",
+                       true,
+                       "MIRR_DB_ReadMirrMirrorArp",
+                       0x6602,
+                       kDelReadLabel,
                        {"MIRR_DB_ReadMirrMirrorArp"}},
-        DelFailureCase{"ReadRefused", true, "MIRR_DB_ReadMirrMirrorArp", 0x6602, kDelReadLabel,
-                       {"MIRR_DB_ReadMirrMirrorArp"}},
-        DelFailureCase{"DeleteRefusedAfterTheSync", true, "MIRR_DB_DelMirrMirrorArp", 0x6601,
-                       kDelDeleteLabel,
-                       {"MIRR_DB_ReadMirrMirrorArp", "MIRR_DBTblMsgSync",
-                        "MIRR_DB_DelMirrMirrorArp"}}),
+        DelFailureCase{
+            "DeleteRefusedAfterTheSync",
+            true,
+            "MIRR_DB_DelMirrMirrorArp",
+            0x6601,
+            kDelDeleteLabel,
+            {"MIRR_DB_ReadMirrMirrorArp", "MIRR_DBTblMsgSync", "MIRR_DB_DelMirrMirrorArp"}}),
     erspan_test::RowName{});
 
 // ---- ERSPAN_WriteMirrorArp ----
 
-MirrorArp HandedInRecord() {
+MirrorArp HandedInRecord()
+{
     MirrorArp rec = ResolvedV4Record();
     rec.vrId = 3;
     rec.obIndex = 9;
@@ -507,7 +543,8 @@ MirrorArp HandedInRecord() {
     return rec;
 }
 
-TEST_F(MirrorArpStoreTest, WriteMirrorArpStoresAsIsOnAnyBoardWithoutSync) {
+TEST_F(MirrorArpStoreTest, WriteMirrorArpStoresAsIsOnAnyBoardWithoutSync)
+{
     chassis().addBoard("lpu1", sim::Role::Lpu);
     const MirrorArp rec = HandedInRecord();
     const std::vector<uint8_t> before = BytesOf(rec);
@@ -531,7 +568,8 @@ TEST_F(MirrorArpStoreTest, WriteMirrorArpStoresAsIsOnAnyBoardWithoutSync) {
     EXPECT_TRUE(chassis().bus().empty());
 }
 
-TEST_F(MirrorArpStoreTest, WriteMirrorArpFailureIsReportedInFullAndReturned) {
+TEST_F(MirrorArpStoreTest, WriteMirrorArpFailureIsReportedInFullAndReturned)
+{
     chassis().faults().add({"MIRR_DB_WriteMirrMirrorArp", 0x7702, sim::FaultMode::Once});
     const MirrorArp rec = HandedInRecord();
     const size_t sent = reports().mark();
@@ -546,7 +584,8 @@ TEST_F(MirrorArpStoreTest, WriteMirrorArpFailureIsReportedInFullAndReturned) {
 
 // ---- Other boards ----
 
-TEST_F(MirrorArpStoreTest, OtherBoardsFollowAddAndDeleteThroughTheirSyncs) {
+TEST_F(MirrorArpStoreTest, OtherBoardsFollowAddAndDeleteThroughTheirSyncs)
+{
     chassis().addBoard("smb1", sim::Role::Smb);
     PortObserveCfg cfg = ResolvableV4Config();
 

@@ -35,7 +35,8 @@ constexpr const char* kNoArpInfo = "[MIRR]DB has no arp info!(%s,%d)";
 
 // A caller's RouteInfo: no two neighbouring bytes alike, so that a write one
 // byte off or a stray zero-fill shows.
-RouteInfo Prefilled() {
+RouteInfo Prefilled()
+{
     RouteInfo info;
     auto* bytes = reinterpret_cast<uint8_t*>(&info);
     for (size_t i = 0; i < sizeof(info); ++i) {
@@ -44,17 +45,20 @@ RouteInfo Prefilled() {
     return info;
 }
 
-void Put32(RouteInfo& info, size_t offset, uint32_t value) {
+void Put32(RouteInfo& info, size_t offset, uint32_t value)
+{
     std::memcpy(reinterpret_cast<uint8_t*>(&info) + offset, &value, sizeof(value));
 }
 
-void Put16Bytes(RouteInfo& info, size_t offset, const uint8_t (&bytes)[16]) {
+void Put16Bytes(RouteInfo& info, size_t offset, const uint8_t (&bytes)[16])
+{
     std::memcpy(reinterpret_cast<uint8_t*>(&info) + offset, bytes, sizeof(bytes));
 }
 
 // The stored records every query of these tests starts from: each field a
 // value of its own.
-MirrorArp StoredArp(uint32_t vrId = 0) {
+MirrorArp StoredArp(uint32_t vrId = 0)
+{
     MirrorArp rec{};
     rec.vrId = vrId;
     rec.obIndex = kObIndex;
@@ -73,7 +77,8 @@ MirrorArp StoredArp(uint32_t vrId = 0) {
     return rec;
 }
 
-AibRes StoredAib(uint32_t vrId = 0) {
+AibRes StoredAib(uint32_t vrId = 0)
+{
     AibRes res{};
     res.vrId = vrId;
     res.obIndex = kObIndex;
@@ -85,7 +90,8 @@ AibRes StoredAib(uint32_t vrId = 0) {
 }
 
 // Both address pairs set, so that the branch not taken would show.
-PortObserveCfg BothFamilies(uint32_t ipType, uint16_t vrId = 0) {
+PortObserveCfg BothFamilies(uint32_t ipType, uint16_t vrId = 0)
+{
     PortObserveCfg cfg = V6Config(kObIndex, "2001:db8:9::9", vrId);
     const sim::Ipv6Net sip = sim::ipv6("2001:db8:5::5");
     std::memcpy(cfg.sipV6, sip.data(), sizeof(cfg.sipV6));
@@ -96,22 +102,26 @@ PortObserveCfg BothFamilies(uint32_t ipType, uint16_t vrId = 0) {
 }
 
 // What each helper writes, by offset.
-void WithOutInfo(RouteInfo& info) {
+void WithOutInfo(RouteInfo& info)
+{
     Put32(info, 16, 3);       // outIfIndex
     Put32(info, 20, 0x0123);  // nhTag
     Put32(info, 76, 500);     // vsiIndex
     Put32(info, 120, 1);      // isEcmp
     Put32(info, 148, 0xA77);  // nhAttr
 }
-void WithV4Pair(RouteInfo& info, const PortObserveCfg& cfg) {
+void WithV4Pair(RouteInfo& info, const PortObserveCfg& cfg)
+{
     Put32(info, 52, cfg.sipV4);
     Put32(info, 56, cfg.dipV4);
 }
-void WithV6Pair(RouteInfo& info, const PortObserveCfg& cfg) {
+void WithV6Pair(RouteInfo& info, const PortObserveCfg& cfg)
+{
     Put16Bytes(info, 84, cfg.sipV6);
     Put16Bytes(info, 100, cfg.dipV6);
 }
-void WithAib(RouteInfo& info) {
+void WithAib(RouteInfo& info)
+{
     Put32(info, 140, 2001);
     Put32(info, 144, 0x55);
     Put32(info, 152, 1001);
@@ -120,13 +130,15 @@ void WithAib(RouteInfo& info) {
 
 class RouteInfoTest : public erspan_test::ErspanTest {
 protected:
-    static void Store(const MirrorArp& rec) {
+    static void Store(const MirrorArp& rec)
+    {
         mainBoard().db().mirrorArps().put(sim::keyOf(rec), rec);
     }
     static void Store(const AibRes& res) { mainBoard().db().aibRes().put(sim::keyOf(res), res); }
 };
 
-TEST_F(RouteInfoTest, Ipv4AnswerWritesOnlyItsFieldsAndKeepsEveryOtherByte) {
+TEST_F(RouteInfoTest, Ipv4AnswerWritesOnlyItsFieldsAndKeepsEveryOtherByte)
+{
     Store(StoredArp());
     Store(StoredAib());
     const PortObserveCfg cfg = BothFamilies(1);
@@ -147,10 +159,10 @@ TEST_F(RouteInfoTest, Ipv4AnswerWritesOnlyItsFieldsAndKeepsEveryOtherByte) {
               (std::vector<std::string>{"MIRR_DB_ReadMirrMirrorArp", "MIRR_DB_ReadMirrAibRes"}));
 }
 
-class RouteInfoBranchTest : public RouteInfoTest,
-                            public ::testing::WithParamInterface<uint32_t> {};
+class RouteInfoBranchTest : public RouteInfoTest, public ::testing::WithParamInterface<uint32_t> {};
 
-TEST_P(RouteInfoBranchTest, EveryIpTypeButOneTakesTheIpv6Branch) {
+TEST_P(RouteInfoBranchTest, EveryIpTypeButOneTakesTheIpv6Branch)
+{
     Store(StoredArp());
     Store(StoredAib());
     const PortObserveCfg cfg = BothFamilies(GetParam());
@@ -167,15 +179,16 @@ TEST_P(RouteInfoBranchTest, EveryIpTypeButOneTakesTheIpv6Branch) {
     mainBoard().db().mirrorArps().clear();
     const size_t sent = reports().mark();
     EXPECT_EQ(ERSPAN_GetRouteInfo(&cfg, &out), 0x1001u);
-    EXPECT_EQ(ReportsSince(sent), Concat({ErrorReport(kNoArpInfo, ""), CheckFailure(0x1001, kV6Label),
-                                          CheckFailure(0x1001, kRouteLabel)}));
+    EXPECT_EQ(ReportsSince(sent),
+              Concat({ErrorReport(kNoArpInfo, ""), CheckFailure(0x1001, kV6Label),
+                      CheckFailure(0x1001, kRouteLabel)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(IpTypes, RouteInfoBranchTest,
-                         ::testing::Values(0u, 2u, 3u, 0xFFFFFFFFu),
+INSTANTIATE_TEST_SUITE_P(IpTypes, RouteInfoBranchTest, ::testing::Values(0u, 2u, 3u, 0xFFFFFFFFu),
                          [](const auto& row) { return "IpType" + std::to_string(row.param); });
 
-TEST_F(RouteInfoTest, NullConfigurationAnswersOneWithoutAnyCallOrWrite) {
+TEST_F(RouteInfoTest, NullConfigurationAnswersOneWithoutAnyCallOrWrite)
+{
     Store(StoredArp());
     Store(StoredAib());
     RouteInfo out = Prefilled();
@@ -202,12 +215,16 @@ struct FailureCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const FailureCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const FailureCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RouteInfoFailureTest : public RouteInfoTest,
                              public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(RouteInfoFailureTest, ReportsAtEveryLevelInnermostFirstAndPassesTheCode) {
+TEST_P(RouteInfoFailureTest, ReportsAtEveryLevelInnermostFirstAndPassesTheCode)
+{
     const FailureCase& row = GetParam();
     MirrorArp arp = StoredArp();
     if (row.stored == Stored::ArpWithoutOutIf) {
@@ -267,12 +284,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Concat({ErrorReport(kNoArpInfo, ""), CheckFailure(0xBEE5, kV4Label),
                             CheckFailure(0xBEE5, kRouteLabel)}),
                     Left::Untouched},
-        FailureCase{"ArpWithoutOutInterfaceIpv4", 1, Stored::ArpWithoutOutIf, 1,
-                    Concat({{kNoRouteInfo}, CheckFailure(1, kV4Label), CheckFailure(1, kRouteLabel)}),
-                    Left::Untouched},
-        FailureCase{"ArpWithoutOutInterfaceIpv6", 2, Stored::ArpWithoutOutIf, 1,
-                    Concat({{kNoRouteInfo}, CheckFailure(1, kV6Label), CheckFailure(1, kRouteLabel)}),
-                    Left::Untouched},
+        FailureCase{
+            "ArpWithoutOutInterfaceIpv4", 1, Stored::ArpWithoutOutIf, 1,
+            Concat({{kNoRouteInfo}, CheckFailure(1, kV4Label), CheckFailure(1, kRouteLabel)}),
+            Left::Untouched},
+        FailureCase{
+            "ArpWithoutOutInterfaceIpv6", 2, Stored::ArpWithoutOutIf, 1,
+            Concat({{kNoRouteInfo}, CheckFailure(1, kV6Label), CheckFailure(1, kRouteLabel)}),
+            Left::Untouched},
         FailureCase{"NoAibPairIpv4", 1, Stored::NoAib, 0x1001,
                     Concat({CheckFailure(0x1001, kAibReadLabel), CheckFailure(0x1001, kAibLabel)}),
                     Left::OutInfoAndAddresses},
@@ -296,12 +315,16 @@ struct VersionCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const VersionCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const VersionCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RouteInfoVersionTest : public RouteInfoTest,
                              public ::testing::WithParamInterface<VersionCase> {};
 
-TEST_P(RouteInfoVersionTest, DeliversTheLowHalvesOfTheAibVersions) {
+TEST_P(RouteInfoVersionTest, DeliversTheLowHalvesOfTheAibVersions)
+{
     const VersionCase& row = GetParam();
     Store(StoredArp());
     AibRes res = StoredAib();
@@ -325,12 +348,12 @@ TEST_P(RouteInfoVersionTest, DeliversTheLowHalvesOfTheAibVersions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Versions, RouteInfoVersionTest,
-    ::testing::Values(
-        VersionCase{"ExactlyTwoToThe32IsZero", 1001, 0x1'0000'0000ull, 0x1'0000'0001ull, 0, 1},
-        VersionCase{"HighHalfDropped", 1001, 0xDEAD'BEEF'0000'0007ull, 0xFFFF'FFFF'FFFF'FFFFull, 7,
-                    0xFFFF'FFFFu},
-        VersionCase{"Below2To32Unchanged", 1001, 0xFFFF'FFFFull, 1, 0xFFFF'FFFFu, 1},
-        VersionCase{"NoAib1", 0, 0x42, 0, 0x42, 0}),
+    ::testing::Values(VersionCase{"ExactlyTwoToThe32IsZero", 1001, 0x1'0000'0000ull,
+                                  0x1'0000'0001ull, 0, 1},
+                      VersionCase{"HighHalfDropped", 1001, 0xDEAD'BEEF'0000'0007ull,
+                                  0xFFFF'FFFF'FFFF'FFFFull, 7, 0xFFFF'FFFFu},
+                      VersionCase{"Below2To32Unchanged", 1001, 0xFFFF'FFFFull, 1, 0xFFFF'FFFFu, 1},
+                      VersionCase{"NoAib1", 0, 0x42, 0, 0x42, 0}),
     erspan_test::RowName{});
 
 // ---- The helpers on their own ----
@@ -342,12 +365,16 @@ struct HelperCase {
 };
 
 // Rows print by name: their raw bytes would include padding.
-void PrintTo(const HelperCase& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const HelperCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
 
 class RouteInfoHelperTest : public RouteInfoTest,
                             public ::testing::WithParamInterface<HelperCase> {};
 
-TEST_P(RouteInfoHelperTest, WritesOnlyItsOwnFields) {
+TEST_P(RouteInfoHelperTest, WritesOnlyItsOwnFields)
+{
     Store(StoredArp());
     Store(StoredAib());
     const PortObserveCfg cfg = BothFamilies(1);
@@ -367,9 +394,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HelperCase{"ReadOutInfoFromDb", ERSPAN_ReadOutInfoFromDb,
                    [](RouteInfo& expected, const PortObserveCfg&) { WithOutInfo(expected); }},
-        HelperCase{"GetAibId",
-                   [](RouteInfo* out, const PortObserveCfg* cfg) { return ERSPAN_GetAibId(cfg, out); },
-                   [](RouteInfo& expected, const PortObserveCfg&) { WithAib(expected); }},
+        HelperCase{
+            "GetAibId",
+            [](RouteInfo* out, const PortObserveCfg* cfg) { return ERSPAN_GetAibId(cfg, out); },
+            [](RouteInfo& expected, const PortObserveCfg&) { WithAib(expected); }},
         HelperCase{"GetRouteInfoV4", ERSPAN_GetRouteInfoV4,
                    [](RouteInfo& expected, const PortObserveCfg& cfg) {
                        WithOutInfo(expected);
@@ -386,7 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Keys ----
 
-TEST_F(RouteInfoTest, BothReadsUseTheConfigurationsVrIdZeroExtended) {
+TEST_F(RouteInfoTest, BothReadsUseTheConfigurationsVrIdZeroExtended)
+{
     Store(StoredArp(0x8005));
     Store(StoredAib(0x8005));
     MirrorArp decoy = StoredArp(0);
@@ -414,7 +443,8 @@ TEST_F(RouteInfoTest, BothReadsUseTheConfigurationsVrIdZeroExtended) {
 
 class RouteInfoCoreTest : public RouteInfoTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RouteInfoTest::SetUp();
         for (const sim::Vrf vrf : {sim::Vrf{0, 0}, sim::Vrf{5, 0}}) {
             sim::L3Service& l3 = mainBoard().l3();
@@ -427,7 +457,8 @@ protected:
     }
 };
 
-TEST_F(RouteInfoCoreTest, ConfiguredPortAnswersFromItsRecordAndAibPair) {
+TEST_F(RouteInfoCoreTest, ConfiguredPortAnswersFromItsRecordAndAibPair)
+{
     PortObserveCfg cfg = V4Config(kObIndex, "10.9.0.9");
     cfg.sipV4 = sim::ipv4("192.0.2.1");
     ASSERT_EQ(chassis().core().addObservePort(cfg).addArp, 0u);
@@ -450,7 +481,8 @@ TEST_F(RouteInfoCoreTest, ConfiguredPortAnswersFromItsRecordAndAibPair) {
 
 // The main board stores every AIB pair under vrId 0, while the query reads
 // with the configuration's vrId: only vrId 0 configurations meet their pair.
-TEST_F(RouteInfoCoreTest, NonZeroVrIdDoesNotMeetTheAibPairStoredUnderZero) {
+TEST_F(RouteInfoCoreTest, NonZeroVrIdDoesNotMeetTheAibPairStoredUnderZero)
+{
     const PortObserveCfg cfg = V4Config(kObIndex, "10.9.0.9", 5);
     ASSERT_EQ(chassis().core().addObservePort(cfg).addArp, 0u);
     const size_t sent = reports().mark();

@@ -24,7 +24,8 @@ namespace erspan_test {
 class ErspanTest : public ::testing::Test {
 protected:
     void SetUp() override { sim::reset(); }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_TRUE(chassis().memory().outstanding().empty())
             << "mirror memory left outstanding: " << chassis().memory().outstanding().size()
             << " block(s)";

@@ -265,12 +265,11 @@ const SweepCase kCases[] = {
          s.cfg = s.cfg4;
          s.cfg.outIfIndex = 0x0EEE;
      },
-     [](State& s) { return ERSPAN_DelArp(&s.cfg); }, Shape::Steps, kCode, kZero, Buffer::Cfg,
-     true},
+     [](State& s) { return ERSPAN_DelArp(&s.cfg); }, Shape::Steps, kCode, kZero, Buffer::Cfg, true},
     {"WriteMirrorArp", "ERSPAN_WriteMirrorArp", sweep::kSmb, Moves::None,
      [](State& s) { s.rec = sweep::WithHop(s.old4, s.hops4[1], false); },
-     [](State& s) { return ERSPAN_WriteMirrorArp(&s.rec); }, Shape::Steps, kCode, 0,
-     Buffer::Rec, true},
+     [](State& s) { return ERSPAN_WriteMirrorArp(&s.rec); }, Shape::Steps, kCode, 0, Buffer::Rec,
+     true},
 
     // Route-info query. The full query writes its groups as it goes.
     {"GetRouteInfo", "ERSPAN_GetRouteInfo", sim::kMainBoard, Moves::None, PrefillOut,
@@ -289,8 +288,8 @@ const SweepCase kCases[] = {
      [](State& s) { return ERSPAN_ReadOutInfoFromDb(&s.out, &s.cfg4); }, Shape::Steps, kCode, 0,
      Buffer::Out, true},
     {"GetAibId", "ERSPAN_GetAibId", sim::kMainBoard, Moves::None, PrefillOut,
-     [](State& s) { return ERSPAN_GetAibId(&s.cfg4, &s.out); }, Shape::Steps, kCode, 0,
-     Buffer::Out, true},
+     [](State& s) { return ERSPAN_GetAibId(&s.cfg4, &s.out); }, Shape::Steps, kCode, 0, Buffer::Out,
+     true},
 
     // AIB allocation on the main board. The pair goes back whole or not at all.
     {"AllocAibRes", "ERSPAN_AllocAibRes", sim::kMainBoard, Moves::None,
@@ -303,8 +302,8 @@ const SweepCase kCases[] = {
      false, Family::None, 0, "", true},
     // A free that fails is reported and the deletion goes on.
     {"DelAib", "ERSPAN_DelAib", sim::kMainBoard, Moves::None, [](State& s) { s.cfg = s.cfg4; },
-     [](State& s) { return ERSPAN_DelAib(&s.cfg); }, Shape::Steps, kCode, kZero, Buffer::Cfg,
-     false, Family::None, 0, "MIRR_L3_FreeAib"},
+     [](State& s) { return ERSPAN_DelAib(&s.cfg); }, Shape::Steps, kCode, kZero, Buffer::Cfg, false,
+     Family::None, 0, "MIRR_L3_FreeAib"},
 
     // AIB hold and binding on the other boards: the first failure ends the call.
     {"HoldAibRes", "ERSPAN_HoldAibRes", sweep::kSmb, Moves::None, [](State&) {},
@@ -312,18 +311,14 @@ const SweepCase kCases[] = {
      Shape::Steps, kCode},
     {"AddAibResSmb", "ERSPAN_AddAibRes", sweep::kSmb, Moves::None,
      [](State& s) { s.res = AibRes{0, sweep::kObNew, 3001, 4001, 77, 88}; },
-     [](State& s) { return ERSPAN_AddAibRes(&s.res); }, Shape::Steps, kCode, kZero,
-     Buffer::Res},
+     [](State& s) { return ERSPAN_AddAibRes(&s.res); }, Shape::Steps, kCode, kZero, Buffer::Res},
     {"AddAibResLpu", "ERSPAN_AddAibRes", sweep::kLpu, Moves::None,
      [](State& s) { s.res = AibRes{0, sweep::kObNew, 3001, 4001, 77, 88}; },
-     [](State& s) { return ERSPAN_AddAibRes(&s.res); }, Shape::Steps, kCode, kZero,
-     Buffer::Res},
+     [](State& s) { return ERSPAN_AddAibRes(&s.res); }, Shape::Steps, kCode, kZero, Buffer::Res},
     {"DelAibResSmb", "ERSPAN_DelAibRes", sweep::kSmb, Moves::None, [](State& s) { s.res = s.aib4; },
-     [](State& s) { return ERSPAN_DelAibRes(&s.res); }, Shape::Steps, kCode, kZero,
-     Buffer::Res},
+     [](State& s) { return ERSPAN_DelAibRes(&s.res); }, Shape::Steps, kCode, kZero, Buffer::Res},
     {"DelAibResLpu", "ERSPAN_DelAibRes", sweep::kLpu, Moves::None, [](State& s) { s.res = s.aib4; },
-     [](State& s) { return ERSPAN_DelAibRes(&s.res); }, Shape::Steps, kCode, kZero,
-     Buffer::Res},
+     [](State& s) { return ERSPAN_DelAibRes(&s.res); }, Shape::Steps, kCode, kZero, Buffer::Res},
 
     // Periodic refresh.
     {"ProcTimerEvent", "ERSPAN_ProcTimerEvent", sim::kMainBoard, Moves::None, [](State&) {},

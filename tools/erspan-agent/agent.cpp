@@ -18,8 +18,7 @@ constexpr uint32_t kAibKeyedIndexes = 256;
 
 }  // namespace
 
-Agent::Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer,
-             erspan_linux::DataPlane* dataPlane)
+Agent::Agent(erspan_linux::KernelL3& l3, AgentPrinter& printer, erspan_linux::DataPlane* dataPlane)
     : l3_(l3), printer_(printer), dataPlane_(dataPlane)
 {
     sim::reset();
@@ -324,14 +323,17 @@ void Agent::restore(const erspan_linux::StoredState& state)
         for (const auto& [ifIndex, session] : sessions) {
             if (known.count(ifIndex) == 0) {
                 dataPlane_->delSession(ifIndex);
-                printer_.note("restart: removed a mirror session of the data plane that the state "
-                              "does not know (ifindex " + std::to_string(ifIndex) + ")");
+                printer_.note(
+                    "restart: removed a mirror session of the data plane that the state "
+                    "does not know (ifindex " +
+                    std::to_string(ifIndex) + ")");
             }
         }
         const auto targets = dataPlane_->programmed();
         for (const auto& [ob, target] : targets) {
-            const bool configured = std::any_of(ports_.begin(), ports_.end(),
-                                                [&](const PortObserveCfg& c) { return c.obIndex == ob; });
+            const bool configured =
+                std::any_of(ports_.begin(), ports_.end(),
+                            [&](const PortObserveCfg& c) { return c.obIndex == ob; });
             if (!configured) {
                 dataPlane_->unprogram(ob);
                 printer_.note("restart: removed the data plane's entry of observe " +
@@ -354,8 +356,8 @@ erspan_linux::CopyTarget Agent::targetOf(const PortObserveCfg& cfg) const
     sim::Board& main = sim::chassis().mainBoard();
     const sim::ProgrammedPort* port = main.observe().port(cfg.obIndex);
     const std::optional<MirrorArp> rec = main.db().mirrorArps().get(sim::keyOf(cfg));
-    if (port == nullptr || !port->programmed || port->result != 0 || !rec ||
-        rec->isResolved == 0 || port->info.outIfIndex == 0) {
+    if (port == nullptr || !port->programmed || port->result != 0 || !rec || rec->isResolved == 0 ||
+        port->info.outIfIndex == 0) {
         return target;  // nowhere: frames of its sessions are counted, not copied
     }
     const RouteInfo& info = port->info;

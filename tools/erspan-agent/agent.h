@@ -62,7 +62,11 @@ public:
     erspan_linux::DataPlane* dataPlane() const { return dataPlane_; }
     // Keep what explain needs of every resolution (the control socket's
     // explain), also when nothing is printed of it.
-    void keepExplanations() { sim::chassis().journal().setRecording(true); explaining_ = true; }
+    void keepExplanations()
+    {
+        sim::chassis().journal().setRecording(true);
+        explaining_ = true;
+    }
     // Why observe index ob goes where it goes (explain's lines).
     std::vector<std::string> explain(uint32_t obIndex) const { return explanation(obIndex); }
     erspan_linux::KernelL3& kernel() { return l3_; }

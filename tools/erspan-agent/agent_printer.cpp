@@ -92,7 +92,6 @@ void AgentPrinter::removed(uint32_t obIndex, uint32_t delArp, uint32_t delAib)
          std::to_string(delArp) + ", ERSPAN_DelAib -> " + std::to_string(delAib) + ")");
 }
 
-
 void AgentPrinter::copies(uint32_t obIndex, const erspan_linux::CopyTarget& t)
 {
     const bool to = t.outIfIndex != 0;
@@ -137,7 +136,8 @@ void AgentPrinter::session(const std::string& ifName, uint32_t ifIndex,
         line("mirror " + ifName + " removed");
         return;
     }
-    line("mirror " + ifName + " " + dirsName(s->dirs) + " to observe " + std::to_string(s->obIndex));
+    line("mirror " + ifName + " " + dirsName(s->dirs) + " to observe " +
+         std::to_string(s->obIndex));
 }
 
 void AgentPrinter::started(const std::string& version)
@@ -191,9 +191,9 @@ void AgentPrinter::counters(const std::string& kind, uint32_t id, const std::str
     }
     line("counters " + kind + " " + (kind == "observe" ? std::to_string(id) : name) + ": sent " +
          std::to_string(c.sent) + " bytes " + std::to_string(c.bytes) + " truncated " +
-         std::to_string(c.truncated) + " dropped " + std::to_string(c.dropped()) +
-         " (unresolved " + std::to_string(c.dropUnresolved) + ", too big " +
-         std::to_string(c.dropTooBig) + ", no room " + std::to_string(c.dropNoRoom) + ")");
+         std::to_string(c.truncated) + " dropped " + std::to_string(c.dropped()) + " (unresolved " +
+         std::to_string(c.dropUnresolved) + ", too big " + std::to_string(c.dropTooBig) +
+         ", no room " + std::to_string(c.dropNoRoom) + ")");
 }
 
 void AgentPrinter::call(const sim::Call& c)

@@ -23,10 +23,10 @@ namespace erspan_agent {
 
 struct PrintOptions {
     bool json = false;
-    bool trace = false;   // every service call
-    bool syslog = false;  // reports to syslog instead of stderr
-    bool clock = false;   // prefix text lines with the time since start (running mode)
-    bool explain = false; // why each port goes where it goes, whenever it is printed
+    bool trace = false;    // every service call
+    bool syslog = false;   // reports to syslog instead of stderr
+    bool clock = false;    // prefix text lines with the time since start (running mode)
+    bool explain = false;  // why each port goes where it goes, whenever it is printed
 };
 
 class AgentPrinter {

@@ -63,9 +63,8 @@ Row observeRow(Agent& agent, const PortObserveCfg& cfg)
     row["sip"] = v6 ? sim::formatIpv6(cfg.sipV6) : sim::formatIpv4(cfg.sipV4);
     if (erspan_linux::DataPlane* dp = agent.dataPlane()) {
         const auto found = dp->programmed().find(cfg.obIndex);
-        row["copies"] = copiesRow(found == dp->programmed().end() ? erspan_linux::CopyTarget{}
-                                                                  : found->second,
-                                  nameOf);
+        row["copies"] = copiesRow(
+            found == dp->programmed().end() ? erspan_linux::CopyTarget{} : found->second, nameOf);
     }
     return row;
 }

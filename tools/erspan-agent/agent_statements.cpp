@@ -50,8 +50,8 @@ AgentLine mirrorLine(const std::vector<std::string>& w)
         return out;
     }
     if (!validIfName(w[2])) {
-        out.error = "expected an interface name (at most 15 characters), not \"" +
-                    std::string(w[2]) + "\"";
+        out.error =
+            "expected an interface name (at most 15 characters), not \"" + std::string(w[2]) + "\"";
         return out;
     }
     stmt.ifName = std::string(w[2]);
@@ -113,8 +113,9 @@ AgentLine readAgentLine(std::string_view line)
             const bool ttl = w[i] == "ttl";
             const std::optional<uint32_t> value = number(w[i + 1], ttl ? 255 : 63);
             if (!value || (ttl && *value == 0)) {
-                out.error = ttl ? "expected ttl from 1 to 255, not \"" + std::string(w[i + 1]) + "\""
-                                : "expected dscp from 0 to 63, not \"" + std::string(w[i + 1]) + "\"";
+                out.error =
+                    ttl ? "expected ttl from 1 to 255, not \"" + std::string(w[i + 1]) + "\""
+                        : "expected dscp from 0 to 63, not \"" + std::string(w[i + 1]) + "\"";
                 return out;
             }
             (ttl ? encap.ttl : encap.dscp) = static_cast<uint8_t>(*value);

@@ -24,7 +24,7 @@ struct MirrorStmt {
     MirrorOp op = MirrorOp::Add;
     std::string ifName{};
     uint32_t obIndex = 0;
-    uint32_t dirs = 0;  // ERSPAN_DP_RX | ERSPAN_DP_TX
+    uint32_t dirs = 0;     // ERSPAN_DP_RX | ERSPAN_DP_TX
     std::string origin{};  // "file:line"
 };
 
@@ -36,10 +36,10 @@ struct EncapOptions {
 
 // One line of the file, seen by the agent first.
 struct AgentLine {
-    std::optional<MirrorStmt> mirror{};    // a mirror statement: nothing left for the parser
-    std::optional<EncapOptions> encap{};   // an observe line's own words, taken off
-    std::string rest{};                    // what the scenario parser reads
-    std::string error{};                   // "expected ..." when the agent's words are wrong
+    std::optional<MirrorStmt> mirror{};   // a mirror statement: nothing left for the parser
+    std::optional<EncapOptions> encap{};  // an observe line's own words, taken off
+    std::string rest{};                   // what the scenario parser reads
+    std::string error{};                  // "expected ..." when the agent's words are wrong
 };
 
 AgentLine readAgentLine(std::string_view line);

@@ -181,8 +181,8 @@ Answer routeGet(CommandContext& c, const std::vector<std::string>& args, std::st
     a["dip"] = args[0];
     if (err != 0) {
         if (!erspan_linux::isNoRoute(err)) {
-            return refused("route get " + args[0] + ": the kernel failed the request: " +
-                           erspan_linux::errnoText(err));
+            return refused("route get " + args[0] +
+                           ": the kernel failed the request: " + erspan_linux::errnoText(err));
         }
         a["route"] = nullptr;
         return a;
@@ -256,14 +256,16 @@ std::string answerRequest(CommandContext& context, const AccessPolicy& policy,
     const CommandRow* match = matchCommand(words, matched);
     Answer answer;
     if (match == nullptr) {
-        answer = refused(words.empty() ? "expected a command" : "unknown command \"" + words[0] +
-                                                                    "\" (erspanctl help lists them)");
+        answer = refused(words.empty()
+                             ? "expected a command"
+                             : "unknown command \"" + words[0] + "\" (erspanctl help lists them)");
     } else if (!allowed(peer, match->need, policy)) {
-        answer = refused(std::string("not allowed: uid ") + std::to_string(peer.uid) +
-                         (match->need == Need::Change ? " may not change the agent"
-                                                      : " may not ask the agent"));
+        answer = refused(
+            std::string("not allowed: uid ") + std::to_string(peer.uid) +
+            (match->need == Need::Change ? " may not change the agent" : " may not ask the agent"));
     } else {
-        const std::vector<std::string> args(words.begin() + static_cast<long>(matched), words.end());
+        const std::vector<std::string> args(words.begin() + static_cast<long>(matched),
+                                            words.end());
         answer = runOf(match->id)(context, args, request);
         answer["command"] = match->words;
     }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The control socket's commands (control_protocol.h) and their actions. An answer is one JSON document of the
-// agent's schema (docs/erspan-agent.schema.json): "status" done, refused
-// (with "reason") or error, and the command's own fields; erspanctl prints
-// it for people or hands it on with --json.
+// The control socket's commands (control_protocol.h) and their actions. An answer is one JSON
+// document of the agent's schema (docs/erspan-agent.schema.json): "status" done, refused (with
+// "reason") or error, and the command's own fields; erspanctl prints it for people or hands it on
+// with --json.
 #ifndef ERSPAN_AGENT_COMMANDS_H
 #define ERSPAN_AGENT_COMMANDS_H
 

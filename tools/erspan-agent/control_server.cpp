@@ -162,8 +162,8 @@ void ControlServer::readFrom(Client& c, const Handler& handler)
                 return;
             }
             if (c.in.size() > kMaxRequest) {
-                c.out = errorAnswer("request longer than " + std::to_string(kMaxRequest) +
-                                    " bytes");
+                c.out =
+                    errorAnswer("request longer than " + std::to_string(kMaxRequest) + " bytes");
                 c.answered = true;
                 return;
             }
@@ -198,8 +198,8 @@ int ControlServer::serve(const std::vector<pollfd>& fds, const Handler& handler)
     const auto now = std::chrono::steady_clock::now();
     for (auto it = clients_.begin(); it != clients_.end();) {
         Client& c = *it;
-        const auto polled = std::find_if(fds.begin(), fds.end(),
-                                         [&](const pollfd& p) { return p.fd == c.fd; });
+        const auto polled =
+            std::find_if(fds.begin(), fds.end(), [&](const pollfd& p) { return p.fd == c.fd; });
         const short revents = polled == fds.end() ? 0 : polled->revents;
         if (!c.answered && (revents & (POLLIN | POLLHUP)) != 0) {
             readFrom(c, handler);
@@ -210,8 +210,8 @@ int ControlServer::serve(const std::vector<pollfd>& fds, const Handler& handler)
         const bool done = c.answered && c.sent >= c.out.size();
         const bool broken = (revents & (POLLERR | POLLNVAL)) != 0;
         if (!done && !broken && now >= c.deadline && !c.answered) {
-            c.out = errorAnswer("no complete request within " + std::to_string(kDeadlineMs) +
-                                " ms");
+            c.out =
+                errorAnswer("no complete request within " + std::to_string(kDeadlineMs) + " ms");
             c.answered = true;
             writeTo(c);
         }

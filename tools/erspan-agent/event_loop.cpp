@@ -242,10 +242,10 @@ int runLoop(Agent& agent, erspan_linux::RtNetlink& events, const LoopOptions& op
         wait = -1;
         if (services.control != nullptr && services.commands != nullptr) {
             const std::vector<pollfd> clientFds(watched.begin() + kFixed, watched.end());
-            wait = services.control->serve(clientFds, [&](const std::string& request,
-                                                          const Peer& peer) {
-                return answerRequest(*services.commands, services.access, request, peer);
-            });
+            wait = services.control->serve(
+                clientFds, [&](const std::string& request, const Peer& peer) {
+                    return answerRequest(*services.commands, services.access, request, peer);
+                });
             if (services.commands->shutdown) {
                 return 0;
             }

@@ -26,8 +26,8 @@ namespace erspan_agent {
 struct LoopOptions {
     uint32_t periodMs = 1000;
     uint32_t debounceMs = 10;  // the coalescing window after an early tick
-    uint64_t forMs = 0;  // stop by itself after this long; 0 = until a signal
-    bool earlyTicks = true;  // false: the timer alone refreshes
+    uint64_t forMs = 0;        // stop by itself after this long; 0 = until a signal
+    bool earlyTicks = true;    // false: the timer alone refreshes
 };
 
 // What the loop serves besides the agent; every part may be absent.

@@ -216,9 +216,9 @@ int run(const Options& options)
         agent.keepStateIn(state.get());
         if (!stored.empty()) {
             agent.tick("restart");
-            const double ms = std::chrono::duration<double, std::milli>(
-                                  std::chrono::steady_clock::now() - began)
-                                  .count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
+                    .count();
             char text[160];
             std::snprintf(text, sizeof text,
                           "warm start: %zu observe ports and %zu sessions restored, the first "
@@ -303,8 +303,9 @@ int main(int argc, char** argv)
                    "after a tick on a kernel change, later changes within this many ms make one "
                    "more tick at its end (default 10)")
         ->check(CLI::Range(0u, 60000u));
-    app.add_flag("--timer-only", [&](int64_t) { options.loop.earlyTicks = false; },
-                 "no early tick on netlink changes: the refresh timer alone");
+    app.add_flag(
+        "--timer-only", [&](int64_t) { options.loop.earlyTicks = false; },
+        "no early tick on netlink changes: the refresh timer alone");
     app.add_option("--for", options.loop.forMs, "stop by itself after this long, ms (0: never)");
     app.add_option("--wait", options.waitMs,
                    "--once: how long neighbours may take to be learnt, ms (default 1000)");

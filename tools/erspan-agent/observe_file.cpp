@@ -172,9 +172,10 @@ bool parseControlStatement(std::string_view text, ControlStatement& out, std::st
         error = reason == std::string::npos ? message : message.substr(reason + 3);
         return false;
     }
-    const auto* observe = parsed.scenario.statements.size() == 1
-                              ? parsed.scenario.statements.front().action.get_if<erspan_sim::ObserveStmt>()
-                              : nullptr;
+    const auto* observe =
+        parsed.scenario.statements.size() == 1
+            ? parsed.scenario.statements.front().action.get_if<erspan_sim::ObserveStmt>()
+            : nullptr;
     if (observe == nullptr || parsed.scenario.statements.front().on.named) {
         error = "expected observe add|change|del or mirror add|del";
         return false;

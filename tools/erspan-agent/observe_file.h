@@ -24,8 +24,8 @@ inline constexpr size_t kMaxObserveFileBytes = 4u << 20;
 struct ObserveFile {
     std::vector<PortObserveCfg> ports{};
     std::map<uint32_t, EncapOptions> encap{};  // by observe index; absent: the defaults
-    std::vector<MirrorStmt> mirrors{};          // in file order
-    std::vector<std::string> errors{};  // "file:line: ..." each
+    std::vector<MirrorStmt> mirrors{};         // in file order
+    std::vector<std::string> errors{};         // "file:line: ..." each
     bool ok() const { return errors.empty(); }
     // The sessions the file leaves in place, by interface (a later
     // `mirror del` undoes an earlier `mirror add`).
@@ -44,7 +44,7 @@ ObserveFile readObserveFile(const std::string& path);
 enum class ControlOp : uint8_t { ObserveAdd, ObserveChange, ObserveDel, Mirror };
 struct ControlStatement {
     ControlOp op = ControlOp::ObserveAdd;
-    PortObserveCfg cfg{};   // ObserveDel: the key only
+    PortObserveCfg cfg{};  // ObserveDel: the key only
     EncapOptions encap{};
     MirrorStmt mirror{};
 };

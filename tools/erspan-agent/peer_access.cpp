@@ -33,7 +33,9 @@ bool allowed(const Peer& peer, Need need, const AccessPolicy& policy)
         return true;
     }
     const std::vector<gid_t> groups = groupsOf(peer);
-    const auto in = [&](gid_t g) { return std::find(groups.begin(), groups.end(), g) != groups.end(); };
+    const auto in = [&](gid_t g) {
+        return std::find(groups.begin(), groups.end(), g) != groups.end();
+    };
     if (in(policy.changeGroup)) {
         return true;
     }

@@ -34,8 +34,8 @@ void FileFacts::requireInterface(const std::string& board, uint32_t ifIndex, con
     const auto found = interfaces_.find(board);
     if (found == interfaces_.end() || found->second.count(ifIndex) == 0) {
         throw Refused{std::string(user) + " names interface " + num(ifIndex) +
-                      ", not declared on " + board + " (interface " + num(ifIndex) +
-                      " vsi N first)",
+                          ", not declared on " + board + " (interface " + num(ifIndex) +
+                          " vsi N first)",
                       word};
     }
 }

@@ -33,7 +33,8 @@ bool splitWords(std::string_view line, Words& words);
 
 std::optional<uint64_t> number(std::string_view text);  // decimal or 0x hex
 
-inline bool isV6(std::string_view text) {
+inline bool isV6(std::string_view text)
+{
     return text.find(':') != std::string_view::npos;
 }
 
@@ -44,25 +45,29 @@ public:
     bool atEnd() const { return at_ == words_.size(); }
     size_t at() const { return at_; }
     std::string_view peek() const { return atEnd() ? std::string_view() : words_[at_]; }
-    std::string_view word(std::string_view what) {
+    std::string_view word(std::string_view what)
+    {
         if (atEnd()) {
             throw Expected{std::string(what), at_};
         }
         return words_[at_++];
     }
-    bool accept(std::string_view keyword) {
+    bool accept(std::string_view keyword)
+    {
         if (!atEnd() && words_[at_] == keyword) {
             ++at_;
             return true;
         }
         return false;
     }
-    void keyword(std::string_view keyword) {
+    void keyword(std::string_view keyword)
+    {
         if (!accept(keyword)) {
             throw Expected{"\"" + std::string(keyword) + "\"", at_};
         }
     }
-    uint64_t u64(std::string_view what) {
+    uint64_t u64(std::string_view what)
+    {
         const std::string_view w = word(what);
         const auto value = number(w);
         if (!value) {
@@ -71,19 +76,23 @@ public:
         }
         return *value;
     }
-    uint32_t u32(std::string_view what, uint64_t max = UINT32_MAX, uint64_t min = 0) {
+    uint32_t u32(std::string_view what, uint64_t max = UINT32_MAX, uint64_t min = 0)
+    {
         const uint64_t value = u64(what);
         if (value > max || value < min) {
             --at_;
-            throw Expected{std::string(what) + (min == 0 ? " up to " : " from " +
-                           std::to_string(min) + " to ") + std::to_string(max), at_};
+            throw Expected{std::string(what) +
+                               (min == 0 ? " up to " : " from " + std::to_string(min) + " to ") +
+                               std::to_string(max),
+                           at_};
         }
         return static_cast<uint32_t>(value);
     }
     // A word read by one of the address parsers; a word it refuses is
     // reported with the form that was expected.
     template <class Parse>
-    auto parsed(std::string_view what, std::string_view form, Parse parse) {
+    auto parsed(std::string_view what, std::string_view form, Parse parse)
+    {
         const std::string_view w = word(what);
         try {
             return parse(w);
@@ -92,17 +101,21 @@ public:
             throw Expected{std::string(what) + " (" + std::string(form) + ")", at_};
         }
     }
-    uint32_t ipv4(std::string_view what) {
+    uint32_t ipv4(std::string_view what)
+    {
         return parsed(what, "an IPv4 address", [](std::string_view w) { return sim::ipv4(w); });
     }
-    sim::Ipv6Net ipv6(std::string_view what) {
+    sim::Ipv6Net ipv6(std::string_view what)
+    {
         return parsed(what, "an IPv6 address", [](std::string_view w) { return sim::ipv6(w); });
     }
-    sim::Mac mac(std::string_view what) {
+    sim::Mac mac(std::string_view what)
+    {
         return parsed(what, "a MAC such as 00:11:22:33:44:55",
                       [](std::string_view w) { return sim::mac(w); });
     }
-    bool yesNo(std::string_view what) {
+    bool yesNo(std::string_view what)
+    {
         const std::string_view w = word(what);
         if (w == "yes" || w == "on" || w == "1") {
             return true;
@@ -114,7 +127,8 @@ public:
         throw Expected{std::string(what) + " (yes or no)", at_};
     }
     [[noreturn]] void unexpected(std::string_view what) const { throw Expected{std::string(what)}; }
-    void end() const {
+    void end() const
+    {
         if (!atEnd()) {
             throw Expected{"end of statement", at_};
         }

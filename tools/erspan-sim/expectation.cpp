@@ -5,56 +5,58 @@
 #include <algorithm>
 #include <cstdlib>
 
-
 namespace erspan_sim {
 namespace {
 
 // The wanted value, written as the interpreter writes found ones.
-std::string value(Cursor& c, const FieldDecl& field) {
+std::string value(Cursor& c, const FieldDecl& field)
+{
     const std::string what = std::string(field.name) + " value";
     switch (field.kind) {
-    case ValueKind::Number:
-        return std::to_string(c.u64(what));
-    case ValueKind::Code: {
-        // As show writes it ("0x1001 no record", quoted) or the number alone.
-        const std::string_view w = c.peek();
-        const size_t space = w.find(' ');
-        if (space == std::string_view::npos) {
-            return codeText(c.u64(what));
+        case ValueKind::Number:
+            return std::to_string(c.u64(what));
+        case ValueKind::Code: {
+            // As show writes it ("0x1001 no record", quoted) or the number alone.
+            const std::string_view w = c.peek();
+            const size_t space = w.find(' ');
+            if (space == std::string_view::npos) {
+                return codeText(c.u64(what));
+            }
+            const std::string text(w);
+            char* end = nullptr;
+            const uint64_t code = std::strtoull(text.c_str(), &end, 0);
+            if (end != text.c_str() + space || codeText(code) != text) {
+                c.unexpected(what +
+                             " (a number, or a code as show writes it: \"0x1001 no record\")");
+            }
+            c.word(what);
+            return codeText(code);
         }
-        const std::string text(w);
-        char* end = nullptr;
-        const uint64_t code = std::strtoull(text.c_str(), &end, 0);
-        if (end != text.c_str() + space || codeText(code) != text) {
-            c.unexpected(what + " (a number, or a code as show writes it: \"0x1001 no record\")");
+        case ValueKind::Flag:
+            if (c.peek() == "yes" || c.peek() == "no") {
+                return c.yesNo(what) ? "1" : "0";
+            }
+            return std::to_string(c.u64(what));
+        case ValueKind::Mac: {
+            const sim::Mac m = c.mac(what);
+            return sim::formatMac(m.data());
         }
-        c.word(what);
-        return codeText(code);
-    }
-    case ValueKind::Flag:
-        if (c.peek() == "yes" || c.peek() == "no") {
-            return c.yesNo(what) ? "1" : "0";
-        }
-        return std::to_string(c.u64(what));
-    case ValueKind::Mac: {
-        const sim::Mac m = c.mac(what);
-        return sim::formatMac(m.data());
-    }
-    case ValueKind::Address:
-        if (isV6(c.peek())) {
-            const sim::Ipv6Net a = c.ipv6(what);
-            return sim::formatIpv6(a.data());
-        }
-        return sim::formatIpv4(c.ipv4(what));
-    case ValueKind::Word:
-        return std::string(c.word(what));
-    case ValueKind::YesNo:
-        return c.yesNo(what) ? "yes" : "no";
+        case ValueKind::Address:
+            if (isV6(c.peek())) {
+                const sim::Ipv6Net a = c.ipv6(what);
+                return sim::formatIpv6(a.data());
+            }
+            return sim::formatIpv4(c.ipv4(what));
+        case ValueKind::Word:
+            return std::string(c.word(what));
+        case ValueKind::YesNo:
+            return c.yesNo(what) ? "yes" : "no";
     }
     return {};
 }
 
-const FieldDecl* fieldNamed(const std::vector<FieldDecl>& fields, std::string_view name) {
+const FieldDecl* fieldNamed(const std::vector<FieldDecl>& fields, std::string_view name)
+{
     for (const FieldDecl& f : fields) {
         if (f.name == name) {
             return &f;
@@ -65,8 +67,9 @@ const FieldDecl* fieldNamed(const std::vector<FieldDecl>& fields, std::string_vi
 
 // FIELD VALUE pairs to the end; `stop` words end them early.
 template <class Add>
-void fieldPairs(Cursor& c, const std::vector<FieldDecl>& fields, const std::string& also,
-                Add add, std::initializer_list<std::string_view> stop = {}) {
+void fieldPairs(Cursor& c, const std::vector<FieldDecl>& fields, const std::string& also, Add add,
+                std::initializer_list<std::string_view> stop = {})
+{
     while (!c.atEnd()) {
         const std::string_view name = c.peek();
         if (std::find(stop.begin(), stop.end(), name) != stop.end()) {
@@ -82,7 +85,8 @@ void fieldPairs(Cursor& c, const std::vector<FieldDecl>& fields, const std::stri
 }
 
 // Why a wanted field has no value: the thing itself is not there.
-std::string missing(const Values& found) {
+std::string missing(const Values& found)
+{
     const auto says = [&](const char* field) {
         const std::string* v = find(found, field);
         return v != nullptr && *v == "no";
@@ -102,7 +106,8 @@ std::string missing(const Values& found) {
 
 }  // namespace
 
-MirrorKey observeKey(Cursor& c) {
+MirrorKey observeKey(Cursor& c)
+{
     MirrorKey key{};
     key.obIndex = c.u32("observe index");
     if (c.accept("vr")) {
@@ -111,7 +116,8 @@ MirrorKey observeKey(Cursor& c) {
     return key;
 }
 
-std::string fieldNames(const std::vector<FieldDecl>& fields) {
+std::string fieldNames(const std::vector<FieldDecl>& fields)
+{
     std::string out;
     for (const FieldDecl& f : fields) {
         out += (out.empty() ? "" : ", ") + std::string(f.name);
@@ -120,14 +126,16 @@ std::string fieldNames(const std::vector<FieldDecl>& fields) {
 }
 
 void fieldChecks(Cursor& c, const std::vector<FieldDecl>& fields, const std::string& also,
-                 std::vector<FieldCheck>& checks) {
+                 std::vector<FieldCheck>& checks)
+{
     fieldPairs(c, fields, also, [&](std::string name, std::string want) {
         checks.push_back({std::move(name), std::move(want)});
     });
 }
 
 void fieldMatches(Cursor& c, const std::vector<FieldDecl>& fields, const std::string& also,
-                  std::vector<Match>& matches, std::initializer_list<std::string_view> stop) {
+                  std::vector<Match>& matches, std::initializer_list<std::string_view> stop)
+{
     fieldPairs(
         c, fields, also,
         [&](std::string name, std::string want) {
@@ -136,7 +144,8 @@ void fieldMatches(Cursor& c, const std::vector<FieldDecl>& fields, const std::st
         stop);
 }
 
-void presentOrFields(Cursor& c, Thing thing, std::vector<FieldCheck>& checks) {
+void presentOrFields(Cursor& c, Thing thing, std::vector<FieldCheck>& checks)
+{
     if (c.accept("absent")) {
         checks.push_back({"present", "no"});
         c.end();
@@ -146,7 +155,8 @@ void presentOrFields(Cursor& c, Thing thing, std::vector<FieldCheck>& checks) {
     fieldChecks(c, thingDecl(thing).fields, "absent, ", checks);
 }
 
-bool countTail(Cursor& c, std::vector<FieldCheck>& checks, bool none, bool allowAll) {
+bool countTail(Cursor& c, std::vector<FieldCheck>& checks, bool none, bool allowAll)
+{
     if (none) {
         checks.push_back({"count", "0"});
     } else if (c.accept("count")) {
@@ -160,7 +170,8 @@ bool countTail(Cursor& c, std::vector<FieldCheck>& checks, bool none, bool allow
 }
 
 void compare(Runner& runner, const Origin& origin, const std::string& subject,
-             const std::vector<FieldCheck>& checks, const Values& found) {
+             const std::vector<FieldCheck>& checks, const Values& found)
+{
     for (const FieldCheck& check : checks) {
         const std::string* value = find(found, check.field);
         const std::string text = value != nullptr ? *value : missing(found);
@@ -174,7 +185,8 @@ void compare(Runner& runner, const Origin& origin, const std::string& subject,
     }
 }
 
-bool matchesAll(const Values& values, const std::vector<Match>& matches) {
+bool matchesAll(const Values& values, const std::vector<Match>& matches)
+{
     for (const Match& m : matches) {
         const std::string* v = find(values, m.field);
         if (v == nullptr || *v != m.want) {
@@ -184,7 +196,8 @@ bool matchesAll(const Values& values, const std::vector<Match>& matches) {
     return true;
 }
 
-std::string matchText(const std::vector<Match>& matches) {
+std::string matchText(const std::vector<Match>& matches)
+{
     std::string out;
     for (const Match& m : matches) {
         out += " " + m.field + " " + m.want;
@@ -192,11 +205,13 @@ std::string matchText(const std::vector<Match>& matches) {
     return out;
 }
 
-bool fromOneOf(const std::vector<std::string>& from, const std::string& board) {
+bool fromOneOf(const std::vector<std::string>& from, const std::string& board)
+{
     return from.empty() || std::find(from.begin(), from.end(), board) != from.end();
 }
 
-std::string fromText(const std::vector<std::string>& from) {
+std::string fromText(const std::vector<std::string>& from)
+{
     std::string out;
     for (const std::string& b : from) {
         out += (out.empty() ? "" : ",") + b;

@@ -64,7 +64,8 @@ void compare(Runner& runner, const Origin& origin, const std::string& subject,
 // read(board) gives the found values.
 template <class Read>
 void compareOnEach(Runner& runner, const Statement& s, const std::string& subject,
-                   const std::vector<FieldCheck>& checks, Read read) {
+                   const std::vector<FieldCheck>& checks, Read read)
+{
     for (sim::Board* b : runner.targets(s)) {
         compare(runner, s.origin, subject + " on " + b->name(), checks, read(*b));
     }

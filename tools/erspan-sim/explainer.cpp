@@ -16,7 +16,8 @@ namespace erspan_sim {
 namespace {
 
 // "key=(vr,ob)" at the start of a call's arguments: the record it is about.
-std::optional<uint32_t> keyObIndex(const std::string& args) {
+std::optional<uint32_t> keyObIndex(const std::string& args)
+{
     const size_t at = args.find("key=(");
     if (at == std::string::npos) {
         return std::nullopt;
@@ -29,7 +30,8 @@ std::optional<uint32_t> keyObIndex(const std::string& args) {
     return static_cast<uint32_t>(std::strtoul(args.c_str() + comma + 1, nullptr, 10));
 }
 
-std::optional<uint64_t> argValue(const std::string& args, const std::string& label) {
+std::optional<uint64_t> argValue(const std::string& args, const std::string& label)
+{
     const std::string key = label + "=";
     size_t at = 0;
     while ((at = args.find(key, at)) != std::string::npos) {
@@ -42,7 +44,8 @@ std::optional<uint64_t> argValue(const std::string& args, const std::string& lab
 }
 
 // "label=WORD": the word, up to the next space.
-std::optional<std::string> argWord(const std::string& args, const std::string& label) {
+std::optional<std::string> argWord(const std::string& args, const std::string& label)
+{
     const std::string key = label + "=";
     for (size_t at = 0; (at = args.find(key, at)) != std::string::npos; at += key.size()) {
         if (at == 0 || args[at - 1] == ' ') {
@@ -92,7 +95,7 @@ struct ServiceRow {
     Meaning yes{};  // yes, or the code 0
     Meaning no{};   // no, or any other code
     EntryCheck check = EntryCheck::None;
-    Meaning unfit{};  // yes, but the entry fails the check
+    Meaning unfit{};               // yes, but the entry fails the check
     std::string_view entryWord{};  // how a found entry is named: "arp", "nd"
 };
 
@@ -104,26 +107,45 @@ constexpr ServiceRow kServices[] = {
     {"MIRR_GetLpuCapability", Answer::Predicate},
     {"MIRR_IsNeedDynAllocRes", Answer::Predicate},
     {"MIRR_GetAllocAib1ResFlag", Answer::Flag},  // 2: aib1 is needed
-    {"MIRR_IFM_IsIfIndexSupportByErspan", Answer::Predicate, {Bearing::Passes},
+    {"MIRR_IFM_IsIfIndexSupportByErspan",
+     Answer::Predicate,
+     {Bearing::Passes},
      {Bearing::Rejects, "interface {dev} not ERSPAN-capable"}},
     {"MIRR_L3_StopArpMiss", Answer::Code, {Bearing::Ignored}, {Bearing::Ignored}},
-    {"MIRR_L3_BindArp", Answer::Code, {Bearing::Found},
+    {"MIRR_L3_BindArp",
+     Answer::Code,
+     {Bearing::Found},
      {Bearing::Rejects, "no ARP entry ({code})", true},
-     EntryCheck::NotFake, {Bearing::Rejects, "fake ARP entry"}, "arp"},
-    {"MIRR_L3_SaveArpMissData", Answer::Code, {Bearing::Learns, ": handed to learning"},
+     EntryCheck::NotFake,
+     {Bearing::Rejects, "fake ARP entry"},
+     "arp"},
+    {"MIRR_L3_SaveArpMissData",
+     Answer::Code,
+     {Bearing::Learns, ": handed to learning"},
      {Bearing::Learns, ": handed to learning"}},
-    {"MIRR_IFM_IsIfIndexLinkUp", Answer::Predicate, {Bearing::Passes},
+    {"MIRR_IFM_IsIfIndexLinkUp",
+     Answer::Predicate,
+     {Bearing::Passes},
      {Bearing::Rejects, "{entry}, port {port} down"}},
-    {"MIRR_L3_GetNdByKey", Answer::Code, {Bearing::Found},
+    {"MIRR_L3_GetNdByKey",
+     Answer::Code,
+     {Bearing::Found},
      {Bearing::Rejects, "no ND entry ({code})", true},
-     EntryCheck::Usable, {Bearing::Rejects, "ND entry not usable", true}, "nd"},
-    {"MIRR_L3_TriggerNdMiss", Answer::Code, {Bearing::Learns, ": handed to learning"},
+     EntryCheck::Usable,
+     {Bearing::Rejects, "ND entry not usable", true},
+     "nd"},
+    {"MIRR_L3_TriggerNdMiss",
+     Answer::Code,
+     {Bearing::Learns, ": handed to learning"},
      {Bearing::Learns, ": handed to learning"}},
-    {"MIRR_L3_GetVsiIndex", Answer::Code, {Bearing::Accepts, "{entry}: accepted"},
+    {"MIRR_L3_GetVsiIndex",
+     Answer::Code,
+     {Bearing::Accepts, "{entry}: accepted"},
      {Bearing::Rejects, "{entry}, no VSI on interface {dev} ({code})"}},
 };
 
-const ServiceRow* rowOf(const sim::Call& c) {
+const ServiceRow* rowOf(const sim::Call& c)
+{
     if (c.kind != sim::CallKind::Service) {
         return nullptr;
     }
@@ -141,7 +163,8 @@ public:
     explicit CallReader(const std::vector<sim::Call>& calls, size_t at) : calls_(calls), at_(at) {}
 
     // The next service call that is not a report; null at the end.
-    const sim::Call* next() {
+    const sim::Call* next()
+    {
         while (at_ < calls_.size()) {
             const sim::Call& c = calls_[at_];
             if (c.kind == sim::CallKind::Service && c.name != "MIRR_PrintDbg" &&
@@ -163,7 +186,8 @@ private:
 
 using NameOfIf = std::function<std::string(uint32_t)>;
 
-std::string entryText(const ArpEntry& e, std::string_view word, const NameOfIf& ifName) {
+std::string entryText(const ArpEntry& e, std::string_view word, const NameOfIf& ifName)
+{
     return std::string(word) + " " + sim::formatMac(e.mac) + " port " + ifName(e.outIfIndex);
 }
 
@@ -175,7 +199,8 @@ struct Verdict {
 };
 
 // What the answer of a candidate's call means; a found entry is kept in entry.
-Meaning meaningOf(const ServiceRow& row, const sim::Call& c, std::optional<ArpEntry>& entry) {
+Meaning meaningOf(const ServiceRow& row, const sim::Call& c, std::optional<ArpEntry>& entry)
+{
     const bool yes = row.answer == Answer::Predicate ? c.result != 0 : c.result == 0;
     if (!yes) {
         return row.no;
@@ -191,8 +216,8 @@ Meaning meaningOf(const ServiceRow& row, const sim::Call& c, std::optional<ArpEn
     entry = found;
     const bool usable = (found.ndFlags & ERSPAN_ND_FLAG_USABLE) != 0;
     const bool real = found.arpType != ERSPAN_ARP_TYPE_FAKE;
-    const bool fits = row.check == EntryCheck::None ||
-                      (row.check == EntryCheck::NotFake ? real : usable);
+    const bool fits =
+        row.check == EntryCheck::None || (row.check == EntryCheck::NotFake ? real : usable);
     return fits ? row.yes : row.unfit;
 }
 
@@ -200,7 +225,8 @@ Meaning meaningOf(const ServiceRow& row, const sim::Call& c, std::optional<ArpEn
 // to its verdict, and the learning hand-off of a miss after it. A candidate
 // asks each service once: a service asked again is the next candidate's.
 Verdict readCandidate(CallReader& reader, const Hop& hop, const PortObserveCfg& cfg,
-                      const NameOfIf& ifName) {
+                      const NameOfIf& ifName)
+{
     std::set<std::string_view> asked;
     std::optional<ArpEntry> entry;
     std::string_view entryWord;
@@ -265,32 +291,36 @@ Verdict readCandidate(CallReader& reader, const Hop& hop, const PortObserveCfg& 
 
 }  // namespace
 
-bool isRouteLookup(const sim::Call& c) {
+bool isRouteLookup(const sim::Call& c)
+{
     const ServiceRow* row = rowOf(c);
     return row != nullptr && row->answer == Answer::Count;
 }
 
-bool isPredicate(const sim::Call& c) {
+bool isPredicate(const sim::Call& c)
+{
     const ServiceRow* row = rowOf(c);
     return row != nullptr && row->answer == Answer::Predicate;
 }
 
-std::string answerWord(const sim::Call& c) {
+std::string answerWord(const sim::Call& c)
+{
     const ServiceRow* row = rowOf(c);
     switch (row == nullptr ? Answer::Code : row->answer) {
-    case Answer::Predicate:
-        return c.result != 0 ? "yes" : "no";
-    case Answer::Count:
-        return num(c.result) + (c.result == 1 ? " next hop" : " next hops");
-    case Answer::Flag:
-        return num(c.result);
-    case Answer::Code:
-        break;
+        case Answer::Predicate:
+            return c.result != 0 ? "yes" : "no";
+        case Answer::Count:
+            return num(c.result) + (c.result == 1 ? " next hop" : " next hops");
+        case Answer::Flag:
+            return num(c.result);
+        case Answer::Code:
+            break;
     }
     return codeText(c.result);
 }
 
-std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count) {
+std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count)
+{
     std::vector<Hop> out;
     if (lookup.out.empty()) {
         return out;
@@ -305,8 +335,8 @@ std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count) {
             std::memcpy(&item, bytes.data() + i * size, size);
             hop.valid = item.valid;
             hop.ip = sim::formatIpv6Key(item.nhIp);
-            hop.noAddress = item.nhIp[0] == 0 && item.nhIp[1] == 0 && item.nhIp[2] == 0 &&
-                            item.nhIp[3] == 0;
+            hop.noAddress =
+                item.nhIp[0] == 0 && item.nhIp[1] == 0 && item.nhIp[2] == 0 && item.nhIp[3] == 0;
             hop.ifIndex = item.ifIndex;
             hop.kind = item.nhKind;
         } else {
@@ -322,10 +352,12 @@ std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count) {
     return out;
 }
 
-void Explainer::takeRecordChange(const sim::Call& call, const Capture& state) {
+void Explainer::takeRecordChange(const sim::Call& call, const Capture& state)
+{
     if (call.kind == sim::CallKind::Core && call.name == "core.deleteMirrorArp") {
         if (const std::optional<uint32_t> ob = keyObIndex(call.args)) {
-            origins_[{call.board, *ob}] = {RecordOrigin::By::Sync, true, ERSPAN_SYNC_ARP_DEL, {}, step_, {}};
+            origins_[{call.board, *ob}] = {
+                RecordOrigin::By::Sync, true, ERSPAN_SYNC_ARP_DEL, {}, step_, {}};
             stale_.erase({call.board, *ob});
         }
         return;
@@ -379,28 +411,33 @@ void Explainer::takeRecordChange(const sim::Call& call, const Capture& state) {
     stale_.erase({call.board, rec.obIndex});
 }
 
-void Explainer::unrecorded() {
+void Explainer::unrecorded()
+{
     unrecordedIn_ = step_;
     for (const auto& [key, origin] : origins_) {
         stale_.insert(key);
     }
 }
 
-const std::string* Explainer::unrecordedSince(const std::string& board, uint32_t obIndex) const {
+const std::string* Explainer::unrecordedSince(const std::string& board, uint32_t obIndex) const
+{
     return stale_.count({board, obIndex}) != 0 ? &unrecordedIn_ : nullptr;
 }
 
-const RecordOrigin* Explainer::recordOrigin(const std::string& board, uint32_t obIndex) const {
+const RecordOrigin* Explainer::recordOrigin(const std::string& board, uint32_t obIndex) const
+{
     const auto found = origins_.find({board, obIndex});
     return found == origins_.end() ? nullptr : &found->second;
 }
 
-const std::string* Explainer::resolutionStep(const std::string& board, uint32_t obIndex) const {
+const std::string* Explainer::resolutionStep(const std::string& board, uint32_t obIndex) const
+{
     const auto found = resolutions_.find({board, obIndex});
     return found == resolutions_.end() ? nullptr : &found->second.step;
 }
 
-void Explainer::take(const sim::Call& call) {
+void Explainer::take(const sim::Call& call)
+{
     Capture& state = captures_[call.board];
     takeRecordChange(call, state);
     if (call.kind == sim::CallKind::Core) {
@@ -408,8 +445,8 @@ void Explainer::take(const sim::Call& call) {
             state.restarting = true;
         }
         const std::optional<uint64_t> ob = argValue(call.args, "ob");
-        const auto resolution = ob ? resolutions_.find({call.board, static_cast<uint32_t>(*ob)})
-                                   : resolutions_.end();
+        const auto resolution =
+            ob ? resolutions_.find({call.board, static_cast<uint32_t>(*ob)}) : resolutions_.end();
         if (call.name == "core.program" && resolution != resolutions_.end()) {
             resolution->second.programmed = argValue(call.args, "result").value_or(0);
         }
@@ -448,7 +485,8 @@ void Explainer::take(const sim::Call& call) {
 }
 
 std::vector<std::string> Explainer::lines(const std::string& board, uint32_t obIndex,
-                                         const PortObserveCfg& cfg) const {
+                                          const PortObserveCfg& cfg) const
+{
     const auto found = resolutions_.find({board, obIndex});
     if (found == resolutions_.end()) {
         return {"no resolution of it on this board yet"};
@@ -457,8 +495,9 @@ std::vector<std::string> Explainer::lines(const std::string& board, uint32_t obI
 }
 
 std::vector<std::pair<std::string, Values>> Explainer::rows(const std::string& board,
-                                                          uint32_t obIndex,
-                                                          const PortObserveCfg& cfg) const {
+                                                            uint32_t obIndex,
+                                                            const PortObserveCfg& cfg) const
+{
     std::vector<std::pair<std::string, Values>> out;
     const auto found = resolutions_.find({board, obIndex});
     if (found != resolutions_.end()) {
@@ -468,7 +507,8 @@ std::vector<std::pair<std::string, Values>> Explainer::rows(const std::string& b
 }
 
 std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObserveCfg& cfg,
-                                            std::vector<std::pair<std::string, Values>>* rows) const {
+                                            std::vector<std::pair<std::string, Values>>* rows) const
+{
     std::vector<std::string> lines;
     // Each next hop's line: where it starts in lines, and its fields before the verdict.
     struct HopLine {
@@ -487,14 +527,14 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
                     (v6 ? "IPv6 (ND)" : "IPv4 (ARP)") + " towards " +
                     (v6 ? sim::formatIpv6(cfg.dipV6) : sim::formatIpv4(cfg.dipV4)));
     if (count == 0 || count > ERSPAN_NHP_ITEM_CAPACITY) {
-        lines.push_back("route: the lookup answered " + num(count) +
-                        " next hops: no usable route");
+        lines.push_back("route: the lookup answered " + num(count) + " next hops: no usable route");
     } else {
-        const std::string route = !prefixOf_ ? std::string()
+        const std::string route = !prefixOf_         ? std::string()
                                   : r.prefix.empty() ? std::string("(gone from the table since), ")
                                                      : r.prefix + ", ";
-        lines.push_back("route: " + route + num(count) + " next hop" + (count == 1 ? "" : "s") + ", flags " +
-                        num(flags) + (direct ? " (direct: the destination itself is the neighbour)" : ""));
+        lines.push_back("route: " + route + num(count) + " next hop" + (count == 1 ? "" : "s") +
+                        ", flags " + num(flags) +
+                        (direct ? " (direct: the destination itself is the neighbour)" : ""));
     }
     CallReader reader(calls, 1);
     const NameOfIf name = [this](uint32_t ifIndex) { return ifName(ifIndex); };
@@ -505,10 +545,10 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
         // A gateway the record cannot hold (of the other family) is named
         // by the look-up's own words, when the platform gave them.
         const std::optional<std::string> otherGateway = argWord(lookup.args, "gw" + num(i + 1));
-        const std::string via =
-            otherGateway ? "via " + *otherGateway + " (a gateway of the other family) "
-            : hop.noAddress ? std::string("")
-                            : "via " + hop.ip + " ";
+        const std::string via = otherGateway
+                                    ? "via " + *otherGateway + " (a gateway of the other family) "
+                                : hop.noAddress ? std::string("")
+                                                : "via " + hop.ip + " ";
         const std::string line =
             "next hop " + num(i + 1) + ": " + via + "dev " + ifName(hop.ifIndex) + ": ";
         Values fields = {{"index", num(i + 1)}};
@@ -535,7 +575,8 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
     if (hops.size() > 0 && !accepted) {
         lines.push_back("decision: no next hop accepted");
     } else if (accepted) {
-        const bool ecmp = count >= 2 && cfg.outIfIndex == 0 && cfg.ecmpInhibit == 0 && cfg.ecmpMark == 1;
+        const bool ecmp =
+            count >= 2 && cfg.outIfIndex == 0 && cfg.ecmpInhibit == 0 && cfg.ecmpMark == 1;
         std::string why;
         if (count < 2) {
             why = "one next hop";
@@ -546,9 +587,9 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
         } else if (cfg.ecmpMark != 1) {
             why = "ecmp-mark " + num(cfg.ecmpMark) + ", not 1";
         }
-        lines.push_back(std::string("decision: ") + (direct ? "direct, " : "") +
-                        (ecmp ? "ECMP (" + num(count) + " next hops, ecmp-mark 1)"
-                              : "not ECMP (" + why + ")"));
+        lines.push_back(
+            std::string("decision: ") + (direct ? "direct, " : "") +
+            (ecmp ? "ECMP (" + num(count) + " next hops, ecmp-mark 1)" : "not ECMP (" + why + ")"));
     }
     // What the refresh did with the answer, from the calls after the resolution.
     bool same = false;
@@ -584,9 +625,9 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
             if (h.at < lines.size() && lines[h.at].rfind(h.prefix, 0) == 0) {
                 const std::string verdict = lines[h.at].substr(h.prefix.size());
                 const std::string_view taken = ": accepted";
-                const bool took = verdict.size() >= taken.size() &&
-                                      verdict.compare(verdict.size() - taken.size(), taken.size(),
-                                                      taken) == 0;
+                const bool took =
+                    verdict.size() >= taken.size() &&
+                    verdict.compare(verdict.size() - taken.size(), taken.size(), taken) == 0;
                 h.fields.emplace_back("verdict", verdict);
                 h.fields.emplace_back("accepted", took ? "yes" : "no");
                 rows->emplace_back("next-hop", std::move(h.fields));
@@ -604,7 +645,8 @@ std::vector<std::string> Explainer::linesOf(const Resolution& r, const PortObser
     return lines;
 }
 
-std::string Explainer::ifName(uint32_t ifIndex) const {
+std::string Explainer::ifName(uint32_t ifIndex) const
+{
     return nameOf_ ? nameOf_(ifIndex) : num(ifIndex);
 }
 

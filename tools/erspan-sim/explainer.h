@@ -52,10 +52,10 @@ struct RecordOrigin {
     };
     By by = By::Own;
     bool deleted = false;
-    uint32_t tableId = 0;   // Sync: the message's id
-    std::string from{};     // Sync: the board that sent it; Replay: the board replayed from
-    std::string step{};     // the step it was written in
-    std::string sentIn{};   // Sync: the step the message was sent in (a delay keeps it apart)
+    uint32_t tableId = 0;  // Sync: the message's id
+    std::string from{};    // Sync: the board that sent it; Replay: the board replayed from
+    std::string step{};    // the step it was written in
+    std::string sentIn{};  // Sync: the step the message was sent in (a delay keeps it apart)
 };
 
 class Explainer {
@@ -118,8 +118,9 @@ private:
     };
     void takeRecordChange(const sim::Call& call, const Capture& state);
     // rows, when given: each next hop's verdict, the decision and the refresh as fields.
-    std::vector<std::string> linesOf(const Resolution& r, const PortObserveCfg& cfg,
-                                     std::vector<std::pair<std::string, Values>>* rows = nullptr) const;
+    std::vector<std::string> linesOf(
+        const Resolution& r, const PortObserveCfg& cfg,
+        std::vector<std::pair<std::string, Values>>* rows = nullptr) const;
     std::string ifName(uint32_t ifIndex) const;
 
     PrefixOf prefixOf_;

@@ -10,7 +10,8 @@
 
 namespace erspan_sim {
 // The route the board's simulated table matches for a route look-up.
-std::string Runner::prefixOf(const sim::Call& call) {
+std::string Runner::prefixOf(const sim::Call& call)
+{
     sim::Board* board = chassis().findBoard(call.board);
     if (board != nullptr && call.name == "MIRR_L3_GetAllNhpItem") {
         try {
@@ -44,16 +45,18 @@ std::string Runner::prefixOf(const sim::Call& call) {
 namespace {
 
 // "line 23" -> "23": a step as --json numbers it.
-std::string stepLine(const std::string& step) {
+std::string stepLine(const std::string& step)
+{
     return step.rfind("line ", 0) == 0 ? step.substr(5) : step;
 }
 
 }  // namespace
 
-Printer::Rows Runner::explanationRows(const sim::Board& board, uint32_t obIndex) {
+Printer::Rows Runner::explanationRows(const sim::Board& board, uint32_t obIndex)
+{
     Printer::Rows rows;
-    Values record = {{"ob", num(obIndex)}, {"board", board.name()},
-                     {"state", recordText(board, obIndex)}};
+    Values record = {
+        {"ob", num(obIndex)}, {"board", board.name()}, {"state", recordText(board, obIndex)}};
     if (const RecordOrigin* origin = explainer_.recordOrigin(board.name(), obIndex)) {
         static constexpr const char* kBy[] = {"own", "table-sync", "replay"};
         record.emplace_back("by", kBy[static_cast<int>(origin->by)]);
@@ -91,36 +94,38 @@ Printer::Rows Runner::explanationRows(const sim::Board& board, uint32_t obIndex)
 namespace {
 
 // Where the board's record came from, as the journal showed it.
-std::string originText(const RecordOrigin* origin, bool held) {
+std::string originText(const RecordOrigin* origin, bool held)
+{
     if (origin == nullptr) {
         return held ? ", written where this run recorded no calls (a tick's earlier cycles)" : "";
     }
     const std::string at = origin->step.empty() ? "" : " (" + origin->step + ")";
     if (origin->deleted) {
-        return origin->by == RecordOrigin::By::Own
-                   ? ", deleted by this board's own library" + at
-                   : ", deleted by a table-sync 3" + at;
+        return origin->by == RecordOrigin::By::Own ? ", deleted by this board's own library" + at
+                                                   : ", deleted by a table-sync 3" + at;
     }
     switch (origin->by) {
-    case RecordOrigin::By::Own:
-        return ", written by this board's own resolution" + at;
-    case RecordOrigin::By::Replay:
-        return ", written by the replay of the main board's tables at this board's restart" + at;
-    case RecordOrigin::By::Sync:
-        if (origin->from.empty()) {
-            return ", written by a table-sync from a peer" + at;
-        }
-        return ", written by table-sync " + num(origin->tableId) + " from " + origin->from +
-               (origin->sentIn.empty() || origin->sentIn == origin->step
-                    ? at
-                    : " (sent at " + origin->sentIn + ", delivered at " + origin->step + ")");
+        case RecordOrigin::By::Own:
+            return ", written by this board's own resolution" + at;
+        case RecordOrigin::By::Replay:
+            return ", written by the replay of the main board's tables at this board's restart" +
+                   at;
+        case RecordOrigin::By::Sync:
+            if (origin->from.empty()) {
+                return ", written by a table-sync from a peer" + at;
+            }
+            return ", written by table-sync " + num(origin->tableId) + " from " + origin->from +
+                   (origin->sentIn.empty() || origin->sentIn == origin->step
+                        ? at
+                        : " (sent at " + origin->sentIn + ", delivered at " + origin->step + ")");
     }
     return {};
 }
 
 }  // namespace
 
-std::vector<std::string> Runner::explanation(const sim::Board& board, uint32_t obIndex) {
+std::vector<std::string> Runner::explanation(const sim::Board& board, uint32_t obIndex)
+{
     PortObserveCfg cfg{};
     for (const PortObserveCfg& c : board.db().configs().rows()) {
         cfg = c.obIndex == obIndex ? c : cfg;
@@ -150,7 +155,8 @@ std::vector<std::string> Runner::explanation(const sim::Board& board, uint32_t o
     return out;
 }
 
-std::string Runner::answerText(const sim::Call& c) {
+std::string Runner::answerText(const sim::Call& c)
+{
     if (c.kind != sim::CallKind::Service || c.out.empty()) {
         return {};
     }
@@ -170,7 +176,8 @@ std::string Runner::answerText(const sim::Call& c) {
         if (auto r = as(PortObserveCfg{})) {
             return joined(valuesOf(*r));
         }
-    } else if (c.name.find("AibRes") != std::string::npos && c.name.find("ReadAll") == std::string::npos) {
+    } else if (c.name.find("AibRes") != std::string::npos &&
+               c.name.find("ReadAll") == std::string::npos) {
         if (auto r = as(AibRes{})) {
             return joined(valuesOf(*r));
         }

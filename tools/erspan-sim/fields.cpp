@@ -12,7 +12,8 @@ namespace {
 
 using Text = std::optional<std::string>;
 
-Family familyOf(uint32_t ipType) {
+Family familyOf(uint32_t ipType)
+{
     return ipType == ERSPAN_IP_TYPE_V6 ? Family::V6
                                        : (ipType == ERSPAN_IP_TYPE_V4 ? Family::V4 : Family::Any);
 }
@@ -27,7 +28,8 @@ struct Field {
 };
 
 template <class T>
-std::vector<FieldDecl> declsOf(const std::vector<Field<T>>& table) {
+std::vector<FieldDecl> declsOf(const std::vector<Field<T>>& table)
+{
     std::vector<FieldDecl> out;
     for (const Field<T>& f : table) {
         out.push_back({f.name, f.kind, f.meaning});
@@ -37,7 +39,8 @@ std::vector<FieldDecl> declsOf(const std::vector<Field<T>>& table) {
 
 // The thing's family decides which family-only fields it shows.
 template <class T>
-Values read(const std::vector<Field<T>>& table, const T& thing, Family family) {
+Values read(const std::vector<Field<T>>& table, const T& thing, Family family)
+{
     Values out;
     for (const Field<T>& f : table) {
         if (f.family != Family::Any && family != Family::Any && f.family != family) {
@@ -53,7 +56,8 @@ Values read(const std::vector<Field<T>>& table, const T& thing, Family family) {
     return out;
 }
 
-std::string v6(const uint8_t bytes[16]) {
+std::string v6(const uint8_t bytes[16])
+{
     return sim::formatIpv6(bytes);
 }
 
@@ -128,8 +132,8 @@ const std::vector<Field<MirrorArp>> kRecord = {
 };
 
 const std::vector<Field<AibRes>> kAibPair = {
-    {"ob", ValueKind::Number, "observe index (the main board stores its low 8 bits)",
-     Family::Any, [](const AibRes& a) -> Text { return num(a.obIndex); }},
+    {"ob", ValueKind::Number, "observe index (the main board stores its low 8 bits)", Family::Any,
+     [](const AibRes& a) -> Text { return num(a.obIndex); }},
     {"vr", ValueKind::Number, "VR id (the main board stores 0)", Family::Any,
      [](const AibRes& a) -> Text { return num(a.vrId); }},
     {"aib2", ValueKind::Number, "aib2 id", Family::Any,
@@ -184,7 +188,8 @@ const std::vector<Field<RouteInfoView>> kRouteInfo = {
      [](const RouteInfoView& v) -> Text { return num(v.info.aib1VerLow); }},
 };
 
-Text portInfo(const PortView& p, Text (*read)(const RouteInfoView&)) {
+Text portInfo(const PortView& p, Text (*read)(const RouteInfoView&))
+{
     if (p.port == nullptr || !p.port->programmed) {
         return std::nullopt;
     }
@@ -192,9 +197,11 @@ Text portInfo(const PortView& p, Text (*read)(const RouteInfoView&)) {
 }
 
 // The route-info fields of a programmed port, read from what it was programmed with.
-#define ERSPAN_SIM_PORT_INFO(name, index)                                                        \
-    {name, kRouteInfo[index].kind, kRouteInfo[index].meaning, kRouteInfo[index].family,          \
-     [](const PortView& p) -> Text { return portInfo(p, kRouteInfo[index].read); }}
+#define ERSPAN_SIM_PORT_INFO(name, index)                                                  \
+    {                                                                                      \
+        name, kRouteInfo[index].kind, kRouteInfo[index].meaning, kRouteInfo[index].family, \
+            [](const PortView& p) -> Text { return portInfo(p, kRouteInfo[index].read); }  \
+    }
 
 const std::vector<Field<PortView>> kPort = {
     {"programmed", ValueKind::YesNo, "whether the hardware holds the port", Family::Any,
@@ -265,7 +272,8 @@ const std::vector<Field<ArpHeadMsg>> kHead = {
 };
 
 template <class Record>
-bool carried(const sim::SyncMessage& m, Record& out) {
+bool carried(const sim::SyncMessage& m, Record& out)
+{
     if (m.data.size() != sizeof(Record)) {
         return false;
     }
@@ -280,7 +288,8 @@ const std::vector<Field<SyncView>> kSyncOwn = {
      [](const SyncView& s) -> Text { return s.message->from; }},
 };
 
-std::vector<FieldDecl> syncDecls() {
+std::vector<FieldDecl> syncDecls()
+{
     std::vector<FieldDecl> out = declsOf(kSyncOwn);
     const auto add = [&](const std::vector<FieldDecl>& more) {
         for (const FieldDecl& f : more) {
@@ -301,7 +310,8 @@ std::vector<FieldDecl> syncDecls() {
 
 // Names of a table once each (a field of two families is one name).
 template <class T>
-std::vector<FieldDecl> uniqueDecls(const std::vector<Field<T>>& table) {
+std::vector<FieldDecl> uniqueDecls(const std::vector<Field<T>>& table)
+{
     std::vector<FieldDecl> out;
     for (const FieldDecl& f : declsOf(table)) {
         bool known = false;
@@ -317,7 +327,8 @@ std::vector<FieldDecl> uniqueDecls(const std::vector<Field<T>>& table) {
 
 }  // namespace
 
-const std::string* find(const Values& values, std::string_view field) {
+const std::string* find(const Values& values, std::string_view field)
+{
     for (const auto& [name, value] : values) {
         if (name == field) {
             return &value;
@@ -326,7 +337,8 @@ const std::string* find(const Values& values, std::string_view field) {
     return nullptr;
 }
 
-std::string joined(const Values& values) {
+std::string joined(const Values& values)
+{
     std::string out;
     for (const auto& [name, value] : values) {
         const bool spaced = value.find(' ') != std::string::npos;
@@ -335,10 +347,11 @@ std::string joined(const Values& values) {
     return out;
 }
 
-const std::vector<ThingDecl>& things() {
+const std::vector<ThingDecl>& things()
+{
     static const std::vector<ThingDecl> kThings = {
-        {Thing::Config, "configuration", "an observe port's configuration, as observe add writes it",
-         uniqueDecls(kConfig)},
+        {Thing::Config, "configuration",
+         "an observe port's configuration, as observe add writes it", uniqueDecls(kConfig)},
         {Thing::Record, "mirror-ARP record", "the stored resolution of an observe index",
          uniqueDecls(kRecord)},
         {Thing::AibPair, "AIB pair record", "the stored aib2/aib1 pair of an observe index",
@@ -363,50 +376,89 @@ namespace {
 // aibs, records' dynamic resources, route get, explain, show diff, sync
 // counts, reports, memory), by name.
 const std::vector<FieldDecl> kViewFields = {
-    {"board", ValueKind::Word, ""},        {"mmb", ValueKind::Number, ""},
-    {"smb-or-cmb", ValueKind::Number, ""}, {"lpu", ValueKind::Number, ""},
-    {"dyn-alloc", ValueKind::Number, ""},  {"capacity", ValueKind::Number, ""},
-    {"capacity-code", ValueKind::Number, ""}, {"aib1-flag", ValueKind::Number, ""},
-    {"kind", ValueKind::Word, ""},         {"id", ValueKind::Number, ""},
-    {"ver", ValueKind::Number, ""},        {"owner", ValueKind::Number, ""},
-    {"res", ValueKind::Number, ""},        {"bitmap", ValueKind::Number, ""},
-    {"mirror", ValueKind::Number, ""},     {"bytes", ValueKind::Number, ""},
-    {"count", ValueKind::Number, ""},      {"prefix", ValueKind::Word, ""},
-    {"length", ValueKind::Number, ""},     {"hops", ValueKind::Number, ""},
-    {"via", ValueKind::Address, ""},       {"dev", ValueKind::Number, ""},
-    {"valid", ValueKind::Flag, ""},        {"nh-kind", ValueKind::Number, ""},
-    {"ip", ValueKind::Address, ""},        {"port", ValueKind::Number, ""},
-    {"up", ValueKind::YesNo, ""},          {"if", ValueKind::Number, ""},
-    {"erspan", ValueKind::YesNo, ""},      {"family", ValueKind::Word, ""},
-    {"fake", ValueKind::YesNo, ""},        {"usable", ValueKind::YesNo, ""},
-    {"host", ValueKind::YesNo, ""},        {"neighbour", ValueKind::Word, ""},
-    {"link", ValueKind::Word, ""},         {"by", ValueKind::Word, ""},
-    {"table-sync", ValueKind::Number, ""}, {"written-at", ValueKind::Number, ""},
-    {"sent-at", ValueKind::Number, ""},    {"state", ValueKind::Word, ""},
-    {"differs", ValueKind::Word, ""},      {"thing", ValueKind::Word, ""},
-    {"field", ValueKind::Word, ""},        {"first", ValueKind::Word, ""},
-    {"other", ValueKind::Word, ""},        {"first-board", ValueKind::Word, ""},
-    {"other-board", ValueKind::Word, ""},  {"level", ValueKind::Number, ""},
-    {"code", ValueKind::Code, ""},         {"text", ValueKind::Word, ""},
-    {"outstanding", ValueKind::Number, ""}, {"current-bytes", ValueKind::Number, ""},
-    {"peak", ValueKind::Number, ""},       {"peak-bytes", ValueKind::Number, ""},
-    {"allocations", ValueKind::Number, ""}, {"frees", ValueKind::Number, ""},
-    {"errors", ValueKind::Number, ""},     {"size", ValueKind::Number, ""},
-    {"at", ValueKind::Word, ""},           {"line", ValueKind::Number, ""},
-    {"error", ValueKind::Word, ""},        {"held", ValueKind::Number, ""},
-    {"dropped", ValueKind::Number, ""},    {"ticks", ValueKind::Number, ""},
-    {"deleted", ValueKind::YesNo, ""},     {"outages", ValueKind::Number, ""},
-    {"injected", ValueKind::Number, ""},   {"fired", ValueKind::Number, ""},
-    {"times", ValueKind::Number, ""},      {"spent", ValueKind::YesNo, ""},
-    {"until-next", ValueKind::YesNo, ""},  {"due-tick", ValueKind::Number, ""},
-    {"index", ValueKind::Number, ""},      {"verdict", ValueKind::Word, ""},
-    {"accepted", ValueKind::YesNo, ""},    {"applied", ValueKind::Number, ""},
+    {"board", ValueKind::Word, ""},
+    {"mmb", ValueKind::Number, ""},
+    {"smb-or-cmb", ValueKind::Number, ""},
+    {"lpu", ValueKind::Number, ""},
+    {"dyn-alloc", ValueKind::Number, ""},
+    {"capacity", ValueKind::Number, ""},
+    {"capacity-code", ValueKind::Number, ""},
+    {"aib1-flag", ValueKind::Number, ""},
+    {"kind", ValueKind::Word, ""},
+    {"id", ValueKind::Number, ""},
+    {"ver", ValueKind::Number, ""},
+    {"owner", ValueKind::Number, ""},
+    {"res", ValueKind::Number, ""},
+    {"bitmap", ValueKind::Number, ""},
+    {"mirror", ValueKind::Number, ""},
+    {"bytes", ValueKind::Number, ""},
+    {"count", ValueKind::Number, ""},
+    {"prefix", ValueKind::Word, ""},
+    {"length", ValueKind::Number, ""},
+    {"hops", ValueKind::Number, ""},
+    {"via", ValueKind::Address, ""},
+    {"dev", ValueKind::Number, ""},
+    {"valid", ValueKind::Flag, ""},
+    {"nh-kind", ValueKind::Number, ""},
+    {"ip", ValueKind::Address, ""},
+    {"port", ValueKind::Number, ""},
+    {"up", ValueKind::YesNo, ""},
+    {"if", ValueKind::Number, ""},
+    {"erspan", ValueKind::YesNo, ""},
+    {"family", ValueKind::Word, ""},
+    {"fake", ValueKind::YesNo, ""},
+    {"usable", ValueKind::YesNo, ""},
+    {"host", ValueKind::YesNo, ""},
+    {"neighbour", ValueKind::Word, ""},
+    {"link", ValueKind::Word, ""},
+    {"by", ValueKind::Word, ""},
+    {"table-sync", ValueKind::Number, ""},
+    {"written-at", ValueKind::Number, ""},
+    {"sent-at", ValueKind::Number, ""},
+    {"state", ValueKind::Word, ""},
+    {"differs", ValueKind::Word, ""},
+    {"thing", ValueKind::Word, ""},
+    {"field", ValueKind::Word, ""},
+    {"first", ValueKind::Word, ""},
+    {"other", ValueKind::Word, ""},
+    {"first-board", ValueKind::Word, ""},
+    {"other-board", ValueKind::Word, ""},
+    {"level", ValueKind::Number, ""},
+    {"code", ValueKind::Code, ""},
+    {"text", ValueKind::Word, ""},
+    {"outstanding", ValueKind::Number, ""},
+    {"current-bytes", ValueKind::Number, ""},
+    {"peak", ValueKind::Number, ""},
+    {"peak-bytes", ValueKind::Number, ""},
+    {"allocations", ValueKind::Number, ""},
+    {"frees", ValueKind::Number, ""},
+    {"errors", ValueKind::Number, ""},
+    {"size", ValueKind::Number, ""},
+    {"at", ValueKind::Word, ""},
+    {"line", ValueKind::Number, ""},
+    {"error", ValueKind::Word, ""},
+    {"held", ValueKind::Number, ""},
+    {"dropped", ValueKind::Number, ""},
+    {"ticks", ValueKind::Number, ""},
+    {"deleted", ValueKind::YesNo, ""},
+    {"outages", ValueKind::Number, ""},
+    {"injected", ValueKind::Number, ""},
+    {"fired", ValueKind::Number, ""},
+    {"times", ValueKind::Number, ""},
+    {"spent", ValueKind::YesNo, ""},
+    {"until-next", ValueKind::YesNo, ""},
+    {"due-tick", ValueKind::Number, ""},
+    {"index", ValueKind::Number, ""},
+    {"verdict", ValueKind::Word, ""},
+    {"accepted", ValueKind::YesNo, ""},
+    {"applied", ValueKind::Number, ""},
     {"resyncs", ValueKind::Number, ""},
 };
 
 }  // namespace
 
-const ValueKind* kindOfField(std::string_view name) {
+const ValueKind* kindOfField(std::string_view name)
+{
     static const std::map<std::string_view, ValueKind> kKinds = [] {
         std::map<std::string_view, ValueKind> kinds;
         for (const ThingDecl& t : things()) {
@@ -427,7 +479,8 @@ const ValueKind* kindOfField(std::string_view name) {
     return found == kKinds.end() ? nullptr : &found->second;
 }
 
-const ThingDecl& thingDecl(Thing thing) {
+const ThingDecl& thingDecl(Thing thing)
+{
     for (const ThingDecl& t : things()) {
         if (t.thing == thing) {
             return t;
@@ -436,38 +489,46 @@ const ThingDecl& thingDecl(Thing thing) {
     return things().front();
 }
 
-Values valuesOf(const PortObserveCfg& cfg) {
+Values valuesOf(const PortObserveCfg& cfg)
+{
     return read(kConfig, cfg, familyOf(cfg.ipType));
 }
 
-Values valuesOf(const MirrorArp& rec) {
+Values valuesOf(const MirrorArp& rec)
+{
     return read(kRecord, rec, familyOf(rec.ipType));
 }
 
-Values valuesOf(const AibRes& res) {
+Values valuesOf(const AibRes& res)
+{
     return read(kAibPair, res, Family::Any);
 }
 
-Values valuesOf(const AibPair& pair) {
+Values valuesOf(const AibPair& pair)
+{
     return read(kBinding, pair, Family::Any);
 }
 
-Values valuesOf(const PortView& port) {
+Values valuesOf(const PortView& port)
+{
     return read(kPort, port, familyOf(port.ipType));
 }
 
-Values valuesOf(const RouteInfoView& info) {
+Values valuesOf(const RouteInfoView& info)
+{
     if (info.result != 0) {
         return {{"result", codeText(info.result)}};
     }
     return read(kRouteInfo, info, familyOf(info.ipType));
 }
 
-Values valuesOf(const ArpHeadMsg& head) {
+Values valuesOf(const ArpHeadMsg& head)
+{
     return read(kHead, head, familyOf(head.ipType));
 }
 
-Values valuesOf(const SyncView& sync) {
+Values valuesOf(const SyncView& sync)
+{
     Values out = read(kSyncOwn, sync, Family::Any);
     const sim::SyncMessage& m = *sync.message;
     MirrorArp rec{};
@@ -492,11 +553,13 @@ Values valuesOf(const SyncView& sync) {
     return out;
 }
 
-std::string num(uint64_t value) {
+std::string num(uint64_t value)
+{
     return std::to_string(value);
 }
 
-std::string codeText(uint64_t code) {
+std::string codeText(uint64_t code)
+{
     static const std::vector<std::pair<uint64_t, const char*>> kNames = {
         {sim::code::kOk, "ok"},
         {1, "failed"},
@@ -524,7 +587,8 @@ std::string codeText(uint64_t code) {
     return hex;
 }
 
-std::string familyName(uint32_t ipType) {
+std::string familyName(uint32_t ipType)
+{
     if (ipType == ERSPAN_IP_TYPE_V4) {
         return "ipv4";
     }

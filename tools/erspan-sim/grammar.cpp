@@ -9,7 +9,8 @@
 
 namespace erspan_sim {
 
-bool splitWords(std::string_view line, Words& words) {
+bool splitWords(std::string_view line, Words& words)
+{
     words.clear();
     size_t i = 0;
     while (i < line.size()) {
@@ -38,7 +39,8 @@ bool splitWords(std::string_view line, Words& words) {
     return true;
 }
 
-std::optional<uint64_t> number(std::string_view text) {
+std::optional<uint64_t> number(std::string_view text)
+{
     int base = 10;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
@@ -54,7 +56,8 @@ std::optional<uint64_t> number(std::string_view text) {
 
 namespace grammar {
 
-bool acceptVrf(Cursor& c, sim::Vrf& vrf) {
+bool acceptVrf(Cursor& c, sim::Vrf& vrf)
+{
     if (c.accept("vr")) {
         vrf.vrId = c.u32("vr id");
         return true;

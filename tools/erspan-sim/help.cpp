@@ -9,7 +9,8 @@
 namespace erspan_sim {
 namespace {
 
-void indented(std::string& text, std::string_view block, const char* indent) {
+void indented(std::string& text, std::string_view block, const char* indent)
+{
     size_t at = 0;
     while (at != std::string_view::npos) {
         const size_t nl = block.find('\n', at);
@@ -48,7 +49,8 @@ const char* const kGlossary =
 
 }  // namespace
 
-std::string statementHelp() {
+std::string statementHelp()
+{
     std::string text =
         "SCENARIOS\n"
         "A scenario is a text file, one statement a line; # starts a comment; \"double quotes\"\n"
@@ -58,7 +60,8 @@ std::string statementHelp() {
         "board or a second one, a role changed after observe ports exist, observe add of an index\n"
         "in use, route add of a prefix the board has, a prefix with host bits, an interface not\n"
         "declared on the board) is a parse error. Exit status: 0 every expectation met, 1 an\n"
-        "expectation not met or a statement that could not be applied, 2 a usage, parse or input error,\n"
+        "expectation not met or a statement that could not be applied, 2 a usage, parse or input "
+        "error,\n"
         "128 + the signal when SIGINT or SIGTERM interrupted the run (what it told is kept).\n\n"
         "STATEMENTS\n";
     for (const StatementDecl& d : statementTable()) {
@@ -67,7 +70,9 @@ std::string statementHelp() {
         indented(text, d.meaning, "  ");
         text += "  Boards: " + std::string(boardRuleText(d.boards)) + ".\n\n";
     }
-    text += "FIELDS\nshow prints them as name=value, expect takes them as name value, --json as keys.\n\n";
+    text +=
+        "FIELDS\nshow prints them as name=value, expect takes them as name value, --json as "
+        "keys.\n\n";
     for (const ThingDecl& t : things()) {
         text += std::string(t.name) + ": " + std::string(t.meaning) + "\n";
         for (const FieldDecl& f : t.fields) {

@@ -21,19 +21,22 @@
 namespace erspan_sim {
 namespace {
 
-std::string destination(uint32_t ipType, uint32_t dipV4, const uint8_t dipV6[16]) {
+std::string destination(uint32_t ipType, uint32_t dipV4, const uint8_t dipV6[16])
+{
     if (ipType == ERSPAN_IP_TYPE_V6) {
         return sim::formatIpv6(dipV6);
     }
     return ipType == ERSPAN_IP_TYPE_V4 ? sim::formatIpv4(dipV4) : "type " + num(ipType);
 }
 
-std::string nextHop(const MirrorArp& rec) {
+std::string nextHop(const MirrorArp& rec)
+{
     return rec.ipType == ERSPAN_IP_TYPE_V6 ? sim::formatIpv6Key(rec.nhIpV6)
                                            : sim::formatIpv4(rec.nhIpV4);
 }
 
-std::optional<MirrorArp> recordOfIndex(const sim::Board& board, uint32_t obIndex) {
+std::optional<MirrorArp> recordOfIndex(const sim::Board& board, uint32_t obIndex)
+{
     for (const MirrorArp& rec : board.db().mirrorArps().rows()) {
         if (rec.obIndex == obIndex) {
             return rec;
@@ -42,7 +45,8 @@ std::optional<MirrorArp> recordOfIndex(const sim::Board& board, uint32_t obIndex
     return std::nullopt;
 }
 
-uint32_t ipTypeOf(const sim::Board& board, uint32_t obIndex) {
+uint32_t ipTypeOf(const sim::Board& board, uint32_t obIndex)
+{
     for (const PortObserveCfg& cfg : board.db().configs().rows()) {
         if (cfg.obIndex == obIndex) {
             return cfg.ipType;
@@ -54,7 +58,8 @@ uint32_t ipTypeOf(const sim::Board& board, uint32_t obIndex) {
 
 // One line per observe index a board knows anything about, each thing with
 // the field names that show and expect use.
-std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
+std::map<uint32_t, std::string> holdingsOf(const sim::Board& board)
+{
     std::map<uint32_t, std::vector<std::string>> parts;
     for (const MirrorArp& rec : board.db().mirrorArps().rows()) {
         std::string text = "record dip " + destination(rec.ipType, rec.dipV4, rec.dipV6);
@@ -70,18 +75,17 @@ std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
     }
     for (const AibRes& res : board.db().aibRes().rows()) {
         parts[res.obIndex].push_back("aib-pair aib2 " + num(res.aib2Id) + " aib2-ver " +
-                                     num(res.aib2Ver) + " aib1 " + num(res.aib1Id) +
-                                     " aib1-ver " + num(res.aib1Ver));
+                                     num(res.aib2Ver) + " aib1 " + num(res.aib1Id) + " aib1-ver " +
+                                     num(res.aib1Ver));
     }
     for (const auto& [obIndex, pair] : board.aib().bindings()) {
         parts[obIndex].push_back("binding aib2 " + num(pair.aib2Id) + " aib1 " + num(pair.aib1Id));
     }
     for (const auto& [obIndex, port] : board.observe().ports()) {
-        parts[obIndex].push_back(port.programmed
-                                     ? "port out " + num(port.info.outIfIndex) + " vsi " +
-                                           num(port.info.vsiIndex) +
-                                           (port.info.isEcmp != 0 ? " ecmp 1" : "")
-                                     : "port programmed no");
+        parts[obIndex].push_back(port.programmed ? "port out " + num(port.info.outIfIndex) +
+                                                       " vsi " + num(port.info.vsiIndex) +
+                                                       (port.info.isEcmp != 0 ? " ecmp 1" : "")
+                                                 : "port programmed no");
     }
     for (const auto& [obIndex, head] : board.observe().heads()) {
         parts[obIndex].push_back("head mac " + sim::formatMac(head.nhMac));
@@ -99,7 +103,8 @@ std::map<uint32_t, std::string> holdingsOf(const sim::Board& board) {
 
 }  // namespace
 
-std::optional<AibRes> aibPairOfIndex(const sim::Board& board, uint32_t obIndex) {
+std::optional<AibRes> aibPairOfIndex(const sim::Board& board, uint32_t obIndex)
+{
     for (const AibRes& res : board.db().aibRes().rows()) {
         if (res.obIndex == obIndex) {
             return res;
@@ -108,13 +113,15 @@ std::optional<AibRes> aibPairOfIndex(const sim::Board& board, uint32_t obIndex) 
     return std::nullopt;
 }
 
-Values portValues(const sim::Board& board, uint32_t obIndex) {
+Values portValues(const sim::Board& board, uint32_t obIndex)
+{
     const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
     return valuesOf(PortView{board.observe().port(obIndex), board.observe().head(obIndex),
                              rec ? &*rec : nullptr, ipTypeOf(board, obIndex)});
 }
 
-Values bindingValues(const sim::Board& board, uint32_t obIndex) {
+Values bindingValues(const sim::Board& board, uint32_t obIndex)
+{
     const std::optional<AibPair> pair = board.aib().binding(obIndex);
     if (!pair) {
         return {{"bound", "no"}};
@@ -125,7 +132,8 @@ Values bindingValues(const sim::Board& board, uint32_t obIndex) {
     return v;
 }
 
-Values syncValues(const sim::Board& board) {
+Values syncValues(const sim::Board& board)
+{
     const sim::SyncState& st = board.sync();
     const bool main = board.answers().isMmb != 0;
     return {{"sync", sim::syncStatusName(main ? sim::SyncStatus::InSync : st.status)},
@@ -135,7 +143,8 @@ Values syncValues(const sim::Board& board) {
             {"resyncs", num(st.resyncs)}};
 }
 
-Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex) {
+Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex)
+{
     Printer::Rows parts;
     if (const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex)) {
         parts.emplace_back("record", valuesOf(*rec));
@@ -155,19 +164,22 @@ Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex) {
     return parts;
 }
 
-std::string recordText(const sim::Board& board, uint32_t obIndex) {
+std::string recordText(const sim::Board& board, uint32_t obIndex)
+{
     const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
     if (!rec) {
         return "none";
     }
     if (rec->isResolved == 0 || rec->outIfIndex == 0) {
-        return "unresolved (resolved " + num(rec->isResolved) + " out " + num(rec->outIfIndex) + ")";
+        return "unresolved (resolved " + num(rec->isResolved) + " out " + num(rec->outIfIndex) +
+               ")";
     }
     return "resolved, out " + num(rec->outIfIndex) + " via " + nextHop(*rec) + " mac " +
            sim::formatMac(rec->nhMac) + " vsi " + num(rec->vsiIndex);
 }
 
-std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex) {
+std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex)
+{
     const std::optional<MirrorArp> rec = recordOfIndex(board, obIndex);
     const sim::ProgrammedPort* port = board.observe().port(obIndex);
     const bool programmed = port != nullptr && port->programmed;
@@ -200,7 +212,8 @@ std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex) {
 
 namespace {
 
-bool named(const std::vector<std::string>& boards, const std::string& board) {
+bool named(const std::vector<std::string>& boards, const std::string& board)
+{
     return boards.empty() || std::find(boards.begin(), boards.end(), board) != boards.end();
 }
 
@@ -208,7 +221,8 @@ bool named(const std::vector<std::string>& boards, const std::string& board) {
 
 // ---- The run ----
 
-RunResult Runner::run(const Scenario& scenario) {
+RunResult Runner::run(const Scenario& scenario)
+{
     sim::reset();
     // Per-call memory history would grow with every tick; the counters stay.
     chassis().memory().setHistory(false);
@@ -244,15 +258,17 @@ RunResult Runner::run(const Scenario& scenario) {
     return result_;
 }
 
-sim::Chassis& Runner::chassis() {
+sim::Chassis& Runner::chassis()
+{
     return sim::chassis();
 }
 
-void Runner::beginStep() {
+void Runner::beginStep()
+{
     sim::Chassis& c = chassis();
-    result_.peakHeld = std::max(result_.peakHeld, c.journal().all().size() +
-                                                      c.bus().posted().size() +
-                                                      c.reports().all().size());
+    result_.peakHeld =
+        std::max(result_.peakHeld,
+                 c.journal().all().size() + c.bus().posted().size() + c.reports().all().size());
     for (const sim::SyncMessage& m : c.bus().posted()) {
         ++syncTotals_[{m.tableId, m.from}];
     }
@@ -264,7 +280,8 @@ void Runner::beginStep() {
     marks_.reports = marks_.toldReports = c.reports().mark();
 }
 
-void Runner::flush() {
+void Runner::flush()
+{
     sim::Chassis& c = chassis();
     for (const sim::Call& call : c.journal().since(marks_.toldJournal)) {
         explainer_.take(call);
@@ -283,18 +300,21 @@ void Runner::flush() {
     marks_.toldReports = c.reports().mark();
 }
 
-void Runner::nextCycle() {
+void Runner::nextCycle()
+{
     flush();
     beginStep();
 }
 
-void Runner::interrupted(const Origin& origin) {
+void Runner::interrupted(const Origin& origin)
+{
     result_.interrupted = interruptSignal();
     result_.stoppedAt = origin;
     flush();
 }
 
-void Runner::tell(const Holdings& before) {
+void Runner::tell(const Holdings& before)
+{
     flush();
     const Holdings after = holdings();
     const bool structured = printer_.options().json;
@@ -322,7 +342,8 @@ void Runner::tell(const Holdings& before) {
 }
 
 // Boards in the chassis' order, whatever order `on` named them in.
-Runner::Holdings Runner::holdings() {
+Runner::Holdings Runner::holdings()
+{
     Holdings out;
     if (printer_.options().quiet) {
         return out;
@@ -333,20 +354,23 @@ Runner::Holdings Runner::holdings() {
     return out;
 }
 
-void Runner::fail(const Origin& origin, const std::string& message) {
+void Runner::fail(const Origin& origin, const std::string& message)
+{
     printer_.error(origin, message);
     ++result_.failures;
 }
 
 // An unusable input file is told where parse errors are (stderr), not with the story.
-void Runner::inputFail(const Origin& origin, const std::string& message) {
+void Runner::inputFail(const Origin& origin, const std::string& message)
+{
     printer_.flushOutput();
     printer_.inputError(origin.file, origin.line, origin.text, message);
     ++result_.failures;
     ++result_.inputErrors;
 }
 
-std::vector<sim::Board*> Runner::targets(const Statement& s) {
+std::vector<sim::Board*> Runner::targets(const Statement& s)
+{
     const bool everyByDefault = s.decl->boards == BoardRule::Every;
     if (s.on.all || (!s.on.named && everyByDefault)) {
         return chassis().boards();
@@ -363,12 +387,14 @@ std::vector<sim::Board*> Runner::targets(const Statement& s) {
     return out;
 }
 
-std::vector<std::string> Runner::fromBoards(const Statement& s) {
+std::vector<std::string> Runner::fromBoards(const Statement& s)
+{
     return s.on.named && !s.on.all ? s.on.names : std::vector<std::string>();
 }
 
 void Runner::expectation(const Origin& origin, bool met, const std::string& expected,
-                         const std::string& found) {
+                         const std::string& found)
+{
     ++result_.expectations;
     if (!met) {
         ++result_.failures;
@@ -377,17 +403,20 @@ void Runner::expectation(const Origin& origin, bool met, const std::string& expe
 }
 
 void Runner::keepRouteInfo(const std::string& board, const MirrorKey& key,
-                           const RouteInfoView& view) {
+                           const RouteInfoView& view)
+{
     routeInfos_[{board, {key.vrId, key.obIndex}}] = view;
 }
 
-const RouteInfoView* Runner::lastRouteInfo(const std::string& board, const MirrorKey& key) const {
+const RouteInfoView* Runner::lastRouteInfo(const std::string& board, const MirrorKey& key) const
+{
     const auto found = routeInfos_.find({board, {key.vrId, key.obIndex}});
     return found == routeInfos_.end() ? nullptr : &found->second;
 }
 
 // Heap addresses differ from run to run: a block is named by its number.
-std::string Runner::callText(const sim::Call& call) {
+std::string Runner::callText(const sim::Call& call)
+{
     std::string args = call.args;
     const bool frees = call.name == "ZALD_MemFree_F";
     for (const char* label : {"ptr=0x", "list=0x"}) {
@@ -420,7 +449,8 @@ std::string Runner::callText(const sim::Call& call) {
 // What differs between the boards, per observe index: the record, the AIB
 // pair record, the binding, the programmed port.
 std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boards,
-                                             Printer::Rows* rows) {
+                                             Printer::Rows* rows)
+{
     std::vector<std::string> out;
     if (boards.size() < 2) {
         return out;
@@ -433,7 +463,8 @@ std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boa
     }
     using Read = Values (*)(const sim::Board&, uint32_t);
     const std::vector<std::pair<const char*, Read>> parts = {
-        {"record", [](const sim::Board& b, uint32_t ob) { return presentValues(recordOfIndex(b, ob)); }},
+        {"record",
+         [](const sim::Board& b, uint32_t ob) { return presentValues(recordOfIndex(b, ob)); }},
         {"aib-pair",
          [](const sim::Board& b, uint32_t ob) { return presentValues(aibPairOfIndex(b, ob)); }},
         {"binding", [](const sim::Board& b, uint32_t ob) { return bindingValues(b, ob); }},
@@ -480,10 +511,12 @@ std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boa
                                          const std::string& theirs) {
                     if (rows != nullptr) {
                         rows->emplace_back("difference",
-                                           Values{{"ob", num(ob)}, {"thing", name},
+                                           Values{{"ob", num(ob)},
+                                                  {"thing", name},
                                                   {"first-board", compared[0]->name()},
                                                   {"other-board", compared[i]->name()},
-                                                  {"field", field}, {"first", mine},
+                                                  {"field", field},
+                                                  {"first", mine},
                                                   {"other", theirs}});
                     }
                 };
@@ -508,7 +541,8 @@ std::vector<std::string> Runner::differences(const std::vector<sim::Board*>& boa
     return out;
 }
 
-RunResult runScenario(const Scenario& scenario, const std::string& dir, Printer& printer) {
+RunResult runScenario(const Scenario& scenario, const std::string& dir, Printer& printer)
+{
     Runner runner(dir, printer);
     return runner.run(scenario);
 }

@@ -15,7 +15,7 @@ namespace erspan_sim {
 
 struct RunResult {
     size_t expectations = 0;
-    size_t failures = 0;  // expectations not met and statements that could not be applied
+    size_t failures = 0;     // expectations not met and statements that could not be applied
     size_t inputErrors = 0;  // of those, files a statement named that were not usable
     // The most journal entries, table-sync messages and reports held at once:
     // what a long run costs, flat whatever the number of ticks.

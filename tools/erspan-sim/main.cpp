@@ -30,7 +30,8 @@ struct Loaded {
     std::string dir;
 };
 
-bool report(const erspan_sim::ParseResult& parsed, erspan_sim::Printer& printer) {
+bool report(const erspan_sim::ParseResult& parsed, erspan_sim::Printer& printer)
+{
     for (const erspan_sim::ParseError& e : parsed.errors) {
         printer.inputError(e.origin.file, e.origin.line, e.origin.text, e.reason(), e.column);
     }
@@ -39,7 +40,8 @@ bool report(const erspan_sim::ParseResult& parsed, erspan_sim::Printer& printer)
 
 // Reads and parses every file first; false (after telling every error) when one fails.
 bool loadAll(const std::vector<std::string>& files, erspan_sim::Printer& printer,
-             std::vector<Loaded>& out) {
+             std::vector<Loaded>& out)
+{
     bool ok = true;
     for (const std::string& file : files) {
         std::string text;
@@ -59,7 +61,8 @@ bool loadAll(const std::vector<std::string>& files, erspan_sim::Printer& printer
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     CLI::App app{
         "erspan-sim: a simulated multi-board switch running the ERSPAN library.\n"
         "Runs scenario files (the built-in scenario without any) and tells what happens.\n"
@@ -72,13 +75,16 @@ int main(int argc, char** argv) {
     bool printBuiltin = false;
     bool man = false;
     uint32_t genRoutes = 0;
-    app.add_option("FILE", files, "scenario files, run one after the other, each on a fresh chassis");
-    app.add_flag("-v,--verbose", print.verbose,
-                 "also every entry point, mirror-core action, table-sync message and met expectation");
+    app.add_option("FILE", files,
+                   "scenario files, run one after the other, each on a fresh chassis");
+    app.add_flag(
+        "-v,--verbose", print.verbose,
+        "also every entry point, mirror-core action, table-sync message and met expectation");
     app.add_flag("--trace", print.trace,
                  "also every service call the library makes, with its answer (implies -v)");
     app.add_flag("--json", print.json, "one JSON object per event (JSON lines), schema version 2");
-    app.add_flag("-q,--quiet", print.quiet, "print only failed expectations, errors and the summary");
+    app.add_flag("-q,--quiet", print.quiet,
+                 "print only failed expectations, errors and the summary");
     app.add_flag("--statements", statements, "print the statements, fields and terms, then exit");
     app.add_flag("--print-builtin", printBuiltin, "print the built-in scenario, then exit");
     app.add_flag("--man", man, "print this help as the manual page erspan-sim.1 (roff), then exit");

@@ -14,7 +14,8 @@ namespace {
 
 // Text as roff reads it: backslashes and hyphens escaped, a leading dot or
 // quote kept from being taken for a request.
-std::string roffText(std::string_view text) {
+std::string roffText(std::string_view text)
+{
     std::string out;
     for (const char c : text) {
         if (c == '\\') {
@@ -31,7 +32,8 @@ std::string roffText(std::string_view text) {
     return out;
 }
 
-bool isHeading(std::string_view line) {
+bool isHeading(std::string_view line)
+{
     if (line.empty()) {
         return false;
     }
@@ -45,7 +47,8 @@ bool isHeading(std::string_view line) {
 
 // The reference after the options: each heading a section, the text under it
 // kept line for line (its columns matter).
-void appendReference(std::string& page, const std::string& reference) {
+void appendReference(std::string& page, const std::string& reference)
+{
     std::istringstream lines(reference);
     std::string line;
     bool inBlock = false;
@@ -68,14 +71,16 @@ void appendReference(std::string& page, const std::string& reference) {
 // The command's name as installed: CLI11 names the app after argv[0].
 constexpr std::string_view kCommand = "erspan-sim";
 
-std::string versionText() {
-    return std::to_string(ERSPAN_VERSION_MAJOR) + "." + std::to_string(ERSPAN_VERSION_MINOR) +
-           "." + std::to_string(ERSPAN_VERSION_PATCH);
+std::string versionText()
+{
+    return std::to_string(ERSPAN_VERSION_MAJOR) + "." + std::to_string(ERSPAN_VERSION_MINOR) + "." +
+           std::to_string(ERSPAN_VERSION_PATCH);
 }
 
 }  // namespace
 
-std::string manPage(const CLI::App& app) {
+std::string manPage(const CLI::App& app)
+{
     const std::string description = app.get_description();
     const size_t firstEnd = description.find('\n');
     std::string summary = description.substr(0, firstEnd);
@@ -87,8 +92,8 @@ std::string manPage(const CLI::App& app) {
         summary.pop_back();
     }
 
-    std::string page = ".TH ERSPAN\\-SIM 1 \"\" \"erspan_cc " + versionText() +
-                       "\" \"User Commands\"\n";
+    std::string page =
+        ".TH ERSPAN\\-SIM 1 \"\" \"erspan_cc " + versionText() + "\" \"User Commands\"\n";
     page += ".SH NAME\n" + roffText(kCommand) + " \\- " + roffText(summary) + "\n";
     page += ".SH SYNOPSIS\n.B " + roffText(kCommand) + "\n[\\fIOPTION\\fR]... [\\fIFILE\\fR]...\n";
     page += ".SH DESCRIPTION\n";
@@ -100,8 +105,8 @@ std::string manPage(const CLI::App& app) {
         if (option->get_group().empty()) {
             continue;  // hidden
         }
-        std::string names = option->get_positional() ? option->get_name(true)
-                                                     : option->get_name(false, true);
+        std::string names =
+            option->get_positional() ? option->get_name(true) : option->get_name(false, true);
         std::string form = "\\fB" + roffText(names) + "\\fR";
         if (option->get_positional()) {
             form = "\\fI" + roffText(names) + "\\fR...";

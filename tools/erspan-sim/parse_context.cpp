@@ -6,7 +6,8 @@
 
 namespace erspan_sim {
 
-void ParseContext::declare(const std::string& name, sim::Role role) {
+void ParseContext::declare(const std::string& name, sim::Role role)
+{
     const auto known = std::find_if(roles.begin(), roles.end(),
                                     [&](const auto& entry) { return entry.first == name; });
     if (known == roles.end()) {
@@ -16,13 +17,15 @@ void ParseContext::declare(const std::string& name, sim::Role role) {
     }
 }
 
-bool ParseContext::declared(const std::string& name) const {
+bool ParseContext::declared(const std::string& name) const
+{
     return std::any_of(roles.begin(), roles.end(),
                        [&](const auto& entry) { return entry.first == name; });
 }
 
 // As the chassis decides: the first board with the main role, else the first board.
-std::string ParseContext::mainBoard() const {
+std::string ParseContext::mainBoard() const
+{
     for (const auto& [name, role] : roles) {
         if (role == sim::Role::Main) {
             return name;
@@ -31,7 +34,8 @@ std::string ParseContext::mainBoard() const {
     return roles.empty() ? std::string() : roles.front().first;
 }
 
-void ParseContext::fail(const std::string& name) {
+void ParseContext::fail(const std::string& name)
+{
     failed.insert(name);
     roles.erase(std::remove_if(roles.begin(), roles.end(),
                                [&](const auto& entry) { return entry.first == name; }),

@@ -15,11 +15,13 @@
 namespace erspan_sim {
 namespace {
 
-size_t verbLength(std::string_view verb) {
+size_t verbLength(std::string_view verb)
+{
     return static_cast<size_t>(std::count(verb.begin(), verb.end(), ' ')) + 1;
 }
 
-bool verbMatches(std::string_view verb, const Words& words) {
+bool verbMatches(std::string_view verb, const Words& words)
+{
     size_t i = 0;
     while (!verb.empty()) {
         const size_t space = verb.find(' ');
@@ -35,7 +37,8 @@ bool verbMatches(std::string_view verb, const Words& words) {
 
 // What may follow the words that matched: the next word of every row that
 // begins with them.
-std::string alternatives(const Words& words, size_t matched) {
+std::string alternatives(const Words& words, size_t matched)
+{
     std::vector<std::string> next;
     for (const StatementDecl& d : statementTable()) {
         std::string_view verb = d.verb;
@@ -61,7 +64,8 @@ std::string alternatives(const Words& words, size_t matched) {
 }
 
 // The row of the longest verb the words begin with.
-const StatementDecl& rowOf(const Words& words) {
+const StatementDecl& rowOf(const Words& words)
+{
     const StatementDecl* best = nullptr;
     for (const StatementDecl& d : statementTable()) {
         if (verbMatches(d.verb, words) &&
@@ -95,7 +99,8 @@ const StatementDecl& rowOf(const Words& words) {
 }
 
 // Takes a trailing `on BOARD[,BOARD...]` or `on all` off the words.
-BoardChoice boardsOf(Words& words, const StatementDecl& row, const ParseContext& context) {
+BoardChoice boardsOf(Words& words, const StatementDecl& row, const ParseContext& context)
+{
     BoardChoice choice;
     if (row.freeText || words.size() < 2 || words[words.size() - 2] != "on") {
         return choice;
@@ -134,7 +139,8 @@ BoardChoice boardsOf(Words& words, const StatementDecl& row, const ParseContext&
 
 // The column of a statement's word, or just past the last one when the line
 // ended early; 0: the statement as a whole.
-uint32_t columnOf(size_t word, const Words& words, std::string_view line) {
+uint32_t columnOf(size_t word, const Words& words, std::string_view line)
+{
     if (word < words.size()) {
         return static_cast<uint32_t>(words[word].data() - line.data()) + 1;
     }
@@ -146,21 +152,25 @@ uint32_t columnOf(size_t word, const Words& words, std::string_view line) {
 
 }  // namespace
 
-std::string ParseError::reason() const {
+std::string ParseError::reason() const
+{
     return refused ? expected : "expected " + expected;
 }
 
-std::string ParseError::where() const {
+std::string ParseError::where() const
+{
     return origin.file + ":" + std::to_string(origin.line) +
            (column == 0 ? "" : ":" + std::to_string(column));
 }
 
-std::string ParseError::message() const {
+std::string ParseError::message() const
+{
     return where() + ": " + origin.text + "\n  " + reason();
 }
 
 ParseResult parseScenario(const std::string& name, std::string_view text,
-                          Contradictions contradictions) {
+                          Contradictions contradictions)
+{
     ParseResult result;
     result.scenario.name = escapeText(name);
     ParseContext context;
@@ -178,8 +188,9 @@ ParseResult parseScenario(const std::string& name, std::string_view text,
         Origin origin{result.scenario.name, lineNo, {}};
         const size_t first = line.find_first_not_of(" \t");
         const size_t last = line.find_last_not_of(" \t\r");
-        const std::string_view trimmed =
-            first == std::string_view::npos ? std::string_view() : line.substr(first, last - first + 1);
+        const std::string_view trimmed = first == std::string_view::npos
+                                             ? std::string_view()
+                                             : line.substr(first, last - first + 1);
         origin.text = echoText(trimmed);
         if (result.errors.size() == kMaxParseErrors) {
             result.errors.push_back({std::move(origin), "no more errors: stopped after " +
@@ -222,7 +233,8 @@ ParseResult parseScenario(const std::string& name, std::string_view text,
     return result;
 }
 
-bool parseRouteLine(std::string_view line, RouteStmt& route, std::string& expected) {
+bool parseRouteLine(std::string_view line, RouteStmt& route, std::string& expected)
+{
     Words words;
     if (!splitWords(line, words) || words.empty()) {
         expected = words.empty() ? "a route" : "a closing double quote";
@@ -242,7 +254,8 @@ bool parseRouteLine(std::string_view line, RouteStmt& route, std::string& expect
     return true;
 }
 
-bool parseObserveAdd(std::string_view line, PortObserveCfg& cfg, std::string& expected) {
+bool parseObserveAdd(std::string_view line, PortObserveCfg& cfg, std::string& expected)
+{
     Words words;
     if (!splitWords(line, words)) {
         expected = "a closing double quote";

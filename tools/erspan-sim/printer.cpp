@@ -8,35 +8,37 @@
 
 namespace erspan_sim {
 
-nlohmann::ordered_json typedValue(std::string_view field, const std::string& text) {
+nlohmann::ordered_json typedValue(std::string_view field, const std::string& text)
+{
     const ValueKind* kind = kindOfField(field);
     if (kind == nullptr) {
         return text;
     }
     switch (*kind) {
-    case ValueKind::Number:
-    case ValueKind::Flag:
-    case ValueKind::Code: {
-        // A code's text begins with its number ("0x1001 no record").
-        char* end = nullptr;
-        const uint64_t n = std::strtoull(text.c_str(), &end, 0);
-        const bool whole = !text.empty() && end != text.c_str() &&
-                           (*end == '\0' || (*kind == ValueKind::Code && *end == ' '));
-        return whole ? nlohmann::ordered_json(n) : nlohmann::ordered_json(text);
-    }
-    case ValueKind::YesNo:
-        return text == "yes" ? nlohmann::ordered_json(true)
-               : text == "no" ? nlohmann::ordered_json(false)
-                              : nlohmann::ordered_json(text);
-    case ValueKind::Mac:
-    case ValueKind::Address:
-    case ValueKind::Word:
-        break;
+        case ValueKind::Number:
+        case ValueKind::Flag:
+        case ValueKind::Code: {
+            // A code's text begins with its number ("0x1001 no record").
+            char* end = nullptr;
+            const uint64_t n = std::strtoull(text.c_str(), &end, 0);
+            const bool whole = !text.empty() && end != text.c_str() &&
+                               (*end == '\0' || (*kind == ValueKind::Code && *end == ' '));
+            return whole ? nlohmann::ordered_json(n) : nlohmann::ordered_json(text);
+        }
+        case ValueKind::YesNo:
+            return text == "yes"  ? nlohmann::ordered_json(true)
+                   : text == "no" ? nlohmann::ordered_json(false)
+                                  : nlohmann::ordered_json(text);
+        case ValueKind::Mac:
+        case ValueKind::Address:
+        case ValueKind::Word:
+            break;
     }
     return text;
 }
 
-nlohmann::ordered_json toJson(const Values& values) {
+nlohmann::ordered_json toJson(const Values& values)
+{
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     for (const auto& [name, value] : values) {
         object[name] = typedValue(name, value);
@@ -44,17 +46,20 @@ nlohmann::ordered_json toJson(const Values& values) {
     return object;
 }
 
-void Printer::line(const std::string& text) {
+void Printer::line(const std::string& text)
+{
     std::fputs(text.c_str(), out_);
     std::fputc('\n', out_);
 }
 
-void Printer::emit(nlohmann::ordered_json& object) {
+void Printer::emit(nlohmann::ordered_json& object)
+{
     // Text reaches here escaped; a byte that slipped through is replaced, never fatal.
     line(object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-void Printer::json(const char* event, Fields fields) {
+void Printer::json(const char* event, Fields fields)
+{
     nlohmann::ordered_json object;
     object["event"] = event;
     for (const auto& [name, value] : fields) {
@@ -63,7 +68,8 @@ void Printer::json(const char* event, Fields fields) {
     emit(object);
 }
 
-void Printer::scenario(const std::string& name) {
+void Printer::scenario(const std::string& name)
+{
     if (options_.json) {
         json("scenario", {{"schema", kJsonSchemaVersion}, {"name", name}});
     } else if (!options_.quiet) {
@@ -71,22 +77,22 @@ void Printer::scenario(const std::string& name) {
     }
 }
 
-void Printer::statement(const Origin& origin, bool step) {
+void Printer::statement(const Origin& origin, bool step)
+{
     if (options_.quiet) {
         return;
     }
     if (options_.json) {
-        json("statement", {{"file", origin.file},
-                           {"line", origin.line},
-                           {"text", origin.text},
-                           {"step", step}});
+        json("statement",
+             {{"file", origin.file}, {"line", origin.line}, {"text", origin.text}, {"step", step}});
         return;
     }
     (void)step;
     line(std::to_string(origin.line) + "> " + origin.text);
 }
 
-void Printer::call(const sim::Call& c, const std::string& args, const std::string& answer) {
+void Printer::call(const sim::Call& c, const std::string& args, const std::string& answer)
+{
     const bool service = c.kind == sim::CallKind::Service;
     const bool shown = c.faulted || options_.trace || (options_.verbose && !service);
     if (options_.quiet || !shown) {
@@ -125,7 +131,8 @@ void Printer::call(const sim::Call& c, const std::string& args, const std::strin
     line(c.faulted ? text + "   <- injected fault" : text);
 }
 
-void Printer::sync(const sim::SyncMessage& m, const Values& fields) {
+void Printer::sync(const sim::SyncMessage& m, const Values& fields)
+{
     if (options_.quiet || !(options_.verbose || options_.trace)) {
         return;
     }
@@ -136,7 +143,8 @@ void Printer::sync(const sim::SyncMessage& m, const Values& fields) {
     line("    sync " + joined(fields));
 }
 
-void Printer::report(const sim::Report& r) {
+void Printer::report(const sim::Report& r)
+{
     if (options_.quiet || (r.kind == sim::ReportKind::PrintDbg && !options_.trace)) {
         return;
     }
@@ -154,7 +162,8 @@ void Printer::report(const sim::Report& r) {
 }
 
 void Printer::holds(const std::string& board, uint32_t obIndex, const std::string& text,
-                    const Rows& parts) {
+                    const Rows& parts)
+{
     if (options_.quiet) {
         return;
     }
@@ -170,7 +179,8 @@ void Printer::holds(const std::string& board, uint32_t obIndex, const std::strin
          (text.empty() ? "nothing any more" : text));
 }
 
-void Printer::note(const std::string& text) {
+void Printer::note(const std::string& text)
+{
     if (options_.quiet) {
         return;
     }
@@ -181,7 +191,8 @@ void Printer::note(const std::string& text) {
     line("  " + text);
 }
 
-void Printer::say(const std::string& text) {
+void Printer::say(const std::string& text)
+{
     if (options_.quiet) {
         return;
     }
@@ -192,7 +203,8 @@ void Printer::say(const std::string& text) {
     line("  " + text);
 }
 
-void Printer::values(const std::string& what, const Values& fields) {
+void Printer::values(const std::string& what, const Values& fields)
+{
     if (options_.quiet) {
         return;
     }
@@ -204,7 +216,8 @@ void Printer::values(const std::string& what, const Values& fields) {
 }
 
 void Printer::show(const std::string& title, const std::vector<std::string>& lines,
-                   const Rows& rows) {
+                   const Rows& rows)
+{
     if (options_.quiet) {
         return;
     }
@@ -226,7 +239,8 @@ void Printer::show(const std::string& title, const std::vector<std::string>& lin
 }
 
 void Printer::explain(const std::string& title, const std::vector<std::string>& lines,
-                      const Rows& rows) {
+                      const Rows& rows)
+{
     if (options_.quiet) {
         return;
     }
@@ -245,7 +259,8 @@ void Printer::explain(const std::string& title, const std::vector<std::string>& 
 }
 
 void Printer::expectation(const Origin& origin, bool ok, const std::string& expected,
-                          const std::string& found) {
+                          const std::string& found)
+{
     if (options_.json) {
         if (!options_.quiet || !ok) {
             json("expect", {{"file", origin.file},
@@ -266,7 +281,8 @@ void Printer::expectation(const Origin& origin, bool ok, const std::string& expe
          found);
 }
 
-void Printer::error(const Origin& origin, const std::string& message) {
+void Printer::error(const Origin& origin, const std::string& message)
+{
     if (options_.json) {
         json("error", {{"file", origin.file},
                        {"line", origin.line},
@@ -278,10 +294,14 @@ void Printer::error(const Origin& origin, const std::string& message) {
 }
 
 void Printer::inputError(const std::string& file, uint32_t lineNo, const std::string& text,
-                         const std::string& message, uint32_t column) {
+                         const std::string& message, uint32_t column)
+{
     if (options_.json) {
         if (column != 0) {
-            json("error", {{"file", file}, {"line", lineNo}, {"column", column}, {"text", text},
+            json("error", {{"file", file},
+                           {"line", lineNo},
+                           {"column", column},
+                           {"text", text},
                            {"message", message}});
         } else {
             json("error", {{"file", file}, {"line", lineNo}, {"text", text}, {"message", message}});
@@ -296,7 +316,8 @@ void Printer::inputError(const std::string& file, uint32_t lineNo, const std::st
 }
 
 void Printer::summary(const std::string& name, size_t statements, size_t expectations,
-                      size_t failures) {
+                      size_t failures)
+{
     if (options_.json) {
         json("summary", {{"scenario", name},
                          {"statements", statements},
@@ -309,7 +330,8 @@ void Printer::summary(const std::string& name, size_t statements, size_t expecta
          (failures == 0 ? std::string("all met") : std::to_string(failures) + " failed"));
 }
 
-void Printer::interrupted(const Origin& origin, const char* signal) {
+void Printer::interrupted(const Origin& origin, const char* signal)
+{
     if (options_.json) {
         json("interrupted", {{"file", origin.file}, {"line", origin.line}, {"signal", signal}});
     } else {
@@ -319,11 +341,13 @@ void Printer::interrupted(const Origin& origin, const char* signal) {
     flushOutput();
 }
 
-void Printer::flushOutput() {
+void Printer::flushOutput()
+{
     std::fflush(out_);
 }
 
-bool Printer::progress(const std::string& text) {
+bool Printer::progress(const std::string& text)
+{
     if (isatty(fileno(err_)) == 0) {
         return false;
     }

@@ -38,7 +38,9 @@ class Printer {
 public:
     // out: everything; err: the text of errors about input files (JSON: out).
     Printer(PrintOptions options, std::FILE* out, std::FILE* err)
-        : options_(options), out_(out), err_(err) {}
+        : options_(options), out_(out), err_(err)
+    {
+    }
 
     const PrintOptions& options() const { return options_; }
 
@@ -69,8 +71,7 @@ public:
     // column: of the word it is about (0: none).
     void inputError(const std::string& file, uint32_t line, const std::string& text,
                     const std::string& message, uint32_t column = 0);
-    void summary(const std::string& name, size_t statements, size_t expectations,
-                 size_t failures);
+    void summary(const std::string& name, size_t statements, size_t expectations, size_t failures);
     // The run stopped at the signal in or before the statement.
     void interrupted(const Origin& origin, const char* signal);
     // What was told so far reaches the file or pipe.

@@ -7,7 +7,8 @@
 
 namespace erspan_sim {
 
-void writeRoutes(std::ostream& out, uint32_t count) {
+void writeRoutes(std::ostream& out, uint32_t count)
+{
     uint32_t base = 0x01000000;  // 1.0.0.0
     std::string line;
     for (uint32_t i = 0; i < count; ++i) {

@@ -54,7 +54,8 @@ public:
     size_t stepCalls() const { return marks_.journal; }
     size_t stepReports() const { return marks_.reports; }
     // Table-sync messages of the steps before the last, counted by (id, sender).
-    const std::map<std::pair<uint32_t, std::string>, uint64_t>& syncTotals() const {
+    const std::map<std::pair<uint32_t, std::string>, uint64_t>& syncTotals() const
+    {
         return syncTotals_;
     }
     // The last route-info answer for the key on the board; null: none asked.
@@ -69,7 +70,8 @@ public:
     // ---- What the telling and the mirror core's families use ----
     // Keeps the answer of a route-info query, for expect route-info.
     void keepRouteInfo(const std::string& board, const MirrorKey& key, const RouteInfoView& view);
-    // What the calls seen so far tell of each resolution (tick marks the cycles it does not record).
+    // What the calls seen so far tell of each resolution (tick marks the cycles it does not
+    // record).
     Explainer& explainer() { return explainer_; }
     // What explain prints, for --json: where the record came from, a port that disagrees,
     // the resolution's step.
@@ -86,9 +88,9 @@ private:
     using Holdings = std::vector<std::pair<std::string, std::map<uint32_t, std::string>>>;
 
     struct Marks {
-        size_t journal = 0;   // the step's first call
-        uint64_t bus = 0;     // the step's first table-sync message (its seq)
-        size_t reports = 0;   // the step's first report
+        size_t journal = 0;      // the step's first call
+        uint64_t bus = 0;        // the step's first table-sync message (its seq)
+        size_t reports = 0;      // the step's first report
         size_t toldJournal = 0;  // what has been printed of the step
         uint64_t toldBus = 0;
         size_t toldReports = 0;
@@ -132,7 +134,8 @@ Values bindingValues(const sim::Board& board, uint32_t obIndex);
 
 // What a board stores, or that it stores nothing: records, AIB pair records, heads.
 template <class T>
-Values presentValues(const std::optional<T>& stored) {
+Values presentValues(const std::optional<T>& stored)
+{
     if (!stored) {
         return {{"present", "no"}};
     }

@@ -14,7 +14,8 @@ namespace {
 
 // Opens a regular file or anything else that reads (a pipe, a device), not a
 // directory; the system's reason otherwise.
-std::FILE* openForReading(const std::string& path, std::string& error) {
+std::FILE* openForReading(const std::string& path, std::string& error)
+{
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         error = std::strerror(errno);
@@ -33,7 +34,8 @@ std::FILE* openForReading(const std::string& path, std::string& error) {
 
 }  // namespace
 
-bool readScenarioFile(const std::string& path, std::string& text, std::string& error) {
+bool readScenarioFile(const std::string& path, std::string& text, std::string& error)
+{
     std::FILE* f = openForReading(path, error);
     if (f == nullptr) {
         return false;
@@ -45,8 +47,8 @@ bool readScenarioFile(const std::string& path, std::string& text, std::string& e
         const size_t n = std::fread(buffer, 1, sizeof buffer, f);
         text.append(buffer, n);
         if (text.size() > kMaxScenarioBytes) {
-            error = "larger than " + std::to_string(kMaxScenarioBytes >> 20) +
-                    " MiB: not a scenario";
+            error =
+                "larger than " + std::to_string(kMaxScenarioBytes >> 20) + " MiB: not a scenario";
             ok = false;
             break;
         }
@@ -66,18 +68,21 @@ bool readScenarioFile(const std::string& path, std::string& text, std::string& e
     return ok;
 }
 
-LineFile::~LineFile() {
+LineFile::~LineFile()
+{
     if (file_ != nullptr) {
         std::fclose(file_);
     }
 }
 
-bool LineFile::open(const std::string& path, std::string& error) {
+bool LineFile::open(const std::string& path, std::string& error)
+{
     file_ = openForReading(path, error);
     return file_ != nullptr;
 }
 
-bool LineFile::next(std::string& line) {
+bool LineFile::next(std::string& line)
+{
     line.clear();
     if (file_ == nullptr || !error_.empty()) {
         return false;

@@ -35,16 +35,19 @@ public:
     Action() = default;
     template <class Record>
     Action(Record record)  // NOLINT(google-explicit-constructor): a parse returns its record
-        : record_(std::make_shared<const Record>(std::move(record))), family_(&kFamilyTag<Record>) {}
+        : record_(std::make_shared<const Record>(std::move(record))), family_(&kFamilyTag<Record>)
+    {
+    }
 
     template <class Record>
-    const Record* get_if() const {
-        return family_ == &kFamilyTag<Record> ? static_cast<const Record*>(record_.get())
-                                              : nullptr;
+    const Record* get_if() const
+    {
+        return family_ == &kFamilyTag<Record> ? static_cast<const Record*>(record_.get()) : nullptr;
     }
     // The record of a statement known to be of that family (its own run).
     template <class Record>
-    const Record& as() const {
+    const Record& as() const
+    {
         const Record* record = get_if<Record>();
         if (record == nullptr) {
             std::abort();  // a row whose run names another family's record

@@ -7,27 +7,28 @@
 
 namespace erspan_sim {
 
-std::string_view boardRuleText(BoardRule rule) {
+std::string_view boardRuleText(BoardRule rule)
+{
     switch (rule) {
-    case BoardRule::None:
-        return "takes no `on`";
-    case BoardRule::Every:
-        return "on every board unless `on` names some";
-    case BoardRule::Main:
-        return "on the main board unless `on` names some";
-    case BoardRule::From:
-        return "from any board unless `on` names some";
+        case BoardRule::None:
+            return "takes no `on`";
+        case BoardRule::Every:
+            return "on every board unless `on` names some";
+        case BoardRule::Main:
+            return "on the main board unless `on` names some";
+        case BoardRule::From:
+            return "from any board unless `on` names some";
     }
     return "";
 }
 
-const std::vector<StatementDecl>& statementTable() {
+const std::vector<StatementDecl>& statementTable()
+{
     static const std::vector<StatementDecl> kTable = [] {
         std::vector<const StatementFamily*> families = statementFamilies();
-        std::stable_sort(families.begin(), families.end(),
-                         [](const StatementFamily* a, const StatementFamily* b) {
-                             return a->place < b->place;
-                         });
+        std::stable_sort(
+            families.begin(), families.end(),
+            [](const StatementFamily* a, const StatementFamily* b) { return a->place < b->place; });
         std::vector<StatementDecl> rows;
         for (const StatementFamily* f : families) {
             rows.insert(rows.end(), f->rows.begin(), f->rows.end());

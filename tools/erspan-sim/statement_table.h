@@ -37,10 +37,10 @@ struct StatementDecl {
     std::string_view example;  // a whole line that parses
     std::string_view meaning;
     BoardRule boards;
-    bool step;                 // changes the switch (else it only looks)
+    bool step;  // changes the switch (else it only looks)
     Action (*parse)(Cursor& words, ParseContext& context);
     void (*run)(Runner& runner, const Statement& statement);
-    bool freeText = false;     // say: `on` is a word of the text
+    bool freeText = false;  // say: `on` is a word of the text
     // What the statement may not contradict in what the file said before
     // (throws Refused); run after the parse, for files read as scenarios.
     void (*check)(const Statement& statement, ParseContext& context) = nullptr;

@@ -7,7 +7,8 @@ namespace {
 
 // Length of the valid UTF-8 sequence at text[i], 0 when it is not one (or is a
 // control byte).
-size_t validAt(std::string_view text, size_t i) {
+size_t validAt(std::string_view text, size_t i)
+{
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char b = byte(i);
     if (b >= 0x20 && b < 0x7F) {
@@ -46,7 +47,8 @@ size_t validAt(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::string escapeText(std::string_view text) {
+std::string escapeText(std::string_view text)
+{
     static const char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
@@ -67,14 +69,16 @@ std::string escapeText(std::string_view text) {
     return out;
 }
 
-std::string echoText(std::string_view text) {
+std::string echoText(std::string_view text)
+{
     if (text.size() <= kMaxEchoBytes) {
         return escapeText(text);
     }
     return escapeText(text.substr(0, kMaxEchoBytes)) + "...";
 }
 
-bool isCleanText(std::string_view text) {
+bool isCleanText(std::string_view text)
+{
     for (size_t i = 0; i < text.size();) {
         const size_t n = validAt(text, i);
         if (n == 0) {

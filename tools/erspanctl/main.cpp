@@ -38,14 +38,16 @@ int usage(const std::string& why)
 
 void help()
 {
-    std::printf("erspanctl [-s PATH] [--json] COMMAND...\n"
-                "  -s PATH   the agent's control socket (default %s)\n"
-                "  --json    the agent's answer as one JSON document "
-                "(docs/erspan-agent.schema.json)\n\ncommands:\n",
-                erspan_agent::kDefaultSocket);
+    std::printf(
+        "erspanctl [-s PATH] [--json] COMMAND...\n"
+        "  -s PATH   the agent's control socket (default %s)\n"
+        "  --json    the agent's answer as one JSON document "
+        "(docs/erspan-agent.schema.json)\n\ncommands:\n",
+        erspan_agent::kDefaultSocket);
     for (const erspan_agent::CommandRow& row : erspan_agent::commandTable()) {
         const std::string words = std::string(row.words) + (*row.args ? " " : "") + row.args;
-        const char* who = row.need == erspan_agent::Need::Change ? " (root or the socket's group)" : "";
+        const char* who =
+            row.need == erspan_agent::Need::Change ? " (root or the socket's group)" : "";
         // A long command on a line of its own, its help below it.
         if (words.size() > 40) {
             std::printf("  %s\n  %-40s %s%s\n", words.c_str(), "", row.help, who);
@@ -53,8 +55,9 @@ void help()
             std::printf("  %-40s %s%s\n", words.c_str(), row.help, who);
         }
     }
-    std::printf("\nexit status: 0 done, 1 refused (the reason on stderr), 2 usage or connection "
-                "error\n");
+    std::printf(
+        "\nexit status: 0 done, 1 refused (the reason on stderr), 2 usage or connection "
+        "error\n");
 }
 
 // Sends the request and reads the whole answer; false with the reason.
@@ -92,8 +95,8 @@ bool ask(const std::string& path, const std::string& request, std::string& answe
                               .count();
         pollfd p{fd, POLLIN, 0};
         if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
-            error = "no answer from the agent within " + std::to_string(kAnswerTimeoutMs / 1000) +
-                    " s";
+            error =
+                "no answer from the agent within " + std::to_string(kAnswerTimeoutMs / 1000) + " s";
             close(fd);
             return false;
         }

@@ -80,8 +80,8 @@ std::string renderRows(const Json& rows, const Table& table)
     for (size_t i = 0; i < columns.size(); ++i) {
         width[i] = columns[i].size();
         for (const Json& row : rows) {
-            width[i] = std::max(width[i], row.contains(columns[i]) ? scalar(row[columns[i]]).size()
-                                                                   : size_t{1});
+            width[i] = std::max(
+                width[i], row.contains(columns[i]) ? scalar(row[columns[i]]).size() : size_t{1});
         }
     }
     const auto line = [&](const std::vector<std::string>& cells) {

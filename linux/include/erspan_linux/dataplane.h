@@ -53,7 +53,7 @@ struct CopyStats {
 
 struct DataPlaneConfig {
     std::string instance = "default";
-    std::string bpffs = "/sys/fs/bpf";         // mounted there when it is not a bpffs
+    std::string bpffs = "/sys/fs/bpf";  // mounted there when it is not a bpffs
     std::string lockDir = "/run/erspan-agent";
     // The data plane outlives the process: programs and maps stay pinned,
     // filters in place, and the next open adopts them (a warm start).

@@ -46,7 +46,7 @@ typedef uint64_t erspan_u64;
 
 /* Header sizes of a copy, outside the mirrored frame. */
 #define ERSPAN_DP_ETH_LEN 14u
-#define ERSPAN_DP_GRE_LEN 8u    /* flags, protocol, sequence */
+#define ERSPAN_DP_GRE_LEN 8u /* flags, protocol, sequence */
 #define ERSPAN_DP_ERSPAN2_LEN 8u
 #define ERSPAN_DP_IPV4_LEN 20u
 #define ERSPAN_DP_IPV6_LEN 40u
@@ -55,20 +55,20 @@ typedef uint64_t erspan_u64;
  * record is unresolved or not programmed): frames are counted as dropped. */
 struct erspan_dp_observe {
     erspan_u32 out_ifindex;
-    erspan_u8 src_mac[6];  /* the out port's own */
-    erspan_u8 dst_mac[6];  /* the next hop's */
-    erspan_u16 vlan;       /* outer 802.1Q tag, 0 = untagged */
-    erspan_u8 family;      /* ERSPAN_DP_FAMILY_V4 or _V6 */
-    erspan_u8 ttl;         /* IPv4 TTL or IPv6 hop limit */
-    erspan_u8 dscp;        /* 0 to 63 */
+    erspan_u8 src_mac[6]; /* the out port's own */
+    erspan_u8 dst_mac[6]; /* the next hop's */
+    erspan_u16 vlan;      /* outer 802.1Q tag, 0 = untagged */
+    erspan_u8 family;     /* ERSPAN_DP_FAMILY_V4 or _V6 */
+    erspan_u8 ttl;        /* IPv4 TTL or IPv6 hop limit */
+    erspan_u8 dscp;       /* 0 to 63 */
     erspan_u8 reserved21[3];
-    erspan_u8 src[16];     /* network order; IPv4 in the first 4 bytes */
+    erspan_u8 src[16]; /* network order; IPv4 in the first 4 bytes */
     erspan_u8 dst[16];
 };
 
 struct erspan_dp_session {
     erspan_u32 ob_index;
-    erspan_u32 dirs;       /* ERSPAN_DP_RX | ERSPAN_DP_TX */
+    erspan_u32 dirs; /* ERSPAN_DP_RX | ERSPAN_DP_TX */
 };
 
 struct erspan_dp_seq {
@@ -77,12 +77,12 @@ struct erspan_dp_seq {
 };
 
 struct erspan_dp_stats {
-    erspan_u64 sent;           /* copies handed to the out port */
-    erspan_u64 bytes;          /* their bytes on the wire, outer headers included */
-    erspan_u64 truncated;      /* sent cut to the out port's MTU (T bit set) */
-    erspan_u64 drop_unresolved;/* no copy: the observe index goes nowhere */
-    erspan_u64 drop_too_big;   /* no copy: larger than the MTU and not cut */
-    erspan_u64 drop_no_room;   /* no copy: the kernel refused the clone or the headers */
+    erspan_u64 sent;            /* copies handed to the out port */
+    erspan_u64 bytes;           /* their bytes on the wire, outer headers included */
+    erspan_u64 truncated;       /* sent cut to the out port's MTU (T bit set) */
+    erspan_u64 drop_unresolved; /* no copy: the observe index goes nowhere */
+    erspan_u64 drop_too_big;    /* no copy: larger than the MTU and not cut */
+    erspan_u64 drop_no_room;    /* no copy: the kernel refused the clone or the headers */
 };
 
 /* The hand-over from the clone at the source port to the encapsulation at

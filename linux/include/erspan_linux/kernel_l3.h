@@ -13,9 +13,9 @@
 //   next hops  in the kernel's order (a route through a nexthop object:
 //              the object's, or its group's members in order, each with
 //              its own flags); one marked dead or linkdown, or whose
-//              gateway is of the other family, is not valid; a route none of whose next hops has a gateway is
-//              direct; in a route mixing both, a next hop without gateway
-//              names the destination itself.
+//              gateway is of the other family, is not valid; a route none of whose next hops has a
+//              gateway is direct; in a route mixing both, a next hop without gateway names the
+//              destination itself.
 //   neighbour  the kernel's entry for (L3 interface, address): REACHABLE,
 //              STALE, DELAY, PROBE, PERMANENT and NOARP count, INCOMPLETE,
 //              FAILED and none do not.

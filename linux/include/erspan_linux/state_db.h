@@ -45,8 +45,11 @@ struct StoredState {
     uint64_t nextVersion[2] = {1, 1};  // by AIB kind: aib1 (0), aib2 (1)
     std::vector<StoredSession> sessions{};
 
-    bool empty() const { return ports.empty() && records.empty() && pairs.empty() &&
-                                allocations.empty() && sessions.empty(); }
+    bool empty() const
+    {
+        return ports.empty() && records.empty() && pairs.empty() && allocations.empty() &&
+               sessions.empty();
+    }
 };
 
 class StateDb {

@@ -153,8 +153,8 @@ bool emptyDir(const std::string& path)
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         // A new bpffs shows the kernel's own iterators; they are not pins.
-        empty = empty && (name == "." || name == ".." || name == "maps.debug" ||
-                          name == "progs.debug");
+        empty =
+            empty && (name == "." || name == ".." || name == "maps.debug" || name == "progs.debug");
     }
     closedir(dir);
     return empty;
@@ -220,7 +220,8 @@ std::unique_ptr<DataPlane> DataPlane::open(const DataPlaneConfig& config, std::s
     if (!isBpffs(config.bpffs)) {
         if (!makeDirs(config.bpffs, 0700, error) ||
             mount("bpf", config.bpffs.c_str(), "bpf", 0, "mode=0700") != 0) {
-            error = config.bpffs + " is not a BPF file system and one could not be mounted there: " +
+            error = config.bpffs +
+                    " is not a BPF file system and one could not be mounted there: " +
                     (error.empty() ? errnoText(errno) : error) +
                     " (the data plane's maps are pinned in bpffs; see --bpffs)";
             return nullptr;
@@ -313,8 +314,8 @@ bool DataPlane::adoptPins(std::string& error, std::vector<std::string>& notes)
             ::close(fd);  // reuse_fd keeps a duplicate
         }
         if (err != 0) {
-            error = "the pinned map " + path + " cannot be used (" + errnoText(err) +
-                    "); remove " + pinDir_ + " to start afresh";
+            error = "the pinned map " + path + " cannot be used (" + errnoText(err) + "); remove " +
+                    pinDir_ + " to start afresh";
             return false;
         }
     }
@@ -527,8 +528,8 @@ int DataPlane::addSession(uint32_t ifIndex, uint32_t obIndex, uint32_t dirs, std
 {
     if (obIndex >= ERSPAN_DP_OBSERVE_MAX || dirs == 0 ||
         (dirs & ~(ERSPAN_DP_RX | ERSPAN_DP_TX)) != 0) {
-        error = "mirror: expected an observe index below " +
-                std::to_string(ERSPAN_DP_OBSERVE_MAX) + " and rx, tx or both";
+        error = "mirror: expected an observe index below " + std::to_string(ERSPAN_DP_OBSERVE_MAX) +
+                " and rx, tx or both";
         return -EINVAL;
     }
     const auto was = sessions_.find(ifIndex);

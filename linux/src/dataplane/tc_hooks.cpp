@@ -95,8 +95,8 @@ int TcHooks::acquire(uint32_t ifIndex, TcDir dir, std::string& error)
     err = bpf_tc_attach(&qdisc, &opts);
     if (err != 0) {
         if (created && err != -EEXIST) {
-            bpf_tc_hook whole = hookOf(ifIndex, static_cast<bpf_tc_attach_point>(
-                                                    BPF_TC_INGRESS | BPF_TC_EGRESS));
+            bpf_tc_hook whole =
+                hookOf(ifIndex, static_cast<bpf_tc_attach_point>(BPF_TC_INGRESS | BPF_TC_EGRESS));
             bpf_tc_hook_destroy(&whole);
         }
         refs_.erase({ifIndex, dir});

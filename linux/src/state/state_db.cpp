@@ -95,66 +95,76 @@ std::map<std::string, Table> tablesOf(const StoredState& state)
     std::map<std::string, Table> t;
     for (const StoredPort& p : state.ports) {
         const std::string bytes = bytesOf(p.cfg) + char(p.ttl) + char(p.dscp);
-        t["config"][std::to_string(p.cfg.obIndex)] = {bytes, [p](sqlite3* db) {
-            return run(db, "INSERT OR REPLACE INTO config VALUES (?, ?, ?, ?)", [&](sqlite3_stmt* s) {
-                sqlite3_bind_int64(s, 1, p.cfg.obIndex);
-                sqlite3_bind_int(s, 2, p.ttl);
-                sqlite3_bind_int(s, 3, p.dscp);
-                blob(s, 4, bytesOf(p.cfg));
-            });
-        }};
+        t["config"][std::to_string(p.cfg.obIndex)] = {
+            bytes, [p](sqlite3* db) {
+                return run(db, "INSERT OR REPLACE INTO config VALUES (?, ?, ?, ?)",
+                           [&](sqlite3_stmt* s) {
+                               sqlite3_bind_int64(s, 1, p.cfg.obIndex);
+                               sqlite3_bind_int(s, 2, p.ttl);
+                               sqlite3_bind_int(s, 3, p.dscp);
+                               blob(s, 4, bytesOf(p.cfg));
+                           });
+            }};
     }
     for (const MirrorArp& r : state.records) {
-        t["mirror_arp"][key2(r.vrId, r.obIndex)] = {bytesOf(r), [r](sqlite3* db) {
-            return run(db, "INSERT OR REPLACE INTO mirror_arp VALUES (?, ?, ?)", [&](sqlite3_stmt* s) {
-                sqlite3_bind_int64(s, 1, r.vrId);
-                sqlite3_bind_int64(s, 2, r.obIndex);
-                blob(s, 3, bytesOf(r));
-            });
-        }};
+        t["mirror_arp"][key2(r.vrId, r.obIndex)] = {
+            bytesOf(r), [r](sqlite3* db) {
+                return run(db, "INSERT OR REPLACE INTO mirror_arp VALUES (?, ?, ?)",
+                           [&](sqlite3_stmt* s) {
+                               sqlite3_bind_int64(s, 1, r.vrId);
+                               sqlite3_bind_int64(s, 2, r.obIndex);
+                               blob(s, 3, bytesOf(r));
+                           });
+            }};
     }
     for (const AibRes& a : state.pairs) {
-        t["aib_pair"][key2(a.vrId, a.obIndex)] = {bytesOf(a), [a](sqlite3* db) {
-            return run(db, "INSERT OR REPLACE INTO aib_pair VALUES (?, ?, ?)", [&](sqlite3_stmt* s) {
-                sqlite3_bind_int64(s, 1, a.vrId);
-                sqlite3_bind_int64(s, 2, a.obIndex);
-                blob(s, 3, bytesOf(a));
-            });
-        }};
+        t["aib_pair"][key2(a.vrId, a.obIndex)] = {
+            bytesOf(a), [a](sqlite3* db) {
+                return run(db, "INSERT OR REPLACE INTO aib_pair VALUES (?, ?, ?)",
+                           [&](sqlite3_stmt* s) {
+                               sqlite3_bind_int64(s, 1, a.vrId);
+                               sqlite3_bind_int64(s, 2, a.obIndex);
+                               blob(s, 3, bytesOf(a));
+                           });
+            }};
     }
     for (const sim::AibRecord& a : state.allocations) {
         const std::string bytes = std::to_string(a.version) + "/" + std::to_string(a.owner) + "/" +
                                   std::to_string(a.appId) + "/" + bytesOf(a.request);
-        t["aib_allocation"][key2(a.kind, a.id)] = {bytes, [a](sqlite3* db) {
-            return run(db, "INSERT OR REPLACE INTO aib_allocation VALUES (?, ?, ?, ?, ?, ?)",
-                       [&](sqlite3_stmt* s) {
-                           sqlite3_bind_int64(s, 1, a.kind);
-                           sqlite3_bind_int64(s, 2, a.id);
-                           sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(a.version));
-                           sqlite3_bind_int64(s, 4, a.owner);
-                           sqlite3_bind_int64(s, 5, a.appId);
-                           blob(s, 6, bytesOf(a.request));
-                       });
-        }};
+        t["aib_allocation"][key2(a.kind, a.id)] = {
+            bytes, [a](sqlite3* db) {
+                return run(db, "INSERT OR REPLACE INTO aib_allocation VALUES (?, ?, ?, ?, ?, ?)",
+                           [&](sqlite3_stmt* s) {
+                               sqlite3_bind_int64(s, 1, a.kind);
+                               sqlite3_bind_int64(s, 2, a.id);
+                               sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(a.version));
+                               sqlite3_bind_int64(s, 4, a.owner);
+                               sqlite3_bind_int64(s, 5, a.appId);
+                               blob(s, 6, bytesOf(a.request));
+                           });
+            }};
     }
     for (uint32_t kind = 0; kind < 2; ++kind) {
         const uint64_t next = state.nextVersion[kind];
-        t["aib_pool"][std::to_string(kind)] = {std::to_string(next), [kind, next](sqlite3* db) {
-            return run(db, "INSERT OR REPLACE INTO aib_pool VALUES (?, ?)", [&](sqlite3_stmt* s) {
-                sqlite3_bind_int64(s, 1, kind);
-                sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(next));
-            });
-        }};
+        t["aib_pool"][std::to_string(kind)] = {
+            std::to_string(next), [kind, next](sqlite3* db) {
+                return run(db, "INSERT OR REPLACE INTO aib_pool VALUES (?, ?)",
+                           [&](sqlite3_stmt* s) {
+                               sqlite3_bind_int64(s, 1, kind);
+                               sqlite3_bind_int64(s, 2, static_cast<sqlite3_int64>(next));
+                           });
+            }};
     }
     for (const StoredSession& m : state.sessions) {
-        t["session"][m.dev] = {std::to_string(m.obIndex) + "/" + std::to_string(m.dirs),
-                               [m](sqlite3* db) {
-            return run(db, "INSERT OR REPLACE INTO session VALUES (?, ?, ?)", [&](sqlite3_stmt* s) {
-                sqlite3_bind_text(s, 1, m.dev.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int64(s, 2, m.obIndex);
-                sqlite3_bind_int64(s, 3, m.dirs);
-            });
-        }};
+        t["session"][m.dev] = {
+            std::to_string(m.obIndex) + "/" + std::to_string(m.dirs), [m](sqlite3* db) {
+                return run(db, "INSERT OR REPLACE INTO session VALUES (?, ?, ?)",
+                           [&](sqlite3_stmt* s) {
+                               sqlite3_bind_text(s, 1, m.dev.c_str(), -1, SQLITE_TRANSIENT);
+                               sqlite3_bind_int64(s, 2, m.obIndex);
+                               sqlite3_bind_int64(s, 3, m.dirs);
+                           });
+            }};
     }
     return t;
 }
@@ -169,14 +179,14 @@ bool erase(sqlite3* db, const std::string& table, const std::string& key)
         });
     }
     if (slash == std::string::npos) {
-        const std::string sql = "DELETE FROM " + table + " WHERE " +
-                                (table == "config" ? "ob" : "kind") + " = ?";
-        return run(db, sql.c_str(), [&](sqlite3_stmt* s) {
-            sqlite3_bind_int64(s, 1, std::stoll(key));
-        });
+        const std::string sql =
+            "DELETE FROM " + table + " WHERE " + (table == "config" ? "ob" : "kind") + " = ?";
+        return run(db, sql.c_str(),
+                   [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, std::stoll(key)); });
     }
-    const std::string sql = "DELETE FROM " + table + " WHERE " +
-                            (table == "aib_allocation" ? "kind = ? AND id = ?" : "vr = ? AND ob = ?");
+    const std::string sql =
+        "DELETE FROM " + table + " WHERE " +
+        (table == "aib_allocation" ? "kind = ? AND id = ?" : "vr = ? AND ob = ?");
     return run(db, sql.c_str(), [&](sqlite3_stmt* s) {
         sqlite3_bind_int64(s, 1, std::stoll(key.substr(0, slash)));
         sqlite3_bind_int64(s, 2, std::stoll(key.substr(slash + 1)));
@@ -227,10 +237,9 @@ std::unique_ptr<StateDb> StateDb::open(const std::string& dir, std::string& erro
     s->path_ = dir + "/state.db";
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(s->path_.c_str(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                           SQLITE_OPEN_FULLMUTEX,
-                                       nullptr);
+        const int rc = sqlite3_open_v2(
+            s->path_.c_str(), &db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
         std::string why;
         if (rc == SQLITE_OK && usable(db, why)) {
             s->db_ = db;
@@ -302,11 +311,13 @@ bool StateDb::load(StoredState& state, std::string& error)
         p.ttl = static_cast<uint8_t>(sqlite3_column_int(s, 0));
         p.dscp = static_cast<uint8_t>(sqlite3_column_int(s, 1));
         state.ports.push_back(p);
-        return recordOf(sqlite3_column_blob(s, 2), sqlite3_column_bytes(s, 2), state.ports.back().cfg);
+        return recordOf(sqlite3_column_blob(s, 2), sqlite3_column_bytes(s, 2),
+                        state.ports.back().cfg);
     });
     each("SELECT record FROM mirror_arp ORDER BY vr, ob", [&](sqlite3_stmt* s) {
         state.records.emplace_back();
-        return recordOf(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0), state.records.back());
+        return recordOf(sqlite3_column_blob(s, 0), sqlite3_column_bytes(s, 0),
+                        state.records.back());
     });
     each("SELECT record FROM aib_pair ORDER BY vr, ob", [&](sqlite3_stmt* s) {
         state.pairs.emplace_back();

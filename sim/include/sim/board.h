@@ -22,13 +22,19 @@ namespace sim {
 enum class Role { Main, Smb, Cmb, Lpu, Other };
 
 inline constexpr auto kRoleNames = nameTable<Role>({{Role::Main, "main"},
-                                                   {Role::Smb, "smb"},
-                                                   {Role::Cmb, "cmb"},
-                                                   {Role::Lpu, "lpu"},
-                                                   {Role::Other, "other"}});
+                                                    {Role::Smb, "smb"},
+                                                    {Role::Cmb, "cmb"},
+                                                    {Role::Lpu, "lpu"},
+                                                    {Role::Other, "other"}});
 
-inline const char* roleName(Role role) { return kRoleNames.name(role); }
-inline std::optional<Role> roleFromName(std::string_view name) { return kRoleNames.find(name); }
+inline const char* roleName(Role role)
+{
+    return kRoleNames.name(role);
+}
+inline std::optional<Role> roleFromName(std::string_view name)
+{
+    return kRoleNames.find(name);
+}
 
 // What the role and capacity questions answer on this board. Capacity item 0
 // answers capacityCode and, when that is 0, capacityValue: by default 0 and

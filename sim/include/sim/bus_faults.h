@@ -32,14 +32,19 @@ namespace sim {
 enum class SyncFaultKind { Drop, Duplicate, Delay, Reorder };
 
 // In the enum's order: the fuzz inputs pick a kind by its place.
-inline constexpr auto kSyncFaultNames = nameTable<SyncFaultKind>({{SyncFaultKind::Drop, "drop"},
-                                                                  {SyncFaultKind::Duplicate, "duplicate"},
-                                                                  {SyncFaultKind::Delay, "delay"},
-                                                                  {SyncFaultKind::Reorder, "reorder"}});
+inline constexpr auto kSyncFaultNames =
+    nameTable<SyncFaultKind>({{SyncFaultKind::Drop, "drop"},
+                              {SyncFaultKind::Duplicate, "duplicate"},
+                              {SyncFaultKind::Delay, "delay"},
+                              {SyncFaultKind::Reorder, "reorder"}});
 static_assert(kSyncFaultNames.inEnumOrder());
 
-inline const char* syncFaultName(SyncFaultKind kind) { return kSyncFaultNames.name(kind); }
-inline std::optional<SyncFaultKind> syncFaultFromName(std::string_view name) {
+inline const char* syncFaultName(SyncFaultKind kind)
+{
+    return kSyncFaultNames.name(kind);
+}
+inline std::optional<SyncFaultKind> syncFaultFromName(std::string_view name)
+{
     return kSyncFaultNames.find(name);
 }
 
@@ -47,8 +52,8 @@ struct SyncFault {
     uint32_t tableId = 0;
     std::string board{};  // the receiving board; empty: every receiver
     SyncFaultKind kind = SyncFaultKind::Drop;
-    uint32_t ticks = 1;   // delay only
-    uint32_t times = 1;   // deliveries it takes; 0: every one
+    uint32_t ticks = 1;  // delay only
+    uint32_t times = 1;  // deliveries it takes; 0: every one
 };
 
 // A message held back from one board.
@@ -56,7 +61,8 @@ struct HeldSync {
     SyncMessage message{};
     std::string board{};
     bool untilNext = false;  // reorder: released by the next delivery to the board
-    uint64_t dueTick = 0;    // delay: released at the end of this chassis tick; reorder: at the latest
+    uint64_t dueTick =
+        0;  // delay: released at the end of this chassis tick; reorder: at the latest
 };
 
 class BusFaults {
@@ -94,7 +100,8 @@ public:
 
 private:
     template <class Pred>
-    std::vector<HeldSync> take(Pred released) {
+    std::vector<HeldSync> take(Pred released)
+    {
         std::vector<HeldSync> out;
         std::vector<HeldSync> kept;
         for (HeldSync& h : held_) {

@@ -40,9 +40,9 @@ inline constexpr const char* kMainBoard = "main";
 // the chassis look.
 enum class Mutant {
     None,
-    SkipHold,             // a receiver's hold is answered 0 and nothing is held
-    DeleteWithoutSync,    // table-sync 3 and 6 are answered 0 and never sent
-    RefusedHoldUnbinds,   // a hold refused as held twice also drops the binding
+    SkipHold,            // a receiver's hold is answered 0 and nothing is held
+    DeleteWithoutSync,   // table-sync 3 and 6 are answered 0 and never sent
+    RefusedHoldUnbinds,  // a hold refused as held twice also drops the binding
 };
 
 // What the platform's own messages (resyncs and digests) cost on the bus.
@@ -110,8 +110,8 @@ public:
     // that one of its stored pairs names becomes its own allocation (whether
     // it held it or not, so its pools never hand out an id still named), holds
     // no pair names are released, and the bindings it made as a standby go (a
-    // main board binds nothing). Every other board then resyncs from it. Throws std::invalid_argument when there is
-    // no such board or it is the failed one.
+    // main board binds nothing). Every other board then resyncs from it. Throws
+    // std::invalid_argument when there is no such board or it is the failed one.
     Board& switchover(std::string_view to = {});
     const std::vector<std::unique_ptr<Board>>& failedBoards() const { return failed_; }
 

@@ -43,20 +43,23 @@ struct FaultRule {
     std::string service{};
     uint32_t code = 0;
     FaultMode mode = FaultMode::Once;
-    uint32_t nth = 1;        // FaultMode::Nth only
-    std::string board{};     // empty: any board
-    bool leaveList = false;  // list readers: fail but hand out the list
+    uint32_t nth = 1;           // FaultMode::Nth only
+    std::string board{};        // empty: any board
+    bool leaveList = false;     // list readers: fail but hand out the list
     bool withholdList = false;  // list readers: answer the code and the count, no list
 
-    FaultRule& onBoard(std::string name) {
+    FaultRule& onBoard(std::string name)
+    {
         board = std::move(name);
         return *this;
     }
-    FaultRule& leavingList() {
+    FaultRule& leavingList()
+    {
         leaveList = true;
         return *this;
     }
-    FaultRule& withholdingList() {
+    FaultRule& withholdingList()
+    {
         withholdList = true;
         return *this;
     }
@@ -81,8 +84,8 @@ public:
     // Counts the call against every matching rule; the first rule (in the
     // order added) that fires on it decides the answer, else the source.
     std::optional<FaultHit> consult(std::string_view service, std::string_view board);
-    using Source = std::function<std::optional<FaultHit>(std::string_view service,
-                                                         std::string_view board)>;
+    using Source =
+        std::function<std::optional<FaultHit>(std::string_view service, std::string_view board)>;
     void setSource(Source source) { source_ = std::move(source); }
     void clear();  // the rules and the source
     // Ends a rule before it is spent (an outage that is over); the rule keeps

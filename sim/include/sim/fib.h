@@ -59,7 +59,8 @@ public:
     void reserve(uint8_t length, size_t routes) { byLength_.at(length).reserve(routes); }
     // Every route, for a reader that lists them (in no particular order).
     template <class F>
-    void forEach(F f) const {
+    void forEach(F f) const
+    {
         for (const auto& length : byLength_) {
             for (const auto& [addr, route] : length) {
                 f(route);
@@ -85,7 +86,8 @@ public:
     const Route6* lookup(const Ipv6Key& addr) const;
     size_t size() const { return size_; }
     template <class F>
-    void forEach(F f) const {
+    void forEach(F f) const
+    {
         for (const auto& length : byLength_) {
             for (const auto& [addr, route] : length) {
                 f(route);

@@ -35,7 +35,10 @@ enum class CallKind {
 inline constexpr auto kCallKindNames = nameTable<CallKind>(
     {{CallKind::Service, "svc"}, {CallKind::Entry, "entry"}, {CallKind::Core, "core"}});
 
-inline const char* kindName(CallKind kind) { return kCallKindNames.name(kind); }
+inline const char* kindName(CallKind kind)
+{
+    return kCallKindNames.name(kind);
+}
 
 struct Call {
     uint64_t seq = 0;
@@ -52,11 +55,13 @@ struct Call {
     // The i-th record passed in / handed out, as T. Throws std::out_of_range
     // when there is no such record or it is shorter than T.
     template <class T>
-    T inAs(size_t i = 0) const {
+    T inAs(size_t i = 0) const
+    {
         return recordAs<T>(in, i);
     }
     template <class T>
-    T outAs(size_t i = 0) const {
+    T outAs(size_t i = 0) const
+    {
         return recordAs<T>(out, i);
     }
 
@@ -64,7 +69,8 @@ struct Call {
 
 private:
     template <class T>
-    static T recordAs(const std::vector<Bytes>& records, size_t i) {
+    static T recordAs(const std::vector<Bytes>& records, size_t i)
+    {
         if (i >= records.size() || records[i].size() < sizeof(T)) {
             throw std::out_of_range("journal entry holds no such record");
         }
@@ -113,7 +119,10 @@ public:
     bool recording() const { return recording_; }
 
 private:
-    size_t offset(size_t from) const { return from < base_ ? 0 : std::min(from - base_, calls_.size()); }
+    size_t offset(size_t from) const
+    {
+        return from < base_ ? 0 : std::min(from - base_, calls_.size());
+    }
 
     std::vector<Call> calls_;
     size_t base_ = 0;

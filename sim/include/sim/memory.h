@@ -77,7 +77,8 @@ public:
     uint64_t freeCount() const { return freeCount_; }
 
     // Peaks measured from now on, for the footprint of one step.
-    void resetPeak() {
+    void resetPeak()
+    {
         peakBytes_ = currentBytes_;
         peakCount_ = live_.size();
     }

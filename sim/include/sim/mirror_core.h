@@ -120,7 +120,8 @@ public:
     // pumps. Returns what f returns.
     //   core.callAs("lpu1", "ERSPAN_AddAibRes", [&] { return ERSPAN_AddAibRes(&res); });
     template <class F>
-    auto callAs(std::string_view board, std::string_view entry, F&& f) {
+    auto callAs(std::string_view board, std::string_view entry, F&& f)
+    {
         return callAs(board, entry, std::string(), std::forward<F>(f));
     }
     // The same with the arguments' text for the journal.
@@ -213,7 +214,8 @@ private:
 };
 
 template <class F>
-auto MirrorCore::entry(std::string_view name, std::string args, F&& f) {
+auto MirrorCore::entry(std::string_view name, std::string args, F&& f)
+{
     const size_t index = beginEntry(name, std::move(args));
     if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
         f();
@@ -226,7 +228,8 @@ auto MirrorCore::entry(std::string_view name, std::string args, F&& f) {
 }
 
 template <class F>
-auto MirrorCore::callAs(std::string_view board, std::string_view name, std::string args, F&& f) {
+auto MirrorCore::callAs(std::string_view board, std::string_view name, std::string args, F&& f)
+{
     const ScopedBoard selected(chassis_, board);
     if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
         entry(name, std::move(args), f);

@@ -37,7 +37,8 @@ template <class Record>
 class KeyedTable {
 public:
     void put(const MirrorKey& k, const Record& r) { rows_[pack(k)] = r; }
-    std::optional<Record> get(const MirrorKey& k) const {
+    std::optional<Record> get(const MirrorKey& k) const
+    {
         const auto found = rows_.find(pack(k));
         return found == rows_.end() ? std::nullopt : std::optional<Record>(found->second);
     }
@@ -45,7 +46,8 @@ public:
     bool contains(const MirrorKey& k) const { return rows_.count(pack(k)) != 0; }
     size_t size() const { return rows_.size(); }
     void clear() { rows_.clear(); }
-    std::vector<Record> rows() const {
+    std::vector<Record> rows() const
+    {
         std::vector<Record> out;
         out.reserve(rows_.size());
         for (const auto& [packed, row] : rows_) {

@@ -31,8 +31,12 @@ inline constexpr auto kOutageNames =
     nameTable<OutageKind>({{OutageKind::Memory, "memory"}, {OutageKind::L3, "l3"}});
 static_assert(kOutageNames.inEnumOrder());
 
-inline const char* outageName(OutageKind kind) { return kOutageNames.name(kind); }
-inline std::optional<OutageKind> outageFromName(std::string_view name) {
+inline const char* outageName(OutageKind kind)
+{
+    return kOutageNames.name(kind);
+}
+inline std::optional<OutageKind> outageFromName(std::string_view name)
+{
     return kOutageNames.find(name);
 }
 

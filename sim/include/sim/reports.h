@@ -29,7 +29,10 @@ enum class ReportKind { DiagLog, PrintDbg };
 inline constexpr auto kReportKindNames =
     nameTable<ReportKind>({{ReportKind::DiagLog, "DiagLog"}, {ReportKind::PrintDbg, "PrintDbg"}});
 
-inline const char* reportKindName(ReportKind kind) { return kReportKindNames.name(kind); }
+inline const char* reportKindName(ReportKind kind)
+{
+    return kReportKindNames.name(kind);
+}
 
 // %d %i %c: int32_t; %u %x %o: uint32_t; with ll/j (and l where long is 64
 // bits) int64_t / uint64_t; %p: uint64_t; %s: the string ("(null)" for null);

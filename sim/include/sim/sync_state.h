@@ -27,12 +27,17 @@ inline constexpr uint32_t kSyncDigest = 101;  // the main board's last sequence 
 
 enum class SyncStatus { InSync, Resyncing, OutOfSync };
 
-inline constexpr auto kSyncStatusNames = nameTable<SyncStatus>({{SyncStatus::InSync, "in-sync"},
-                                                               {SyncStatus::Resyncing, "resyncing"},
-                                                               {SyncStatus::OutOfSync, "out-of-sync"}});
+inline constexpr auto kSyncStatusNames =
+    nameTable<SyncStatus>({{SyncStatus::InSync, "in-sync"},
+                           {SyncStatus::Resyncing, "resyncing"},
+                           {SyncStatus::OutOfSync, "out-of-sync"}});
 
-inline const char* syncStatusName(SyncStatus status) { return kSyncStatusNames.name(status); }
-inline std::optional<SyncStatus> syncStatusFromName(std::string_view name) {
+inline const char* syncStatusName(SyncStatus status)
+{
+    return kSyncStatusNames.name(status);
+}
+inline std::optional<SyncStatus> syncStatusFromName(std::string_view name)
+{
     return kSyncStatusNames.find(name);
 }
 

@@ -10,7 +10,8 @@
 namespace sim {
 namespace {
 
-Board* standbyOf(std::vector<Board*> boards, const Board& failed) {
+Board* standbyOf(std::vector<Board*> boards, const Board& failed)
+{
     for (Role role : Chassis::kStandbyRoles) {
         for (Board* b : boards) {
             if (b != &failed && b->role() == role) {
@@ -23,7 +24,8 @@ Board* standbyOf(std::vector<Board*> boards, const Board& failed) {
 
 }  // namespace
 
-Board& Chassis::switchover(std::string_view to) {
+Board& Chassis::switchover(std::string_view to)
+{
     Board& failed = mainBoard();
     Board* next = to.empty() ? standbyOf(boards(), failed) : findBoard(to);
     if (next == nullptr || next == &failed) {
@@ -44,8 +46,9 @@ Board& Chassis::switchover(std::string_view to) {
         current_ = next;
     }
     SyncState& own = next->sync();
-    own = SyncState{next->name(), bus_.lastSenderSeq(next->name()), SyncStatus::InSync, 0,
-                    own.resyncs, own.gaps};
+    own = SyncState{next->name(),       bus_.lastSenderSeq(next->name()),
+                    SyncStatus::InSync, 0,
+                    own.resyncs,        own.gaps};
     core_.takeOver(*next);
     for (Board* b : boards()) {
         if (b != next) {
@@ -56,7 +59,8 @@ Board& Chassis::switchover(std::string_view to) {
     return *next;
 }
 
-void MirrorCore::restart(std::string_view name) {
+void MirrorCore::restart(std::string_view name)
+{
     Board& main = chassis_.mainBoard();
     Board& b = chassis_.board(name);
     if (&b == &main) {

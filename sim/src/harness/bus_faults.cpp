@@ -8,18 +8,21 @@
 namespace sim {
 namespace {
 
-bool spent(const SyncFault& rule, uint64_t fired) {
+bool spent(const SyncFault& rule, uint64_t fired)
+{
     return rule.times != 0 && fired >= rule.times;
 }
 
 }  // namespace
 
-size_t BusFaults::add(SyncFault rule) {
+size_t BusFaults::add(SyncFault rule)
+{
     rules_.push_back(Active{std::move(rule), 0});
     return rules_.size() - 1;
 }
 
-std::optional<SyncFault> BusFaults::consult(uint32_t tableId, std::string_view board) {
+std::optional<SyncFault> BusFaults::consult(uint32_t tableId, std::string_view board)
+{
     for (Active& active : rules_) {
         const SyncFault& rule = active.rule;
         if (rule.tableId != tableId || (!rule.board.empty() && rule.board != board) ||
@@ -33,29 +36,35 @@ std::optional<SyncFault> BusFaults::consult(uint32_t tableId, std::string_view b
     return std::nullopt;
 }
 
-void BusFaults::clear() {
+void BusFaults::clear()
+{
     rules_.clear();
 }
 
-std::vector<SyncMessage> BusFaults::releaseReordered(std::string_view board) {
+std::vector<SyncMessage> BusFaults::releaseReordered(std::string_view board)
+{
     std::vector<SyncMessage> out;
-    for (HeldSync& h : take([&](const HeldSync& one) { return one.untilNext && one.board == board; })) {
+    for (HeldSync& h :
+         take([&](const HeldSync& one) { return one.untilNext && one.board == board; })) {
         out.push_back(std::move(h.message));
     }
     return out;
 }
 
-std::vector<HeldSync> BusFaults::releaseDue(uint64_t now) {
+std::vector<HeldSync> BusFaults::releaseDue(uint64_t now)
+{
     return take([&](const HeldSync& one) { return one.dueTick <= now; });
 }
 
-void BusFaults::forget(std::string_view board) {
+void BusFaults::forget(std::string_view board)
+{
     held_.erase(std::remove_if(held_.begin(), held_.end(),
                                [&](const HeldSync& h) { return h.board == board; }),
                 held_.end());
 }
 
-uint64_t BusFaults::injected(SyncFaultKind kind) const {
+uint64_t BusFaults::injected(SyncFaultKind kind) const
+{
     uint64_t total = 0;
     for (const Active& active : rules_) {
         total += active.rule.kind == kind ? active.fired : 0;
@@ -63,7 +72,8 @@ uint64_t BusFaults::injected(SyncFaultKind kind) const {
     return total;
 }
 
-bool BusFaults::active() const {
+bool BusFaults::active() const
+{
     if (!held_.empty()) {
         return true;
     }
@@ -71,7 +81,8 @@ bool BusFaults::active() const {
                        [](const Active& a) { return !spent(a.rule, a.fired); });
 }
 
-bool BusFaults::activeFor(std::string_view board) const {
+bool BusFaults::activeFor(std::string_view board) const
+{
     const bool held = std::any_of(held_.begin(), held_.end(),
                                   [&](const HeldSync& h) { return h.board == board; });
     return held || std::any_of(rules_.begin(), rules_.end(), [&](const Active& a) {

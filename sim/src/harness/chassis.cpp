@@ -8,18 +8,21 @@
 namespace sim {
 namespace {
 
-std::unique_ptr<Chassis>& currentChassis() {
+std::unique_ptr<Chassis>& currentChassis()
+{
     static std::unique_ptr<Chassis> instance;
     return instance;
 }
 
 // The defect a new chassis carries (MutantScope): None but in tests.
-Mutant& mutantOfNewChassis() {
+Mutant& mutantOfNewChassis()
+{
     static Mutant mutant = Mutant::None;
     return mutant;
 }
 
-bool refersTo(const AibRes& res, const AibRecord& aib) {
+bool refersTo(const AibRes& res, const AibRecord& aib)
+{
     if (aib.kind == kAib2) {
         return res.aib2Id == aib.id && res.aib2Ver == aib.version;
     }
@@ -28,7 +31,8 @@ bool refersTo(const AibRes& res, const AibRecord& aib) {
 
 }  // namespace
 
-uint64_t SyncBus::post(SyncMessage message) {
+uint64_t SyncBus::post(SyncMessage message)
+{
     message.seq = nextSeq_++;
     if (message.tableId < kSyncResync) {
         message.senderSeq = ++senderSeq_[message.from];
@@ -50,12 +54,14 @@ uint64_t SyncBus::post(SyncMessage message) {
     return seq;
 }
 
-uint64_t SyncBus::lastSenderSeq(const std::string& from) const {
+uint64_t SyncBus::lastSenderSeq(const std::string& from) const
+{
     const auto found = senderSeq_.find(from);
     return found == senderSeq_.end() ? 0 : found->second;
 }
 
-std::optional<SyncMessage> SyncBus::take() {
+std::optional<SyncMessage> SyncBus::take()
+{
     if (pending_.empty()) {
         return std::nullopt;
     }
@@ -64,21 +70,25 @@ std::optional<SyncMessage> SyncBus::take() {
     return front;
 }
 
-MutantScope::MutantScope(Mutant mutant) : previous_(mutantOfNewChassis()) {
+MutantScope::MutantScope(Mutant mutant) : previous_(mutantOfNewChassis())
+{
     mutantOfNewChassis() = mutant;
 }
 
-MutantScope::~MutantScope() {
+MutantScope::~MutantScope()
+{
     mutantOfNewChassis() = previous_;
 }
 
-Chassis::Chassis() : mutant_(mutantOfNewChassis()), core_(*this) {
+Chassis::Chassis() : mutant_(mutantOfNewChassis()), core_(*this)
+{
     current_ = &addBoard(kMainBoard, Role::Main);
 }
 
 Chassis::~Chassis() = default;
 
-Board& Chassis::addBoard(std::string name, Role role) {
+Board& Chassis::addBoard(std::string name, Role role)
+{
     if (findBoard(name) != nullptr) {
         throw std::invalid_argument("board \"" + name + "\" exists already");
     }
@@ -86,7 +96,8 @@ Board& Chassis::addBoard(std::string name, Role role) {
     return *boards_.back();
 }
 
-Board& Chassis::board(std::string_view name) {
+Board& Chassis::board(std::string_view name)
+{
     Board* found = findBoard(name);
     if (found == nullptr) {
         throw std::out_of_range("no board \"" + std::string(name) + "\"");
@@ -94,7 +105,8 @@ Board& Chassis::board(std::string_view name) {
     return *found;
 }
 
-Board* Chassis::findBoard(std::string_view name) {
+Board* Chassis::findBoard(std::string_view name)
+{
     for (const auto& b : boards_) {
         if (b->name() == name) {
             return b.get();
@@ -103,7 +115,8 @@ Board* Chassis::findBoard(std::string_view name) {
     return nullptr;
 }
 
-std::vector<Board*> Chassis::boards() {
+std::vector<Board*> Chassis::boards()
+{
     std::vector<Board*> out;
     for (const auto& b : boards_) {
         out.push_back(b.get());
@@ -111,7 +124,8 @@ std::vector<Board*> Chassis::boards() {
     return out;
 }
 
-Board& Chassis::mainBoard() {
+Board& Chassis::mainBoard()
+{
     for (const auto& b : boards_) {
         if (b->answers().isMmb != 0) {
             return *b;
@@ -120,7 +134,8 @@ Board& Chassis::mainBoard() {
     return *boards_.front();
 }
 
-void Chassis::addOutage(const Outage& outage) {
+void Chassis::addOutage(const Outage& outage)
+{
     RunningOutage running{outage, ticks_ + outage.ticks, faults_.clears(), {}};
     for (FaultRule& rule : outageRules(outage)) {
         running.rules.push_back(faults_.add(std::move(rule)));
@@ -128,7 +143,8 @@ void Chassis::addOutage(const Outage& outage) {
     outages_.push_back(std::move(running));
 }
 
-uint64_t Chassis::advanceTick() {
+uint64_t Chassis::advanceTick()
+{
     ++ticks_;
     std::vector<RunningOutage> still;
     for (RunningOutage& running : outages_) {
@@ -144,7 +160,8 @@ uint64_t Chassis::advanceTick() {
     return ticks_;
 }
 
-std::vector<AibRecord> Chassis::unreferencedAibs(const Board& b) const {
+std::vector<AibRecord> Chassis::unreferencedAibs(const Board& b) const
+{
     const std::vector<AibRes> stored = b.db().aibRes().rows();
     std::vector<AibRecord> out;
     for (const auto& list : {b.aib().allocated(), b.aib().held()}) {
@@ -161,18 +178,21 @@ std::vector<AibRecord> Chassis::unreferencedAibs(const Board& b) const {
     return out;
 }
 
-std::vector<AibRecord> Chassis::aibLeaks() {
+std::vector<AibRecord> Chassis::aibLeaks()
+{
     return unreferencedAibs(mainBoard());
 }
 
-void Chassis::setRecording(bool on) {
+void Chassis::setRecording(bool on)
+{
     journal_.setRecording(on);
     reports_.setRecording(on);
     bus_.setHistory(on);
     memory_.setHistory(on);
 }
 
-void Chassis::discardHistory() {
+void Chassis::discardHistory()
+{
     bus_.discardPosted();
     for (const auto& b : boards_) {
         b->db().discardSyncs();
@@ -180,7 +200,8 @@ void Chassis::discardHistory() {
     }
 }
 
-Chassis& chassis() {
+Chassis& chassis()
+{
     std::unique_ptr<Chassis>& instance = currentChassis();
     if (!instance) {
         instance = std::make_unique<Chassis>();
@@ -188,7 +209,8 @@ Chassis& chassis() {
     return *instance;
 }
 
-void reset() {
+void reset()
+{
     std::unique_ptr<Chassis>& instance = currentChassis();
     instance.reset();  // the old chassis goes first: its memory is released
     instance = std::make_unique<Chassis>();

@@ -9,11 +9,13 @@
 namespace sim {
 namespace {
 
-std::string num(uint64_t value) {
+std::string num(uint64_t value)
+{
     return std::to_string(value);
 }
 
-std::string destination(uint32_t ipType, uint32_t dipV4, const uint8_t dipV6[16]) {
+std::string destination(uint32_t ipType, uint32_t dipV4, const uint8_t dipV6[16])
+{
     if (ipType == 1) {
         return formatIpv4(dipV4);
     }
@@ -21,7 +23,8 @@ std::string destination(uint32_t ipType, uint32_t dipV4, const uint8_t dipV6[16]
 }
 
 template <class Record>
-bool readRecord(const Bytes& data, Record& out) {
+bool readRecord(const Bytes& data, Record& out)
+{
     if (data.size() != sizeof(Record)) {
         return false;
     }
@@ -31,11 +34,13 @@ bool readRecord(const Bytes& data, Record& out) {
 
 }  // namespace
 
-std::string keyText(const MirrorKey& key) {
+std::string keyText(const MirrorKey& key)
+{
     return "(" + num(key.vrId) + "," + num(key.obIndex) + ")";
 }
 
-std::string describe(const PortObserveCfg& cfg) {
+std::string describe(const PortObserveCfg& cfg)
+{
     const bool v4 = cfg.ipType == 1;
     return "key=" + keyText(MirrorKey{cfg.vrId, cfg.obIndex}) + " ipType=" + num(cfg.ipType) +
            " vrf=" + num(cfg.vrfIndex) + " dip=" + destination(cfg.ipType, cfg.dipV4, cfg.dipV6) +
@@ -44,7 +49,8 @@ std::string describe(const PortObserveCfg& cfg) {
            " ecmpInhibit=" + num(cfg.ecmpInhibit) + " tag=" + num(cfg.cfgTag);
 }
 
-std::string describe(const MirrorArp& rec) {
+std::string describe(const MirrorArp& rec)
+{
     const std::string nh = rec.ipType == 2 ? formatIpv6Key(rec.nhIpV6) : formatIpv4(rec.nhIpV4);
     return "key=" + keyText(MirrorKey{rec.vrId, rec.obIndex}) + " ipType=" + num(rec.ipType) +
            " dip=" + destination(rec.ipType, rec.dipV4, rec.dipV6) +
@@ -55,17 +61,20 @@ std::string describe(const MirrorArp& rec) {
            " cfgOut=" + num(rec.cfgOutIfIndex) + " cfgTag=" + num(rec.cfgTag);
 }
 
-std::string describe(const AibRes& res) {
+std::string describe(const AibRes& res)
+{
     return "key=" + keyText(MirrorKey{res.vrId, res.obIndex}) + " aib2=" + num(res.aib2Id) + "/v" +
            num(res.aib2Ver) + " aib1=" + num(res.aib1Id) + "/v" + num(res.aib1Ver);
 }
 
-std::string describe(const AibPair& pair) {
+std::string describe(const AibPair& pair)
+{
     return "aib2=" + num(pair.aib2Id) + "/v" + num(pair.aib2Ver) + " aib1=" + num(pair.aib1Id) +
            "/v" + num(pair.aib1Ver);
 }
 
-std::string describe(const ArpHeadMsg& head) {
+std::string describe(const ArpHeadMsg& head)
+{
     const bool v4 = head.ipType == 1;
     return "ob=" + num(head.obIndex) + " ipType=" + num(head.ipType) +
            " sip=" + (v4 ? formatIpv4(head.sipV4) : formatIpv6(head.sipV6)) +
@@ -75,7 +84,8 @@ std::string describe(const ArpHeadMsg& head) {
            " hdr=" + num(head.hdrParam);
 }
 
-std::string describe(const RouteInfo& info) {
+std::string describe(const RouteInfo& info)
+{
     return "out=" + num(info.outIfIndex) + " tag=" + num(info.nhTag) +
            " vsi=" + num(info.vsiIndex) + " ecmp=" + num(info.isEcmp) +
            " attr=" + num(info.nhAttr) + " sipV4=" + formatIpv4(info.sipV4) +
@@ -84,7 +94,8 @@ std::string describe(const RouteInfo& info) {
            num(info.aib2VerLow) + " aib1=" + num(info.aib1Id) + "/v" + num(info.aib1VerLow);
 }
 
-std::string describe(const ArpEntry& entry) {
+std::string describe(const ArpEntry& entry)
+{
     const bool nd = entry.family == 1;
     return std::string(nd ? "nd" : "arp") + " vr=" + num(entry.vrId) +
            " vrf=" + num(entry.vrfIndex) + " if=" + num(entry.ifIndex) +
@@ -94,29 +105,34 @@ std::string describe(const ArpEntry& entry) {
            " ndFlags=" + num(entry.ndFlags) + " attr=" + num(entry.attr);
 }
 
-std::string describe(const NdMissData& data) {
+std::string describe(const NdMissData& data)
+{
     return "vr=" + num(data.vrId) + " vrf=" + num(data.vrfIndex) + " if=" + num(data.ifIndex) +
            " ip=" + formatIpv6Key(data.ipAddr);
 }
 
-std::string describe(const DynResource& res) {
+std::string describe(const DynResource& res)
+{
     return "type=" + num(res.resType) + " res=" + num(res.resIndex) +
            " bitmap=" + num(res.obBitmap) + " mirrorId=" + num(res.mirrorId);
 }
 
-std::string describe(const AibRecord& aib) {
+std::string describe(const AibRecord& aib)
+{
     return std::string(aib.kind == kAib2 ? "aib2" : "aib1") + " id=" + num(aib.id) +
            " ver=" + num(aib.version) + " owner=" + num(aib.owner);
 }
 
-std::string describe(const ProgrammedPort& port) {
+std::string describe(const ProgrammedPort& port)
+{
     if (!port.programmed) {
         return "not programmed (last answer " + num(port.result) + ")";
     }
     return "programmed by " + port.origin + ": " + describe(port.info);
 }
 
-std::string describeSync(uint32_t tableId, const Bytes& data) {
+std::string describeSync(uint32_t tableId, const Bytes& data)
+{
     MirrorArp rec{};
     MirrorKey key{};
     AibRes res{};

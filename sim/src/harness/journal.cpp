@@ -8,7 +8,8 @@
 namespace sim {
 namespace {
 
-bool matches(const Call& call, const JournalQuery& query) {
+bool matches(const Call& call, const JournalQuery& query)
+{
     if (!query.board.empty() && call.board != query.board) {
         return false;
     }
@@ -21,7 +22,8 @@ bool matches(const Call& call, const JournalQuery& query) {
 
 }  // namespace
 
-std::string Call::line() const {
+std::string Call::line() const
+{
     std::string text = "#" + std::to_string(seq) + " [" + board + "] " + kindName(kind) + " " +
                        name + "(" + args + ")";
     if (kind != CallKind::Core) {
@@ -30,7 +32,8 @@ std::string Call::line() const {
     return faulted ? text + " (fault)" : text;
 }
 
-size_t Journal::add(Call call) {
+size_t Journal::add(Call call)
+{
     call.seq = nextSeq_++;
     if (!recording_) {
         return mark();
@@ -39,20 +42,23 @@ size_t Journal::add(Call call) {
     return mark() - 1;
 }
 
-Call& Journal::at(size_t index) {
+Call& Journal::at(size_t index)
+{
     if (!holds(index)) {
         throw std::out_of_range("journal entry not kept");
     }
     return calls_[index - base_];
 }
 
-void Journal::discardBefore(size_t mark) {
+void Journal::discardBefore(size_t mark)
+{
     const size_t drop = offset(mark);
     calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(drop));
     base_ += drop;
 }
 
-std::vector<Call> Journal::select(const JournalQuery& query) const {
+std::vector<Call> Journal::select(const JournalQuery& query) const
+{
     std::vector<Call> out;
     for (size_t i = offset(query.from); i < calls_.size(); ++i) {
         if (matches(calls_[i], query)) {
@@ -62,11 +68,13 @@ std::vector<Call> Journal::select(const JournalQuery& query) const {
     return out;
 }
 
-std::vector<Call> Journal::calls(std::string_view name, size_t from) const {
+std::vector<Call> Journal::calls(std::string_view name, size_t from) const
+{
     return select(JournalQuery{{std::string(name)}, {}, {}, from});
 }
 
-std::vector<std::string> Journal::names(const JournalQuery& query) const {
+std::vector<std::string> Journal::names(const JournalQuery& query) const
+{
     std::vector<std::string> out;
     for (size_t i = offset(query.from); i < calls_.size(); ++i) {
         if (matches(calls_[i], query)) {
@@ -77,7 +85,8 @@ std::vector<std::string> Journal::names(const JournalQuery& query) const {
 }
 
 std::vector<std::string> Journal::names(std::initializer_list<std::string_view> only,
-                                        size_t from) const {
+                                        size_t from) const
+{
     JournalQuery query;
     query.from = from;
     for (std::string_view name : only) {
@@ -86,24 +95,28 @@ std::vector<std::string> Journal::names(std::initializer_list<std::string_view> 
     return names(query);
 }
 
-std::vector<std::string> Journal::namesOn(std::string_view board, size_t from) const {
+std::vector<std::string> Journal::namesOn(std::string_view board, size_t from) const
+{
     JournalQuery query;
     query.board = std::string(board);
     query.from = from;
     return names(query);
 }
 
-size_t Journal::count(std::string_view name, size_t from) const {
+size_t Journal::count(std::string_view name, size_t from) const
+{
     return static_cast<size_t>(
-        std::count_if(calls_.begin() + static_cast<std::ptrdiff_t>(offset(from)),
-                      calls_.end(), [name](const Call& call) { return call.name == name; }));
+        std::count_if(calls_.begin() + static_cast<std::ptrdiff_t>(offset(from)), calls_.end(),
+                      [name](const Call& call) { return call.name == name; }));
 }
 
-std::vector<Call> Journal::since(size_t mark) const {
+std::vector<Call> Journal::since(size_t mark) const
+{
     return select(JournalQuery{{}, {}, {}, mark});
 }
 
-std::string Journal::trace(size_t from) const {
+std::string Journal::trace(size_t from) const
+{
     std::string text;
     for (size_t i = offset(from); i < calls_.size(); ++i) {
         text += calls_[i].line() + "\n";

@@ -15,7 +15,8 @@ namespace sim {
 namespace {
 
 template <class Record>
-bool recordOf(const SyncMessage& message, Record& out) {
+bool recordOf(const SyncMessage& message, Record& out)
+{
     if (message.data.size() != sizeof(Record)) {
         return false;
     }
@@ -23,7 +24,8 @@ bool recordOf(const SyncMessage& message, Record& out) {
     return true;
 }
 
-bool isTimerMsg(const Bytes& msg) {
+bool isTimerMsg(const Bytes& msg)
+{
     uint32_t type = 0;
     if (msg.size() < sizeof type) {
         return false;
@@ -34,30 +36,33 @@ bool isTimerMsg(const Bytes& msg) {
 
 // Text for the journal only while it records: benchmarks run with it off.
 template <class Record>
-std::string described(Chassis& chassis, const Record& record) {
+std::string described(Chassis& chassis, const Record& record)
+{
     return chassis.journal().recording() ? describe(record) : std::string();
 }
 
 // The observe index a table-sync message is about.
-std::optional<uint32_t> obIndexOf(const SyncMessage& message) {
+std::optional<uint32_t> obIndexOf(const SyncMessage& message)
+{
     MirrorArp rec{};
     MirrorKey key{};
     AibRes res{};
     switch (message.tableId) {
-    case ERSPAN_SYNC_ARP_ADD:
-    case ERSPAN_SYNC_ARP_REFRESH:
-        return recordOf(message, rec) ? std::optional<uint32_t>(rec.obIndex) : std::nullopt;
-    case ERSPAN_SYNC_ARP_DEL:
-        return recordOf(message, key) ? std::optional<uint32_t>(key.obIndex) : std::nullopt;
-    case ERSPAN_SYNC_AIB_ADD:
-    case ERSPAN_SYNC_AIB_DEL:
-        return recordOf(message, res) ? std::optional<uint32_t>(res.obIndex) : std::nullopt;
-    default:
-        return std::nullopt;
+        case ERSPAN_SYNC_ARP_ADD:
+        case ERSPAN_SYNC_ARP_REFRESH:
+            return recordOf(message, rec) ? std::optional<uint32_t>(rec.obIndex) : std::nullopt;
+        case ERSPAN_SYNC_ARP_DEL:
+            return recordOf(message, key) ? std::optional<uint32_t>(key.obIndex) : std::nullopt;
+        case ERSPAN_SYNC_AIB_ADD:
+        case ERSPAN_SYNC_AIB_DEL:
+            return recordOf(message, res) ? std::optional<uint32_t>(res.obIndex) : std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
-RouteInfo prefilledRouteInfo() {
+RouteInfo prefilledRouteInfo()
+{
     RouteInfo info;
     std::memset(&info, kRouteInfoFill, sizeof info);
     return info;
@@ -78,15 +83,18 @@ private:
 }  // namespace
 
 ScopedBoard::ScopedBoard(Chassis& chassis, std::string_view board)
-    : chassis_(chassis), previous_(&chassis.current()) {
+    : chassis_(chassis), previous_(&chassis.current())
+{
     chassis_.select(board);
 }
 
-ScopedBoard::~ScopedBoard() {
+ScopedBoard::~ScopedBoard()
+{
     chassis_.select(*previous_);
 }
 
-size_t MirrorCore::beginEntry(std::string_view name, std::string args) {
+size_t MirrorCore::beginEntry(std::string_view name, std::string args)
+{
     Call call;
     call.kind = CallKind::Entry;
     call.board = chassis_.current().name();
@@ -95,14 +103,16 @@ size_t MirrorCore::beginEntry(std::string_view name, std::string args) {
     return chassis_.journal().add(std::move(call));
 }
 
-void MirrorCore::endEntry(size_t index, uint32_t result) {
+void MirrorCore::endEntry(size_t index, uint32_t result)
+{
     Journal& journal = chassis_.journal();
     if (journal.recording() && journal.holds(index)) {
         journal.at(index).result = result;
     }
 }
 
-void MirrorCore::core(std::string_view name, std::string args) {
+void MirrorCore::core(std::string_view name, std::string args)
+{
     Call call;
     call.kind = CallKind::Core;
     call.board = chassis_.current().name();
@@ -111,7 +121,8 @@ void MirrorCore::core(std::string_view name, std::string args) {
     chassis_.journal().add(std::move(call));
 }
 
-PortResult MirrorCore::addObservePort(const PortObserveCfg& cfg) {
+PortResult MirrorCore::addObservePort(const PortObserveCfg& cfg)
+{
     for (Board* b : chassis_.boards()) {
         b->db().putConfig(cfg);
         if (!b->observe().mirrorId(cfg.obIndex)) {
@@ -135,14 +146,16 @@ PortResult MirrorCore::addObservePort(const PortObserveCfg& cfg) {
     return result;
 }
 
-PortResult MirrorCore::changeObservePort(const PortObserveCfg& cfg) {
+PortResult MirrorCore::changeObservePort(const PortObserveCfg& cfg)
+{
     if (chassis_.mainBoard().db().configs().contains(keyOf(cfg))) {
         removeObservePort(keyOf(cfg));
     }
     return addObservePort(cfg);
 }
 
-RemoveResult MirrorCore::removeObservePort(const MirrorKey& key) {
+RemoveResult MirrorCore::removeObservePort(const MirrorKey& key)
+{
     Board& main = chassis_.mainBoard();
     const std::optional<PortObserveCfg> stored = main.db().configs().get(key);
     if (!stored) {
@@ -165,7 +178,8 @@ RemoveResult MirrorCore::removeObservePort(const MirrorKey& key) {
     return result;
 }
 
-uint32_t MirrorCore::tick(std::string_view board) {
+uint32_t MirrorCore::tick(std::string_view board)
+{
     const bool mainTicks = chassis_.mainBoard().name() == board;
     callAs(board, "ERSPAN_ProcTimerEvent", [] { ERSPAN_ProcTimerEvent(); });
     const uint32_t handed = drainQueue(board);
@@ -176,7 +190,8 @@ uint32_t MirrorCore::tick(std::string_view board) {
 // The end of a tick: delayed messages due arrive; after the main board's
 // refresh cycle the heads that did not come in it are dropped and its digest
 // goes out; every board re-programs the ports its tables no longer match.
-void MirrorCore::endTick(bool mainTicked) {
+void MirrorCore::endTick(bool mainTicked)
+{
     const uint64_t now = chassis_.advanceTick();
     for (const HeldSync& held : chassis_.busFaults().releaseDue(now)) {
         if (Board* to = chassis_.findBoard(held.board)) {
@@ -198,7 +213,8 @@ void MirrorCore::endTick(bool mainTicked) {
     pump();
 }
 
-uint32_t MirrorCore::tickTogether(const std::vector<std::string>& boards) {
+uint32_t MirrorCore::tickTogether(const std::vector<std::string>& boards)
+{
     if (pumping_) {
         return 0;  // inside a pump a tick cannot be simultaneous with anything
     }
@@ -220,7 +236,8 @@ uint32_t MirrorCore::tickTogether(const std::vector<std::string>& boards) {
     return handed;
 }
 
-uint32_t MirrorCore::drainQueue(std::string_view board) {
+uint32_t MirrorCore::drainQueue(std::string_view board)
+{
     Board& b = chassis_.board(board);
     uint32_t handed = 0;
     while (std::optional<Bytes> msg = b.queue().pop()) {
@@ -237,7 +254,8 @@ uint32_t MirrorCore::drainQueue(std::string_view board) {
     return handed;
 }
 
-RouteInfoAnswer MirrorCore::routeInfo(std::string_view board, const PortObserveCfg& cfg) {
+RouteInfoAnswer MirrorCore::routeInfo(std::string_view board, const PortObserveCfg& cfg)
+{
     RouteInfoAnswer answer{0, prefilledRouteInfo()};
     const ScopedBoard selected(chassis_, board);
     answer.result = entry("ERSPAN_GetRouteInfo", "key=" + keyText(keyOf(cfg)),
@@ -246,7 +264,8 @@ RouteInfoAnswer MirrorCore::routeInfo(std::string_view board, const PortObserveC
     return answer;
 }
 
-void MirrorCore::pump() {
+void MirrorCore::pump()
+{
     if (pumping_) {
         return;  // a pump is running further up: it will see the new work
     }
@@ -261,7 +280,8 @@ void MirrorCore::pump() {
     }
 }
 
-bool MirrorCore::deliverBus() {
+bool MirrorCore::deliverBus()
+{
     bool delivered = false;
     while (std::optional<SyncMessage> message = chassis_.bus().take()) {
         deliver(*message);
@@ -273,7 +293,8 @@ bool MirrorCore::deliverBus() {
 // One writer: only the main board's messages are delivered (a peer's refresh
 // changes its own tables only). The standbys take them first; the other
 // boards when every standby has, in order (releaseParked).
-void MirrorCore::deliver(const SyncMessage& message) {
+void MirrorCore::deliver(const SyncMessage& message)
+{
     if (!message.to.empty()) {
         if (Board* to = chassis_.findBoard(message.to)) {
             deliverTo(*to, message);
@@ -284,7 +305,8 @@ void MirrorCore::deliver(const SyncMessage& message) {
     if (message.from != main.name()) {
         if (chassis_.journal().recording()) {
             const ScopedBoard selected(chassis_, message.from);
-            core("core.syncNotWriter", "id=" + std::to_string(message.tableId) + " from=" + message.from);
+            core("core.syncNotWriter",
+                 "id=" + std::to_string(message.tableId) + " from=" + message.from);
         }
         return;
     }
@@ -303,7 +325,8 @@ void MirrorCore::deliver(const SyncMessage& message) {
     }
 }
 
-void MirrorCore::deliverToOthers(const SyncMessage& message) {
+void MirrorCore::deliverToOthers(const SyncMessage& message)
+{
     Board& main = chassis_.mainBoard();
     for (Board* b : chassis_.boards()) {
         if (b != &main && !isStandby(*b)) {
@@ -312,7 +335,8 @@ void MirrorCore::deliverToOthers(const SyncMessage& message) {
     }
 }
 
-void MirrorCore::deliverTo(Board& to, const SyncMessage& message) {
+void MirrorCore::deliverTo(Board& to, const SyncMessage& message)
+{
     BusFaults& faults = chassis_.busFaults();
     const std::optional<SyncFault> fault =
         faults.empty() ? std::nullopt : faults.consult(message.tableId, to.name());
@@ -323,27 +347,28 @@ void MirrorCore::deliverTo(Board& to, const SyncMessage& message) {
     const ScopedBoard selected(chassis_, to.name());
     const std::string what = "id=" + std::to_string(message.tableId) + " from=" + message.from;
     switch (fault->kind) {
-    case SyncFaultKind::Drop:
-        core("core.syncDropped", what);
-        return;
-    case SyncFaultKind::Duplicate:
-        core("core.syncDuplicated", what);
-        take(to, message);
-        receive(to, message);
-        return;
-    case SyncFaultKind::Delay:
-        core("core.syncDelayed", what + " ticks=" + std::to_string(fault->ticks));
-        faults.hold(HeldSync{message, to.name(), false, chassis_.ticks() + fault->ticks});
-        return;
-    case SyncFaultKind::Reorder:
-        core("core.syncHeld", what);
-        faults.hold(HeldSync{message, to.name(), true, chassis_.ticks() + 2});
-        return;
+        case SyncFaultKind::Drop:
+            core("core.syncDropped", what);
+            return;
+        case SyncFaultKind::Duplicate:
+            core("core.syncDuplicated", what);
+            take(to, message);
+            receive(to, message);
+            return;
+        case SyncFaultKind::Delay:
+            core("core.syncDelayed", what + " ticks=" + std::to_string(fault->ticks));
+            faults.hold(HeldSync{message, to.name(), false, chassis_.ticks() + fault->ticks});
+            return;
+        case SyncFaultKind::Reorder:
+            core("core.syncHeld", what);
+            faults.hold(HeldSync{message, to.name(), true, chassis_.ticks() + 2});
+            return;
     }
 }
 
 // A message a board applies releases what was held back to follow it.
-void MirrorCore::receive(Board& to, const SyncMessage& message) {
+void MirrorCore::receive(Board& to, const SyncMessage& message)
+{
     take(to, message);
     for (const SyncMessage& held : chassis_.busFaults().releaseReordered(to.name())) {
         take(to, held);
@@ -351,7 +376,8 @@ void MirrorCore::receive(Board& to, const SyncMessage& message) {
 }
 
 // A message that arrives: the platform's own, or the main board's next one.
-void MirrorCore::take(Board& to, const SyncMessage& message) {
+void MirrorCore::take(Board& to, const SyncMessage& message)
+{
     if (message.tableId == kSyncResync) {
         applyResync(to, message);
         return;
@@ -381,7 +407,8 @@ void MirrorCore::take(Board& to, const SyncMessage& message) {
     }
 }
 
-uint32_t MirrorCore::apply(Board& to, const SyncMessage& message) {
+uint32_t MirrorCore::apply(Board& to, const SyncMessage& message)
+{
     const ScopedBoard selected(chassis_, to.name());
     MirrorArp rec{};
     MirrorKey key{};
@@ -424,7 +451,8 @@ uint32_t MirrorCore::apply(Board& to, const SyncMessage& message) {
     return 0;
 }
 
-bool MirrorCore::learnAll() {
+bool MirrorCore::learnAll()
+{
     bool learnt = false;
     for (Board* b : chassis_.boards()) {
         if (!b->l3().learningPending()) {
@@ -442,7 +470,8 @@ bool MirrorCore::learnAll() {
     return learnt;
 }
 
-bool MirrorCore::programAll() {
+bool MirrorCore::programAll()
+{
     bool programmed = false;
     for (Board* b : chassis_.boards()) {
         for (const PendingProgram& request : b->observe().takePending()) {
@@ -453,7 +482,8 @@ bool MirrorCore::programAll() {
     return programmed;
 }
 
-void MirrorCore::program(Board& board, const PendingProgram& request) {
+void MirrorCore::program(Board& board, const PendingProgram& request)
+{
     const ScopedBoard selected(chassis_, board.name());
     RouteInfo info = prefilledRouteInfo();
     const uint32_t result = entry("ERSPAN_GetRouteInfo", "key=" + keyText(keyOf(request.cfg)),

@@ -6,7 +6,8 @@
 
 namespace sim {
 
-std::vector<FaultRule> outageRules(const Outage& outage) {
+std::vector<FaultRule> outageRules(const Outage& outage)
+{
     std::vector<FaultRule> rules;
     auto always = [&](const char* service, uint32_t code) {
         rules.push_back(FaultRule{service, code, FaultMode::Always}.onBoard(outage.board));

@@ -31,13 +31,15 @@ struct Digest {
 static_assert(sizeof(Digest) == 16);
 
 template <class T>
-void put(Bytes& out, const T& value) {
+void put(Bytes& out, const T& value)
+{
     const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
     out.insert(out.end(), bytes, bytes + sizeof value);
 }
 
 template <class T>
-bool get(const Bytes& in, size_t& at, T& value) {
+bool get(const Bytes& in, size_t& at, T& value)
+{
     if (in.size() < at || in.size() - at < sizeof value) {
         return false;
     }
@@ -46,7 +48,8 @@ bool get(const Bytes& in, size_t& at, T& value) {
     return true;
 }
 
-uint64_t fnv(uint64_t hash, const void* data, size_t size) {
+uint64_t fnv(uint64_t hash, const void* data, size_t size)
+{
     const auto* bytes = static_cast<const uint8_t*>(data);
     for (size_t i = 0; i < size; ++i) {
         hash = (hash ^ bytes[i]) * 1099511628211ull;
@@ -54,7 +57,8 @@ uint64_t fnv(uint64_t hash, const void* data, size_t size) {
     return hash;
 }
 
-uint64_t tablesDigest(const Board& b) {
+uint64_t tablesDigest(const Board& b)
+{
     uint64_t hash = 1469598103934665603ull;
     for (const MirrorArp& rec : b.db().mirrorArps().rows()) {
         hash = fnv(hash, &rec, sizeof rec);
@@ -65,7 +69,8 @@ uint64_t tablesDigest(const Board& b) {
     return hash;
 }
 
-std::optional<AibRes> pairOf(const Board& b, uint32_t obIndex) {
+std::optional<AibRes> pairOf(const Board& b, uint32_t obIndex)
+{
     for (const AibRes& res : b.db().aibRes().rows()) {
         if (res.obIndex == obIndex) {
             return res;
@@ -75,16 +80,19 @@ std::optional<AibRes> pairOf(const Board& b, uint32_t obIndex) {
 }
 
 // The strict form of the aib1 capacity rule, as the board answers it.
-bool strictAib1(const Board& b) {
+bool strictAib1(const Board& b)
+{
     const RoleAnswers& a = b.answers();
     return (a.capacityCode == 0 && a.capacityValue == 1) || a.aib1Flag == 2;
 }
 
-bool binds(const Board& b) {
+bool binds(const Board& b)
+{
     return b.answers().isSmbOrCmb != 0 || b.answers().lpuCapability != 0;
 }
 
-bool holds(const Board& b, uint32_t kind, uint32_t id, uint64_t version) {
+bool holds(const Board& b, uint32_t kind, uint32_t id, uint64_t version)
+{
     for (const AibRecord& a : b.aib().held()) {
         if (a.kind == kind && a.id == id && a.version == version) {
             return true;
@@ -93,13 +101,15 @@ bool holds(const Board& b, uint32_t kind, uint32_t id, uint64_t version) {
     return false;
 }
 
-bool samePair(const AibPair& pair, const AibRes& res) {
+bool samePair(const AibPair& pair, const AibRes& res)
+{
     return pair.aib2Id == res.aib2Id && pair.aib1Id == res.aib1Id && pair.aib2Ver == res.aib2Ver &&
            pair.aib1Ver == res.aib1Ver;
 }
 
 // The pair held and bound as the board's role wants it.
-bool pairInPlace(const Board& b, const AibRes& res) {
+bool pairInPlace(const Board& b, const AibRes& res)
+{
     if (b.answers().isSmbOrCmb != 0) {
         if (!holds(b, kAib2, res.aib2Id, res.aib2Ver) ||
             (strictAib1(b) && !holds(b, kAib1, res.aib1Id, res.aib1Ver))) {
@@ -113,7 +123,8 @@ bool pairInPlace(const Board& b, const AibRes& res) {
     return true;
 }
 
-bool named(const Board& b, const AibRecord& aib) {
+bool named(const Board& b, const AibRecord& aib)
+{
     for (const AibRes& res : b.db().aibRes().rows()) {
         if ((aib.kind == kAib2 && res.aib2Id == aib.id && res.aib2Ver == aib.version) ||
             (aib.kind == kAib1 && res.aib1Id == aib.id && res.aib1Ver == aib.version)) {
@@ -124,7 +135,8 @@ bool named(const Board& b, const AibRecord& aib) {
 }
 
 // Every stored pair in place, and nothing held or bound that no pair accounts for.
-bool aibsInPlace(const Board& b) {
+bool aibsInPlace(const Board& b)
+{
     for (const AibRes& res : b.db().aibRes().rows()) {
         if (!pairInPlace(b, res)) {
             return false;
@@ -144,7 +156,8 @@ bool aibsInPlace(const Board& b) {
 }
 
 // The observe indexes the board has a configuration of, each once.
-std::set<uint32_t> configured(const Board& b) {
+std::set<uint32_t> configured(const Board& b)
+{
     std::set<uint32_t> out;
     for (const PortObserveCfg& cfg : b.db().configs().rows()) {
         out.insert(cfg.obIndex);
@@ -154,7 +167,8 @@ std::set<uint32_t> configured(const Board& b) {
 
 }  // namespace
 
-bool portParts(const Board& b, uint32_t obIndex) {
+bool portParts(const Board& b, uint32_t obIndex)
+{
     if (!b.db().configs().contains(key(0, obIndex))) {
         return false;  // a removed port is unprogrammed by its removal
     }
@@ -170,12 +184,14 @@ bool portParts(const Board& b, uint32_t obIndex) {
                           port->info.vsiIndex != rec->vsiIndex || port->info.aib2Id != res->aib2Id);
 }
 
-bool MirrorCore::isStandby(const Board& b) {
+bool MirrorCore::isStandby(const Board& b)
+{
     return b.role() == Role::Smb || b.role() == Role::Cmb;
 }
 
 // Every standby has taken the main board's messages up to senderSeq.
-bool MirrorCore::standbysHave(uint64_t senderSeq) {
+bool MirrorCore::standbysHave(uint64_t senderSeq)
+{
     Board& main = chassis_.mainBoard();
     for (Board* b : chassis_.boards()) {
         if (b == &main || !isStandby(*b)) {
@@ -191,7 +207,8 @@ bool MirrorCore::standbysHave(uint64_t senderSeq) {
     return true;
 }
 
-bool MirrorCore::releaseParked() {
+bool MirrorCore::releaseParked()
+{
     const std::string main = chassis_.mainBoard().name();
     size_t released = 0;
     while (released < parked_.size()) {
@@ -208,7 +225,8 @@ bool MirrorCore::releaseParked() {
     return released != 0;
 }
 
-void MirrorCore::leaveSync(Board& b, SyncStatus status) {
+void MirrorCore::leaveSync(Board& b, SyncStatus status)
+{
     SyncState& st = b.sync();
     if (st.status == SyncStatus::InSync) {
         st.since = chassis_.ticks();
@@ -217,7 +235,8 @@ void MirrorCore::leaveSync(Board& b, SyncStatus status) {
 }
 
 // The main board's next message, once; anything else is not applied.
-bool MirrorCore::accept(Board& to, const SyncMessage& message) {
+bool MirrorCore::accept(Board& to, const SyncMessage& message)
+{
     Board& main = chassis_.mainBoard();
     if (&to == &main) {
         return message.from == main.name();  // its own head
@@ -255,7 +274,8 @@ bool MirrorCore::accept(Board& to, const SyncMessage& message) {
     return true;
 }
 
-void MirrorCore::requestResync(std::string_view board, std::string origin) {
+void MirrorCore::requestResync(std::string_view board, std::string origin)
+{
     Board* b = chassis_.findBoard(board);
     if (b == nullptr || b == &chassis_.mainBoard()) {
         return;
@@ -271,7 +291,8 @@ void MirrorCore::requestResync(std::string_view board, std::string origin) {
 
 // The main board answers the resyncs asked for: a standby at once, another
 // board once every standby is in sync.
-bool MirrorCore::serveResyncs() {
+bool MirrorCore::serveResyncs()
+{
     if (resyncWanted_.empty()) {
         return false;
     }
@@ -296,10 +317,10 @@ bool MirrorCore::serveResyncs() {
         snapshot.to = name;
         snapshot.tableId = kSyncResync;
         snapshot.tick = chassis_.ticks();
-        put(snapshot.data, ResyncHeader{chassis_.bus().lastSenderSeq(main.name()),
-                                        static_cast<uint32_t>(records.size()),
-                                        static_cast<uint32_t>(pairs.size()),
-                                        static_cast<uint32_t>(heads.size()), 0});
+        put(snapshot.data,
+            ResyncHeader{chassis_.bus().lastSenderSeq(main.name()),
+                         static_cast<uint32_t>(records.size()), static_cast<uint32_t>(pairs.size()),
+                         static_cast<uint32_t>(heads.size()), 0});
         for (const MirrorArp& rec : records) {
             put(snapshot.data, rec);
         }
@@ -326,7 +347,8 @@ bool MirrorCore::serveResyncs() {
 
 // The board takes the main board's tables: what differs is replaced, what
 // the main board no longer has goes, holds and bindings follow the pairs.
-void MirrorCore::applyResync(Board& to, const SyncMessage& message) {
+void MirrorCore::applyResync(Board& to, const SyncMessage& message)
+{
     Board& main = chassis_.mainBoard();
     const ScopedBoard selected(chassis_, to.name());
     const auto text = [&](const auto& record) {
@@ -370,9 +392,9 @@ void MirrorCore::applyResync(Board& to, const SyncMessage& message) {
         core("core.ignoreSync", "id=" + std::to_string(message.tableId) + " malformed");
         return;
     }
-    core("core.resync", "records=" + std::to_string(header.records) + " pairs=" +
-                            std::to_string(header.pairs) + " heads=" + std::to_string(header.heads) +
-                            " seq=" + std::to_string(header.asOf));
+    core("core.resync",
+         "records=" + std::to_string(header.records) + " pairs=" + std::to_string(header.pairs) +
+             " heads=" + std::to_string(header.heads) + " seq=" + std::to_string(header.asOf));
     std::set<uint32_t> touched;
     bool failed = false;
     for (const MirrorArp& own : to.db().mirrorArps().rows()) {
@@ -388,7 +410,8 @@ void MirrorCore::applyResync(Board& to, const SyncMessage& message) {
             continue;
         }
         failed = entry("ERSPAN_WriteMirrorArp", text(rec),
-                       [&] { return ERSPAN_WriteMirrorArp(&rec); }) != 0 || failed;
+                       [&] { return ERSPAN_WriteMirrorArp(&rec); }) != 0 ||
+                 failed;
         touched.insert(rec.obIndex);
     }
     for (AibRes own : to.db().aibRes().rows()) {
@@ -406,8 +429,9 @@ void MirrorCore::applyResync(Board& to, const SyncMessage& message) {
         if (to.db().aibRes().contains(keyOf(res))) {
             continue;
         }
-        failed = entry("ERSPAN_AddAibRes", text(res), [&] { return ERSPAN_AddAibRes(&res); }) != 0 ||
-                 failed;
+        failed =
+            entry("ERSPAN_AddAibRes", text(res), [&] { return ERSPAN_AddAibRes(&res); }) != 0 ||
+            failed;
         touched.insert(res.obIndex);
     }
     for (const AibRecord& aib : to.aib().held()) {
@@ -418,7 +442,8 @@ void MirrorCore::applyResync(Board& to, const SyncMessage& message) {
             handle.aibId = aib.id;
             handle.aibVer = aib.version;
             to.aib().free(request, handle);
-            core("core.releaseHold", "kind=" + std::to_string(aib.kind) + " id=" + std::to_string(aib.id));
+            core("core.releaseHold",
+                 "kind=" + std::to_string(aib.kind) + " id=" + std::to_string(aib.id));
         }
     }
     for (const auto& [obIndex, pair] : std::map<uint32_t, AibPair>(to.aib().bindings())) {
@@ -457,7 +482,8 @@ void MirrorCore::applyResync(Board& to, const SyncMessage& message) {
     st.status = failed ? SyncStatus::OutOfSync : SyncStatus::InSync;
 }
 
-void MirrorCore::takeOver(Board& main) {
+void MirrorCore::takeOver(Board& main)
+{
     const ScopedBoard selected(chassis_, main.name());
     const std::set<uint32_t> ports = configured(main);
     for (const MirrorArp& rec : main.db().mirrorArps().rows()) {
@@ -490,7 +516,8 @@ void MirrorCore::takeOver(Board& main) {
         const bool record = main.db().mirrorArps().contains(key(0, obIndex));
         const bool pair = pairOf(main, obIndex).has_value();
         if (!record) {
-            entry("ERSPAN_AddArp", "key=" + keyText(keyOf(*cfg)), [&] { return ERSPAN_AddArp(&*cfg); });
+            entry("ERSPAN_AddArp", "key=" + keyText(keyOf(*cfg)),
+                  [&] { return ERSPAN_AddArp(&*cfg); });
         }
         if (!pair) {
             entry("ERSPAN_AddAib", "key=" + keyText(keyOf(*cfg)) + " addFlag=1",
@@ -502,7 +529,8 @@ void MirrorCore::takeOver(Board& main) {
     }
 }
 
-void MirrorCore::postDigests() {
+void MirrorCore::postDigests()
+{
     Board& main = chassis_.mainBoard();
     if (chassis_.boards().size() < 2) {
         return;
@@ -516,7 +544,8 @@ void MirrorCore::postDigests() {
 
 // A board behind the main board, or whose tables or AIBs differ from what
 // the main board's digest says, asks for a resync.
-void MirrorCore::checkDigest(Board& to, const SyncMessage& message) {
+void MirrorCore::checkDigest(Board& to, const SyncMessage& message)
+{
     Board& main = chassis_.mainBoard();
     Digest digest;
     size_t at = 0;
@@ -531,13 +560,14 @@ void MirrorCore::checkDigest(Board& to, const SyncMessage& message) {
     }
     if (chassis_.journal().recording()) {
         const ScopedBoard selected(chassis_, to.name());
-        core("core.digestDiffers", "seq=" + std::to_string(digest.asOf) +
-                                       " applied=" + std::to_string(st.applied));
+        core("core.digestDiffers",
+             "seq=" + std::to_string(digest.asOf) + " applied=" + std::to_string(st.applied));
     }
     requestResync(to.name());
 }
 
-void MirrorCore::reconcileAll() {
+void MirrorCore::reconcileAll()
+{
     if (!reconcilePorts_) {
         return;
     }

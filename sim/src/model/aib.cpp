@@ -11,7 +11,8 @@ namespace {
 
 constexpr uint32_t kDefaultPoolSize = 64;
 
-std::vector<AibRecord> valuesOf(const std::map<std::pair<uint32_t, uint32_t>, AibRecord>& rows) {
+std::vector<AibRecord> valuesOf(const std::map<std::pair<uint32_t, uint32_t>, AibRecord>& rows)
+{
     std::vector<AibRecord> out;
     for (const auto& [slot, record] : rows) {
         out.push_back(record);
@@ -23,25 +24,29 @@ std::vector<AibRecord> valuesOf(const std::map<std::pair<uint32_t, uint32_t>, Ai
 
 AibService::AibService() : aib1_{1001, kDefaultPoolSize, 1}, aib2_{2001, kDefaultPoolSize, 1} {}
 
-AibService::Pool* AibService::pool(uint32_t kind) {
+AibService::Pool* AibService::pool(uint32_t kind)
+{
     if (kind == kAib1) {
         return &aib1_;
     }
     return kind == kAib2 ? &aib2_ : nullptr;
 }
 
-void AibService::setPoolSize(uint32_t kind, uint32_t size) {
+void AibService::setPoolSize(uint32_t kind, uint32_t size)
+{
     if (Pool* p = pool(kind)) {
         p->size = size;
     }
 }
 
-void AibService::setVersionBase(uint64_t base) {
+void AibService::setVersionBase(uint64_t base)
+{
     aib1_.nextVersion = base;
     aib2_.nextVersion = base;
 }
 
-uint32_t AibService::poolFree(uint32_t kind) const {
+uint32_t AibService::poolFree(uint32_t kind) const
+{
     const Pool& p = kind == kAib1 ? aib1_ : aib2_;
     uint32_t used = 0;
     for (const auto& [slot, record] : allocated_) {
@@ -50,7 +55,8 @@ uint32_t AibService::poolFree(uint32_t kind) const {
     return used >= p.size ? 0 : p.size - used;
 }
 
-std::optional<uint32_t> AibService::lowestFreeId(uint32_t kind, const Pool& p) const {
+std::optional<uint32_t> AibService::lowestFreeId(uint32_t kind, const Pool& p) const
+{
     for (uint32_t id = p.firstId; id < p.firstId + p.size; ++id) {
         if (allocated_.count(Slot{kind, id}) == 0) {
             return id;
@@ -60,7 +66,8 @@ std::optional<uint32_t> AibService::lowestFreeId(uint32_t kind, const Pool& p) c
 }
 
 uint32_t AibService::allocate(uint32_t appId, const AibRequest& request, uint32_t owner,
-                              AibHandle& handle) {
+                              AibHandle& handle)
+{
     Pool* p = pool(request.aibKind);
     if (p == nullptr) {
         return code::kAibBadRequest;
@@ -76,7 +83,8 @@ uint32_t AibService::allocate(uint32_t appId, const AibRequest& request, uint32_
     return code::kOk;
 }
 
-uint32_t AibService::free(const AibRequest& request, const AibHandle& handle) {
+uint32_t AibService::free(const AibRequest& request, const AibHandle& handle)
+{
     const Slot slot{request.aibKind, handle.aibId};
     for (auto* rows : {&allocated_, &held_}) {
         const auto found = rows->find(slot);
@@ -89,7 +97,8 @@ uint32_t AibService::free(const AibRequest& request, const AibHandle& handle) {
 }
 
 uint32_t AibService::hold(uint32_t appId, const AibRequest& request, uint32_t owner,
-                          const AibHandle& handle) {
+                          const AibHandle& handle)
+{
     if (pool(request.aibKind) == nullptr) {
         return code::kAibBadRequest;
     }
@@ -101,7 +110,8 @@ uint32_t AibService::hold(uint32_t appId, const AibRequest& request, uint32_t ow
     return code::kOk;
 }
 
-uint32_t AibService::bind(uint32_t obIndex, uint32_t op, const AibPair& pair) {
+uint32_t AibService::bind(uint32_t obIndex, uint32_t op, const AibPair& pair)
+{
     if (op == 1) {
         bindings_[obIndex] = pair;
         return code::kOk;
@@ -113,7 +123,8 @@ uint32_t AibService::bind(uint32_t obIndex, uint32_t op, const AibPair& pair) {
     return code::kAibBadRequest;
 }
 
-void AibService::adoptPairs(const std::vector<AibRes>& pairs) {
+void AibService::adoptPairs(const std::vector<AibRes>& pairs)
+{
     const auto adopt = [&](uint32_t kind, uint32_t id, uint64_t version, uint32_t owner) {
         const Slot slot{kind, id};
         const auto heldOne = held_.find(slot);
@@ -137,21 +148,24 @@ void AibService::adoptPairs(const std::vector<AibRes>& pairs) {
     bindings_.clear();
 }
 
-void AibService::forgetOwner(uint32_t obIndex) {
+void AibService::forgetOwner(uint32_t obIndex)
+{
     for (auto it = held_.begin(); it != held_.end();) {
         it = it->second.owner == obIndex ? held_.erase(it) : std::next(it);
     }
     bindings_.erase(obIndex);
 }
 
-void AibService::forgetAll() {
+void AibService::forgetAll()
+{
     allocated_.clear();
     held_.clear();
     bindings_.clear();
 }
 
 void AibService::restore(const std::vector<AibRecord>& allocated, uint64_t nextAib1Version,
-                         uint64_t nextAib2Version) {
+                         uint64_t nextAib2Version)
+{
     allocated_.clear();
     for (const AibRecord& r : allocated) {
         allocated_[{r.kind, r.id}] = r;
@@ -160,18 +174,22 @@ void AibService::restore(const std::vector<AibRecord>& allocated, uint64_t nextA
     aib2_.nextVersion = nextAib2Version;
 }
 
-uint64_t AibService::nextVersion(uint32_t kind) const {
+uint64_t AibService::nextVersion(uint32_t kind) const
+{
     return kind == kAib1 ? aib1_.nextVersion : aib2_.nextVersion;
 }
 
-std::vector<AibRecord> AibService::allocated() const {
+std::vector<AibRecord> AibService::allocated() const
+{
     return valuesOf(allocated_);
 }
-std::vector<AibRecord> AibService::held() const {
+std::vector<AibRecord> AibService::held() const
+{
     return valuesOf(held_);
 }
 
-std::optional<AibPair> AibService::binding(uint32_t obIndex) const {
+std::optional<AibPair> AibService::binding(uint32_t obIndex) const
+{
     const auto found = bindings_.find(obIndex);
     return found == bindings_.end() ? std::nullopt : std::optional<AibPair>(found->second);
 }

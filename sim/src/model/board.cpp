@@ -6,11 +6,13 @@
 
 namespace sim {
 
-Board::Board(std::string name, Role role) : name_(std::move(name)), role_(role) {
+Board::Board(std::string name, Role role) : name_(std::move(name)), role_(role)
+{
     setRole(role);
 }
 
-void Board::powerCycle() {
+void Board::powerCycle()
+{
     db_.clearTables();
     aib_.forgetAll();
     queue_.clear();
@@ -18,7 +20,8 @@ void Board::powerCycle() {
     sync_ = SyncState{};
 }
 
-void Board::setRole(Role role) {
+void Board::setRole(Role role)
+{
     role_ = role;
     answers_.isMmb = role == Role::Main ? 1 : 0;
     answers_.isSmbOrCmb = role == Role::Smb || role == Role::Cmb ? 1 : 0;

@@ -9,7 +9,8 @@ namespace {
 
 constexpr uint8_t kSplitLength = 16;
 
-void checkLength(uint8_t length, uint8_t max) {
+void checkLength(uint8_t length, uint8_t max)
+{
     if (length > max) {
         throw std::invalid_argument("prefix length " + std::to_string(length) + " too long");
     }
@@ -17,7 +18,8 @@ void checkLength(uint8_t length, uint8_t max) {
 
 }  // namespace
 
-void Fib4::add(Route4 route) {
+void Fib4::add(Route4 route)
+{
     checkLength(route.prefix.length, 32);
     route.prefix.addr &= maskV4(route.prefix.length);
     const uint8_t length = route.prefix.length;
@@ -30,7 +32,8 @@ void Fib4::add(Route4 route) {
     present_.set(length);
 }
 
-bool Fib4::remove(const Prefix4& prefix) {
+bool Fib4::remove(const Prefix4& prefix)
+{
     checkLength(prefix.length, 32);
     auto& table = byLength_[prefix.length];
     const uint32_t addr = prefix.addr & maskV4(prefix.length);
@@ -45,7 +48,8 @@ bool Fib4::remove(const Prefix4& prefix) {
     return true;
 }
 
-void Fib4::countUnder16(uint32_t addr, uint8_t length, bool added) {
+void Fib4::countUnder16(uint32_t addr, uint8_t length, bool added)
+{
     if (length < kSplitLength) {
         return;
     }
@@ -64,14 +68,16 @@ void Fib4::countUnder16(uint32_t addr, uint8_t length, bool added) {
     }
 }
 
-Route4* Fib4::find(const Prefix4& prefix) {
+Route4* Fib4::find(const Prefix4& prefix)
+{
     checkLength(prefix.length, 32);
     auto& table = byLength_[prefix.length];
     const auto found = table.find(prefix.addr & maskV4(prefix.length));
     return found == table.end() ? nullptr : &found->second;
 }
 
-const Route4* Fib4::lookup(uint32_t addr) const {
+const Route4* Fib4::lookup(uint32_t addr) const
+{
     const uint32_t longLengths = lengthsUnder16_.empty() ? 0 : lengthsUnder16_[addr >> 16];
     for (int length = 32; length >= 0; --length) {
         const auto len = static_cast<uint8_t>(length);
@@ -89,7 +95,8 @@ const Route4* Fib4::lookup(uint32_t addr) const {
     return nullptr;
 }
 
-size_t Fib6::KeyHash::operator()(const Ipv6Key& k) const {
+size_t Fib6::KeyHash::operator()(const Ipv6Key& k) const
+{
     uint64_t h = 0xcbf29ce484222325ull;
     for (uint32_t word : k) {
         h = (h ^ word) * 0x100000001b3ull;
@@ -97,7 +104,8 @@ size_t Fib6::KeyHash::operator()(const Ipv6Key& k) const {
     return static_cast<size_t>(h ^ (h >> 32));
 }
 
-void Fib6::add(Route6 route) {
+void Fib6::add(Route6 route)
+{
     checkLength(route.prefix.length, 128);
     route.prefix.addr = maskedV6(route.prefix.addr, route.prefix.length);
     const uint8_t length = route.prefix.length;
@@ -107,7 +115,8 @@ void Fib6::add(Route6 route) {
     present_.set(length);
 }
 
-bool Fib6::remove(const Prefix6& prefix) {
+bool Fib6::remove(const Prefix6& prefix)
+{
     checkLength(prefix.length, 128);
     auto& table = byLength_[prefix.length];
     if (table.erase(maskedV6(prefix.addr, prefix.length)) == 0) {
@@ -120,14 +129,16 @@ bool Fib6::remove(const Prefix6& prefix) {
     return true;
 }
 
-Route6* Fib6::find(const Prefix6& prefix) {
+Route6* Fib6::find(const Prefix6& prefix)
+{
     checkLength(prefix.length, 128);
     auto& table = byLength_[prefix.length];
     const auto found = table.find(maskedV6(prefix.addr, prefix.length));
     return found == table.end() ? nullptr : &found->second;
 }
 
-const Route6* Fib6::lookup(const Ipv6Key& addr) const {
+const Route6* Fib6::lookup(const Ipv6Key& addr) const
+{
     for (int length = 128; length >= 0; --length) {
         const auto len = static_cast<uint8_t>(length);
         if (!present_.test(len)) {

@@ -13,17 +13,20 @@
 namespace sim {
 namespace {
 
-void copyMac(const Mac& mac, uint8_t* out) {
+void copyMac(const Mac& mac, uint8_t* out)
+{
     std::copy(mac.begin(), mac.end(), out);
 }
 
 }  // namespace
 
-L3Service::NeighbourKey L3Service::arpKey(Vrf vrf, uint32_t ifIndex, uint32_t ip) {
+L3Service::NeighbourKey L3Service::arpKey(Vrf vrf, uint32_t ifIndex, uint32_t ip)
+{
     return NeighbourKey{vrf, ifIndex, Ipv6Key{ip, 0, 0, 0}};
 }
 
-L3Service::NeighbourKey L3Service::keyOfEntry(const ArpEntry& entry, bool nd) {
+L3Service::NeighbourKey L3Service::keyOfEntry(const ArpEntry& entry, bool nd)
+{
     NeighbourKey k{Vrf{entry.vrId, entry.vrfIndex}, entry.ifIndex, {}};
     if (nd) {
         std::copy(entry.ipAddr, entry.ipAddr + 4, k.ip.begin());
@@ -33,33 +36,40 @@ L3Service::NeighbourKey L3Service::keyOfEntry(const ArpEntry& entry, bool nd) {
     return k;
 }
 
-void L3Service::setArp(Vrf vrf, uint32_t ifIndex, uint32_t ip, ArpNeighbour neighbour) {
+void L3Service::setArp(Vrf vrf, uint32_t ifIndex, uint32_t ip, ArpNeighbour neighbour)
+{
     arp_[arpKey(vrf, ifIndex, ip)] = neighbour;
 }
 
-bool L3Service::removeArp(Vrf vrf, uint32_t ifIndex, uint32_t ip) {
+bool L3Service::removeArp(Vrf vrf, uint32_t ifIndex, uint32_t ip)
+{
     return arp_.erase(arpKey(vrf, ifIndex, ip)) != 0;
 }
 
-ArpNeighbour* L3Service::arp(Vrf vrf, uint32_t ifIndex, uint32_t ip) {
+ArpNeighbour* L3Service::arp(Vrf vrf, uint32_t ifIndex, uint32_t ip)
+{
     const auto found = arp_.find(arpKey(vrf, ifIndex, ip));
     return found == arp_.end() ? nullptr : &found->second;
 }
 
-void L3Service::setNd(Vrf vrf, uint32_t ifIndex, const Ipv6Key& ip, NdNeighbour neighbour) {
+void L3Service::setNd(Vrf vrf, uint32_t ifIndex, const Ipv6Key& ip, NdNeighbour neighbour)
+{
     nd_[NeighbourKey{vrf, ifIndex, ip}] = neighbour;
 }
 
-bool L3Service::removeNd(Vrf vrf, uint32_t ifIndex, const Ipv6Key& ip) {
+bool L3Service::removeNd(Vrf vrf, uint32_t ifIndex, const Ipv6Key& ip)
+{
     return nd_.erase(NeighbourKey{vrf, ifIndex, ip}) != 0;
 }
 
-NdNeighbour* L3Service::nd(Vrf vrf, uint32_t ifIndex, const Ipv6Key& ip) {
+NdNeighbour* L3Service::nd(Vrf vrf, uint32_t ifIndex, const Ipv6Key& ip)
+{
     const auto found = nd_.find(NeighbourKey{vrf, ifIndex, ip});
     return found == nd_.end() ? nullptr : &found->second;
 }
 
-uint32_t L3Service::bindArp(ArpEntry& entry) const {
+uint32_t L3Service::bindArp(ArpEntry& entry) const
+{
     const auto found = arp_.find(keyOfEntry(entry, false));
     if (found == arp_.end()) {
         return code::kNoNeighbour;
@@ -73,7 +83,8 @@ uint32_t L3Service::bindArp(ArpEntry& entry) const {
     return code::kOk;
 }
 
-uint32_t L3Service::ndByKey(ArpEntry& entry) const {
+uint32_t L3Service::ndByKey(ArpEntry& entry) const
+{
     const auto found = nd_.find(keyOfEntry(entry, true));
     if (found == nd_.end()) {
         return code::kNoNeighbour;
@@ -87,11 +98,13 @@ uint32_t L3Service::ndByKey(ArpEntry& entry) const {
     return code::kOk;
 }
 
-void L3Service::addHost(Host4 host) {
+void L3Service::addHost(Host4 host)
+{
     hosts4_[arpKey(host.vrf, host.ifIndex, host.ip)] = host.neighbour;
 }
 
-void L3Service::addHost6(Host6 host) {
+void L3Service::addHost6(Host6 host)
+{
     host.neighbour.ndFlags |= kNdUsable;  // a learnt ND entry is complete
     hosts6_[NeighbourKey{host.vrf, host.ifIndex, host.ip}] = host.neighbour;
 }
@@ -99,7 +112,8 @@ void L3Service::addHost6(Host6 host) {
 namespace {
 
 template <class T>
-void keepLatest(std::deque<T>& list, T item) {
+void keepLatest(std::deque<T>& list, T item)
+{
     list.push_back(std::move(item));
     if (list.size() > L3Service::kMissHistory) {
         list.pop_front();
@@ -108,22 +122,26 @@ void keepLatest(std::deque<T>& list, T item) {
 
 }  // namespace
 
-void L3Service::stopArpMiss(uint32_t obIndex) {
+void L3Service::stopArpMiss(uint32_t obIndex)
+{
     keepLatest(stops_, obIndex);
     pendingArp_.erase(obIndex);
 }
 
-void L3Service::saveArpMiss(uint32_t obIndex, const ArpEntry& entry) {
+void L3Service::saveArpMiss(uint32_t obIndex, const ArpEntry& entry)
+{
     keepLatest(arpMisses_, ArpMissHandOff{obIndex, entry});
     pendingArp_[obIndex] = entry;
 }
 
-void L3Service::triggerNdMiss(const NdMissData& data, uint32_t op) {
+void L3Service::triggerNdMiss(const NdMissData& data, uint32_t op)
+{
     keepLatest(ndMisses_, NdMissRequest{data, op});
     pendingNd_.push_back(data);
 }
 
-std::optional<Learnt> L3Service::learnArp(const ArpEntry& entry) {
+std::optional<Learnt> L3Service::learnArp(const ArpEntry& entry)
+{
     const NeighbourKey k = keyOfEntry(entry, false);
     const auto host = hosts4_.find(k);
     if (host == hosts4_.end()) {
@@ -133,7 +151,8 @@ std::optional<Learnt> L3Service::learnArp(const ArpEntry& entry) {
     return Learnt{0, k.vrf, k.ifIndex, k.ip};
 }
 
-std::optional<Learnt> L3Service::learnNd(const NdMissData& data) {
+std::optional<Learnt> L3Service::learnNd(const NdMissData& data)
+{
     NeighbourKey k{Vrf{data.vrId, data.vrfIndex}, data.ifIndex, {}};
     std::copy(data.ipAddr, data.ipAddr + 4, k.ip.begin());
     const auto host = hosts6_.find(k);
@@ -144,7 +163,8 @@ std::optional<Learnt> L3Service::learnNd(const NdMissData& data) {
     return Learnt{1, k.vrf, k.ifIndex, k.ip};
 }
 
-std::vector<Learnt> L3Service::learnPending() {
+std::vector<Learnt> L3Service::learnPending()
+{
     std::vector<Learnt> learnt;
     for (const auto& [obIndex, entry] : pendingArp_) {
         if (auto one = learnArp(entry)) {

@@ -10,14 +10,16 @@
 
 namespace sim {
 
-MirrorMemory::~MirrorMemory() {
+MirrorMemory::~MirrorMemory()
+{
     for (auto& [ptr, block] : live_) {
         std::free(reinterpret_cast<void*>(ptr));
     }
 }
 
 void* MirrorMemory::allocate(uint32_t size, const CallSite& site, MemoryHandle handle,
-                             uint8_t partition) {
+                             uint8_t partition)
+{
     // malloc(0) may answer null; a zero-sized block is still a block here.
     void* ptr = std::malloc(size == 0 ? 1 : size);
     if (ptr == nullptr) {
@@ -41,7 +43,8 @@ void* MirrorMemory::allocate(uint32_t size, const CallSite& site, MemoryHandle h
     return ptr;
 }
 
-bool MirrorMemory::release(void* ptr, const CallSite& site, MemoryHandle handle) {
+bool MirrorMemory::release(void* ptr, const CallSite& site, MemoryHandle handle)
+{
     if (ptr == nullptr) {
         recordError("null pointer", 0, site);
         return false;
@@ -68,7 +71,8 @@ bool MirrorMemory::release(void* ptr, const CallSite& site, MemoryHandle handle)
     return true;
 }
 
-std::vector<Allocation> MirrorMemory::outstanding() const {
+std::vector<Allocation> MirrorMemory::outstanding() const
+{
     std::vector<Allocation> out;
     out.reserve(live_.size());
     for (const auto& [ptr, block] : live_) {
@@ -79,11 +83,13 @@ std::vector<Allocation> MirrorMemory::outstanding() const {
     return out;
 }
 
-bool MirrorMemory::isOutstanding(const void* ptr) const {
+bool MirrorMemory::isOutstanding(const void* ptr) const
+{
     return live_.count(reinterpret_cast<uintptr_t>(ptr)) != 0;
 }
 
-void MirrorMemory::recordError(const char* what, uintptr_t ptr, const CallSite& site) {
+void MirrorMemory::recordError(const char* what, uintptr_t ptr, const CallSite& site)
+{
     errors_.push_back(MemoryError{what, ptr, site.file, site.line, site.board});
 }
 

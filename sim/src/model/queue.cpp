@@ -6,7 +6,8 @@
 
 namespace sim {
 
-uint32_t MsgQueue::send(const void* msg, uint32_t length) {
+uint32_t MsgQueue::send(const void* msg, uint32_t length)
+{
     if (msg == nullptr || length == 0) {
         return code::kQueueBadMessage;
     }
@@ -23,7 +24,8 @@ uint32_t MsgQueue::send(const void* msg, uint32_t length) {
     return code::kOk;
 }
 
-std::optional<Bytes> MsgQueue::pop() {
+std::optional<Bytes> MsgQueue::pop()
+{
     if (queued_.empty()) {
         return std::nullopt;
     }

@@ -11,18 +11,22 @@
 namespace sim {
 namespace {
 
-bool isFlag(char c) {
+bool isFlag(char c)
+{
     return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
 }
-bool isDigit(char c) {
+bool isDigit(char c)
+{
     return c >= '0' && c <= '9';
 }
-bool isLengthChar(char c) {
+bool isLengthChar(char c)
+{
     return c == 'h' || c == 'l' || c == 'j' || c == 'z' || c == 't' || c == 'L' || c == 'q';
 }
 
 // Reads "[flags][width][.precision][length]conversion" after a '%'.
-size_t parseOne(std::string_view format, size_t i, Conversion& out) {
+size_t parseOne(std::string_view format, size_t i, Conversion& out)
+{
     while (i < format.size() && isFlag(format[i])) {
         ++i;
     }
@@ -50,32 +54,38 @@ size_t parseOne(std::string_view format, size_t i, Conversion& out) {
     return i;
 }
 
-bool isWide(const std::string& length) {
+bool isWide(const std::string& length)
+{
     return length == "ll" || length == "j" || length == "q" ||
            (length == "l" && sizeof(long) == 8) ||
            ((length == "z" || length == "t") && sizeof(size_t) == 8);
 }
 
-bool isSignedConversion(char c) {
+bool isSignedConversion(char c)
+{
     return c == 'd' || c == 'i' || c == 'c';
 }
-bool isUnsignedConversion(char c) {
+bool isUnsignedConversion(char c)
+{
     return c == 'u' || c == 'x' || c == 'X' || c == 'o';
 }
-bool isFloatConversion(char c) {
+bool isFloatConversion(char c)
+{
     return c == 'f' || c == 'F' || c == 'e' || c == 'E' || c == 'g' || c == 'G' || c == 'a' ||
            c == 'A';
 }
 
 // %hd, %hhu and their kin print the promoted value converted back down.
-int32_t narrowSigned(int value, const std::string& length) {
+int32_t narrowSigned(int value, const std::string& length)
+{
     if (length == "h") {
         return static_cast<int16_t>(value);
     }
     return length == "hh" ? static_cast<int8_t>(value) : value;
 }
 
-uint32_t narrowUnsigned(unsigned int value, const std::string& length) {
+uint32_t narrowUnsigned(unsigned int value, const std::string& length)
+{
     if (length == "h") {
         return value & 0xFFFFu;
     }
@@ -84,7 +94,8 @@ uint32_t narrowUnsigned(unsigned int value, const std::string& length) {
 
 }  // namespace
 
-std::vector<Conversion> parseConversions(std::string_view format) {
+std::vector<Conversion> parseConversions(std::string_view format)
+{
     std::vector<Conversion> out;
     for (size_t i = 0; i < format.size();) {
         if (format[i++] != '%') {
@@ -105,7 +116,8 @@ std::vector<Conversion> parseConversions(std::string_view format) {
 
 // The whole walk stays in this one function: a va_list may only be read by
 // the function it was handed to.
-std::vector<ReportArg> captureArgs(const char* format, va_list args) {
+std::vector<ReportArg> captureArgs(const char* format, va_list args)
+{
     std::vector<ReportArg> out;
     for (const Conversion& c : parseConversions(format == nullptr ? "" : format)) {
         if (c.starWidth) {
@@ -144,7 +156,8 @@ std::vector<ReportArg> captureArgs(const char* format, va_list args) {
     return out;
 }
 
-std::string formatText(const char* format, va_list args) {
+std::string formatText(const char* format, va_list args)
+{
     if (format == nullptr) {
         return "(null format)";
     }
@@ -161,32 +174,37 @@ std::string formatText(const char* format, va_list args) {
     return text;
 }
 
-void Reports::record(Report report) {
+void Reports::record(Report report)
+{
     if (recording_) {
         reports_.push_back(std::move(report));
     }
 }
 
-std::vector<Report> Reports::ofKind(ReportKind kind) const {
+std::vector<Report> Reports::ofKind(ReportKind kind) const
+{
     std::vector<Report> out;
     std::copy_if(reports_.begin(), reports_.end(), std::back_inserter(out),
                  [kind](const Report& r) { return r.kind == kind; });
     return out;
 }
 
-std::vector<Report> Reports::since(size_t mark) const {
+std::vector<Report> Reports::since(size_t mark) const
+{
     const size_t from = mark < base_ ? 0 : std::min(mark - base_, reports_.size());
     return std::vector<Report>(reports_.begin() + static_cast<std::ptrdiff_t>(from),
                                reports_.end());
 }
 
-void Reports::discardBefore(size_t mark) {
+void Reports::discardBefore(size_t mark)
+{
     const size_t drop = mark < base_ ? 0 : std::min(mark - base_, reports_.size());
     reports_.erase(reports_.begin(), reports_.begin() + static_cast<std::ptrdiff_t>(drop));
     base_ += drop;
 }
 
-std::vector<std::string> Reports::texts() const {
+std::vector<std::string> Reports::texts() const
+{
     std::vector<std::string> out;
     for (const Report& r : reports_) {
         out.push_back(r.text);
@@ -194,7 +212,8 @@ std::vector<std::string> Reports::texts() const {
     return out;
 }
 
-size_t Reports::count(ReportKind kind) const {
+size_t Reports::count(ReportKind kind) const
+{
     return static_cast<size_t>(std::count_if(reports_.begin(), reports_.end(),
                                              [kind](const Report& r) { return r.kind == kind; }));
 }

@@ -35,16 +35,19 @@ namespace sim::detail {
 template <class Backend>
 struct L3Services {
     static uint32_t nextHops(const RouteKey* key, NhpItem* items, uint32_t capacity,
-                             uint32_t* flags) {
+                             uint32_t* flags)
+    {
         return routeLookup("MIRR_L3_GetAllNhpItem", key, items, capacity, flags);
     }
 
     static uint32_t nextHopsV6(const RouteKeyV6* key, NhpItemV6* items, uint32_t capacity,
-                               uint32_t* flags) {
+                               uint32_t* flags)
+    {
         return routeLookup("MIRR_L3_GetAllNhpItemV6", key, items, capacity, flags);
     }
 
-    static uint32_t neighbour(const char* name, ArpEntry* entry, bool nd) {
+    static uint32_t neighbour(const char* name, ArpEntry* entry, bool nd)
+    {
         ServiceCall call(name);
         if (entry == nullptr) {
             return call.done(code::kNullArgument);
@@ -64,7 +67,8 @@ struct L3Services {
         return call.done(result);
     }
 
-    static uint32_t stopArpMiss(uint32_t obIndex) {
+    static uint32_t stopArpMiss(uint32_t obIndex)
+    {
         ServiceCall call("MIRR_L3_StopArpMiss");
         call.arg("ob", obIndex);
         if (const auto hit = call.fault()) {
@@ -76,7 +80,8 @@ struct L3Services {
         return call.done(code::kOk);
     }
 
-    static uint32_t saveArpMiss(uint32_t obIndex, const ArpEntry* entry) {
+    static uint32_t saveArpMiss(uint32_t obIndex, const ArpEntry* entry)
+    {
         ServiceCall call("MIRR_L3_SaveArpMissData");
         call.arg("ob", obIndex);
         if (entry == nullptr) {
@@ -92,7 +97,8 @@ struct L3Services {
         return call.done(code::kOk);
     }
 
-    static uint32_t triggerNdMiss(const NdMissData* missData, uint32_t op) {
+    static uint32_t triggerNdMiss(const NdMissData* missData, uint32_t op)
+    {
         ServiceCall call("MIRR_L3_TriggerNdMiss");
         if (missData == nullptr) {
             return call.done(code::kNullArgument);
@@ -107,7 +113,8 @@ struct L3Services {
         return call.done(code::kOk);
     }
 
-    static uint32_t vsiOf(uint32_t ifIndex, uint32_t* vsi) {
+    static uint32_t vsiOf(uint32_t ifIndex, uint32_t* vsi)
+    {
         ServiceCall call("MIRR_L3_GetVsiIndex");
         call.arg("if", ifIndex);
         if (const auto hit = call.fault()) {
@@ -124,7 +131,8 @@ struct L3Services {
         return call.done(result);
     }
 
-    static uint32_t supportsErspan(uint32_t ifIndex) {
+    static uint32_t supportsErspan(uint32_t ifIndex)
+    {
         ServiceCall call("MIRR_IFM_IsIfIndexSupportByErspan");
         call.arg("if", ifIndex);
         if (const auto hit = call.fault()) {
@@ -134,7 +142,8 @@ struct L3Services {
         return call.done(l3 != nullptr && l3->supportsErspan(ifIndex) ? 1 : 0);
     }
 
-    static uint32_t linkUp(uint32_t port) {
+    static uint32_t linkUp(uint32_t port)
+    {
         ServiceCall call("MIRR_IFM_IsIfIndexLinkUp");
         call.arg("port", port);
         if (const auto hit = call.fault()) {
@@ -150,7 +159,8 @@ private:
 
     template <class Key, class Item>
     static uint32_t routeLookup(const char* name, const Key* key, Item* items, uint32_t capacity,
-                                uint32_t* flags) {
+                                uint32_t* flags)
+    {
         ServiceCall call(name);
         if (key == nullptr || items == nullptr) {
             return call.done(0);
@@ -187,40 +197,50 @@ private:
 }  // namespace sim::detail
 
 // The C services, each handing its arguments to L3Services<Backend>.
-#define ERSPAN_SIM_DEFINE_L3_SERVICES(Backend)                                                     \
-    extern "C" {                                                                                   \
-    uint32_t MIRR_L3_GetAllNhpItem(const RouteKey* key, NhpItem* items, uint32_t capacity,         \
-                                   uint32_t* flags) {                                              \
-        return sim::detail::L3Services<Backend>::nextHops(key, items, capacity, flags);            \
-    }                                                                                              \
-    uint32_t MIRR_L3_GetAllNhpItemV6(const RouteKeyV6* key, NhpItemV6* items, uint32_t capacity,   \
-                                     uint32_t* flags) {                                            \
-        return sim::detail::L3Services<Backend>::nextHopsV6(key, items, capacity, flags);          \
-    }                                                                                              \
-    uint32_t MIRR_L3_BindArp(ArpEntry* entry) {                                                    \
-        return sim::detail::L3Services<Backend>::neighbour("MIRR_L3_BindArp", entry, false);       \
-    }                                                                                              \
-    uint32_t MIRR_L3_GetNdByKey(ArpEntry* entry) {                                                 \
-        return sim::detail::L3Services<Backend>::neighbour("MIRR_L3_GetNdByKey", entry, true);     \
-    }                                                                                              \
-    uint32_t MIRR_L3_StopArpMiss(uint32_t obIndex) {                                               \
-        return sim::detail::L3Services<Backend>::stopArpMiss(obIndex);                             \
-    }                                                                                              \
-    uint32_t MIRR_L3_SaveArpMissData(uint32_t obIndex, const ArpEntry* entry) {                    \
-        return sim::detail::L3Services<Backend>::saveArpMiss(obIndex, entry);                      \
-    }                                                                                              \
-    uint32_t MIRR_L3_TriggerNdMiss(const NdMissData* missData, uint32_t op) {                      \
-        return sim::detail::L3Services<Backend>::triggerNdMiss(missData, op);                      \
-    }                                                                                              \
-    uint32_t MIRR_L3_GetVsiIndex(uint32_t ifIndex, uint32_t* vsi) {                                \
-        return sim::detail::L3Services<Backend>::vsiOf(ifIndex, vsi);                              \
-    }                                                                                              \
-    uint32_t MIRR_IFM_IsIfIndexSupportByErspan(uint32_t ifIndex) {                                 \
-        return sim::detail::L3Services<Backend>::supportsErspan(ifIndex);                          \
-    }                                                                                              \
-    uint32_t MIRR_IFM_IsIfIndexLinkUp(uint32_t ifIndex) {                                          \
-        return sim::detail::L3Services<Backend>::linkUp(ifIndex);                                  \
-    }                                                                                              \
+#define ERSPAN_SIM_DEFINE_L3_SERVICES(Backend)                                                   \
+    extern "C" {                                                                                 \
+    uint32_t MIRR_L3_GetAllNhpItem(const RouteKey* key, NhpItem* items, uint32_t capacity,       \
+                                   uint32_t* flags)                                              \
+    {                                                                                            \
+        return sim::detail::L3Services<Backend>::nextHops(key, items, capacity, flags);          \
+    }                                                                                            \
+    uint32_t MIRR_L3_GetAllNhpItemV6(const RouteKeyV6* key, NhpItemV6* items, uint32_t capacity, \
+                                     uint32_t* flags)                                            \
+    {                                                                                            \
+        return sim::detail::L3Services<Backend>::nextHopsV6(key, items, capacity, flags);        \
+    }                                                                                            \
+    uint32_t MIRR_L3_BindArp(ArpEntry* entry)                                                    \
+    {                                                                                            \
+        return sim::detail::L3Services<Backend>::neighbour("MIRR_L3_BindArp", entry, false);     \
+    }                                                                                            \
+    uint32_t MIRR_L3_GetNdByKey(ArpEntry* entry)                                                 \
+    {                                                                                            \
+        return sim::detail::L3Services<Backend>::neighbour("MIRR_L3_GetNdByKey", entry, true);   \
+    }                                                                                            \
+    uint32_t MIRR_L3_StopArpMiss(uint32_t obIndex)                                               \
+    {                                                                                            \
+        return sim::detail::L3Services<Backend>::stopArpMiss(obIndex);                           \
+    }                                                                                            \
+    uint32_t MIRR_L3_SaveArpMissData(uint32_t obIndex, const ArpEntry* entry)                    \
+    {                                                                                            \
+        return sim::detail::L3Services<Backend>::saveArpMiss(obIndex, entry);                    \
+    }                                                                                            \
+    uint32_t MIRR_L3_TriggerNdMiss(const NdMissData* missData, uint32_t op)                      \
+    {                                                                                            \
+        return sim::detail::L3Services<Backend>::triggerNdMiss(missData, op);                    \
+    }                                                                                            \
+    uint32_t MIRR_L3_GetVsiIndex(uint32_t ifIndex, uint32_t* vsi)                                \
+    {                                                                                            \
+        return sim::detail::L3Services<Backend>::vsiOf(ifIndex, vsi);                            \
+    }                                                                                            \
+    uint32_t MIRR_IFM_IsIfIndexSupportByErspan(uint32_t ifIndex)                                 \
+    {                                                                                            \
+        return sim::detail::L3Services<Backend>::supportsErspan(ifIndex);                        \
+    }                                                                                            \
+    uint32_t MIRR_IFM_IsIfIndexLinkUp(uint32_t ifIndex)                                          \
+    {                                                                                            \
+        return sim::detail::L3Services<Backend>::linkUp(ifIndex);                                \
+    }                                                                                            \
     }
 
 #endif

@@ -16,7 +16,8 @@ using sim::detail::ServiceCall;
 
 namespace {
 
-uint32_t roleAnswer(const char* name, uint32_t sim::RoleAnswers::*answer) {
+uint32_t roleAnswer(const char* name, uint32_t sim::RoleAnswers::*answer)
+{
     ServiceCall call(name);
     if (const auto hit = call.fault()) {
         return call.faulted(*hit);
@@ -25,7 +26,8 @@ uint32_t roleAnswer(const char* name, uint32_t sim::RoleAnswers::*answer) {
 }
 
 // A dynamic re-add programs the port only where a resource serves it.
-bool servesObserveIndex(const DynResource* list, uint32_t count, uint32_t obIndex) {
+bool servesObserveIndex(const DynResource* list, uint32_t count, uint32_t obIndex)
+{
     if (list == nullptr || obIndex >= 32) {
         return false;
     }
@@ -42,27 +44,33 @@ bool servesObserveIndex(const DynResource* list, uint32_t count, uint32_t obInde
 
 extern "C" {
 
-uint32_t MIRR_IsMmb(void) {
+uint32_t MIRR_IsMmb(void)
+{
     return roleAnswer("MIRR_IsMmb", &sim::RoleAnswers::isMmb);
 }
 
-uint32_t MIRR_IsSmbOrCmb(void) {
+uint32_t MIRR_IsSmbOrCmb(void)
+{
     return roleAnswer("MIRR_IsSmbOrCmb", &sim::RoleAnswers::isSmbOrCmb);
 }
 
-uint32_t MIRR_GetLpuCapability(void) {
+uint32_t MIRR_GetLpuCapability(void)
+{
     return roleAnswer("MIRR_GetLpuCapability", &sim::RoleAnswers::lpuCapability);
 }
 
-uint32_t MIRR_IsNeedDynAllocRes(void) {
+uint32_t MIRR_IsNeedDynAllocRes(void)
+{
     return roleAnswer("MIRR_IsNeedDynAllocRes", &sim::RoleAnswers::needDynAllocRes);
 }
 
-uint32_t MIRR_GetAllocAib1ResFlag(void) {
+uint32_t MIRR_GetAllocAib1ResFlag(void)
+{
     return roleAnswer("MIRR_GetAllocAib1ResFlag", &sim::RoleAnswers::aib1Flag);
 }
 
-uint32_t MIRR_INTF_GetCapacity(uint32_t item, uint32_t* value) {
+uint32_t MIRR_INTF_GetCapacity(uint32_t item, uint32_t* value)
+{
     ServiceCall call("MIRR_INTF_GetCapacity");
     call.arg("item", item);
     if (const auto hit = call.fault()) {
@@ -82,7 +90,8 @@ uint32_t MIRR_INTF_GetCapacity(uint32_t item, uint32_t* value) {
     return call.done(answers.capacityCode);
 }
 
-uint32_t MIRR_GetMirrIdByObIndexAndType(uint32_t type, uint32_t obIndex, uint32_t* mirrorId) {
+uint32_t MIRR_GetMirrIdByObIndexAndType(uint32_t type, uint32_t obIndex, uint32_t* mirrorId)
+{
     ServiceCall call("MIRR_GetMirrIdByObIndexAndType");
     call.arg("type", type).arg("ob", obIndex);
     if (const auto hit = call.fault()) {
@@ -98,7 +107,8 @@ uint32_t MIRR_GetMirrIdByObIndexAndType(uint32_t type, uint32_t obIndex, uint32_
 }
 
 uint32_t MIRR_GetObservInfoForDel(const PortObserveCfg* cfg, const ObservDelKey* key,
-                                  uint32_t isDyn, ObservDelInfo* obsInfo, PortDelInfo* portInfo) {
+                                  uint32_t isDyn, ObservDelInfo* obsInfo, PortDelInfo* portInfo)
+{
     ServiceCall call("MIRR_GetObservInfoForDel");
     if (cfg == nullptr || key == nullptr || obsInfo == nullptr || portInfo == nullptr) {
         return call.done(kNullArgument);
@@ -113,7 +123,8 @@ uint32_t MIRR_GetObservInfoForDel(const PortObserveCfg* cfg, const ObservDelKey*
     return call.done(kOk);
 }
 
-uint32_t MIRR_INTF_DelObserPort(const ObservDelInfo* obsInfo, const PortDelInfo* portInfo) {
+uint32_t MIRR_INTF_DelObserPort(const ObservDelInfo* obsInfo, const PortDelInfo* portInfo)
+{
     ServiceCall call("MIRR_INTF_DelObserPort");
     if (obsInfo == nullptr || portInfo == nullptr) {
         return call.done(kNullArgument);
@@ -127,7 +138,8 @@ uint32_t MIRR_INTF_DelObserPort(const ObservDelInfo* obsInfo, const PortDelInfo*
     return call.done(kOk);
 }
 
-uint32_t MIRR_ProcessObserveForMcid(uint32_t mirrorId, uint32_t mcid, uint32_t op) {
+uint32_t MIRR_ProcessObserveForMcid(uint32_t mirrorId, uint32_t mcid, uint32_t op)
+{
     ServiceCall call("MIRR_ProcessObserveForMcid");
     call.arg("mirrorId", mirrorId).hex("mcid", mcid).arg("op", op);
     if (const auto hit = call.fault()) {
@@ -137,7 +149,8 @@ uint32_t MIRR_ProcessObserveForMcid(uint32_t mirrorId, uint32_t mcid, uint32_t o
     return call.done(kOk);
 }
 
-uint32_t MIRR_AddNonDynObservPort(const PortObserveCfg* cfg, uint32_t mirrorId) {
+uint32_t MIRR_AddNonDynObservPort(const PortObserveCfg* cfg, uint32_t mirrorId)
+{
     ServiceCall call("MIRR_AddNonDynObservPort");
     if (cfg == nullptr) {
         return call.done(kNullArgument);
@@ -154,7 +167,8 @@ uint32_t MIRR_AddNonDynObservPort(const PortObserveCfg* cfg, uint32_t mirrorId) 
     return call.done(kOk);
 }
 
-uint32_t MIRR_AddDynObservPort(uint32_t obIndex, const DynResource* list, uint32_t count) {
+uint32_t MIRR_AddDynObservPort(uint32_t obIndex, const DynResource* list, uint32_t count)
+{
     ServiceCall call("MIRR_AddDynObservPort");
     call.arg("ob", obIndex).arg("count", count);
     if (list != nullptr) {
@@ -172,7 +186,8 @@ uint32_t MIRR_AddDynObservPort(uint32_t obIndex, const DynResource* list, uint32
     return call.done(kOk);
 }
 
-uint32_t MIRR_QueueMsgSend(const void* msg, uint32_t length) {
+uint32_t MIRR_QueueMsgSend(const void* msg, uint32_t length)
+{
     ServiceCall call("MIRR_QueueMsgSend");
     call.arg("len", length).inBytes(msg, length);
     if (const auto hit = call.fault()) {

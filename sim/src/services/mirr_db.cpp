@@ -20,7 +20,8 @@ using sim::detail::ServiceCall;
 namespace {
 
 template <class Record, class Table>
-uint32_t readInto(ServiceCall& call, const Table& table, const MirrorKey* key, Record* out) {
+uint32_t readInto(ServiceCall& call, const Table& table, const MirrorKey* key, Record* out)
+{
     if (key == nullptr || out == nullptr) {
         return call.done(kNullArgument);
     }
@@ -34,7 +35,8 @@ uint32_t readInto(ServiceCall& call, const Table& table, const MirrorKey* key, R
 }
 
 template <class Record, class Table>
-uint32_t erase(ServiceCall& call, Table& table, const MirrorKey* key) {
+uint32_t erase(ServiceCall& call, Table& table, const MirrorKey* key)
+{
     if (key == nullptr) {
         return call.done(kNullArgument);
     }
@@ -44,7 +46,8 @@ uint32_t erase(ServiceCall& call, Table& table, const MirrorKey* key) {
 // Hands out rows back to back in memory taken from the mirror memory.
 template <class Record>
 void handOut(ServiceCall& call, const std::vector<Record>& rows, const char* site, Record** list,
-             uint32_t* count) {
+             uint32_t* count)
+{
     *list = nullptr;
     *count = 0;
     if (rows.empty() && !call.board().db().emptyListAllocated()) {
@@ -67,7 +70,8 @@ void handOut(ServiceCall& call, const std::vector<Record>& rows, const char* sit
 
 template <class Record>
 uint32_t readList(ServiceCall& call, const std::vector<Record>& rows, const char* site,
-                  Record** list, uint32_t* count) {
+                  Record** list, uint32_t* count)
+{
     if (list == nullptr || count == nullptr) {
         return call.done(kNullArgument);
     }
@@ -85,7 +89,8 @@ uint32_t readList(ServiceCall& call, const std::vector<Record>& rows, const char
     return hit ? call.faulted(*hit) : call.done(kOk);
 }
 
-std::string keyWords(uint32_t vrId, uint32_t obIndex) {
+std::string keyWords(uint32_t vrId, uint32_t obIndex)
+{
     return "key=" + sim::keyText(MirrorKey{vrId, obIndex});
 }
 
@@ -93,7 +98,8 @@ std::string keyWords(uint32_t vrId, uint32_t obIndex) {
 
 extern "C" {
 
-uint32_t MIRR_DB_ReadMirrPortObserveCfg(const MirrorKey* key, PortObserveCfg* cfg) {
+uint32_t MIRR_DB_ReadMirrPortObserveCfg(const MirrorKey* key, PortObserveCfg* cfg)
+{
     ServiceCall call("MIRR_DB_ReadMirrPortObserveCfg");
     call.key(key);
     if (const auto hit = call.fault()) {
@@ -102,7 +108,8 @@ uint32_t MIRR_DB_ReadMirrPortObserveCfg(const MirrorKey* key, PortObserveCfg* cf
     return readInto(call, call.board().db().configs(), key, cfg);
 }
 
-uint32_t MIRR_DB_ReadMirrMirrorArp(const MirrorKey* key, MirrorArp* rec) {
+uint32_t MIRR_DB_ReadMirrMirrorArp(const MirrorKey* key, MirrorArp* rec)
+{
     ServiceCall call("MIRR_DB_ReadMirrMirrorArp");
     call.key(key);
     if (const auto hit = call.fault()) {
@@ -111,7 +118,8 @@ uint32_t MIRR_DB_ReadMirrMirrorArp(const MirrorKey* key, MirrorArp* rec) {
     return readInto(call, call.board().db().mirrorArps(), key, rec);
 }
 
-uint32_t MIRR_DB_WriteMirrMirrorArp(const MirrorArp* rec) {
+uint32_t MIRR_DB_WriteMirrMirrorArp(const MirrorArp* rec)
+{
     ServiceCall call("MIRR_DB_WriteMirrMirrorArp");
     if (rec == nullptr) {
         return call.done(kNullArgument);
@@ -124,7 +132,8 @@ uint32_t MIRR_DB_WriteMirrMirrorArp(const MirrorArp* rec) {
     return call.done(kOk);
 }
 
-uint32_t MIRR_DB_DelMirrMirrorArp(const MirrorKey* key) {
+uint32_t MIRR_DB_DelMirrMirrorArp(const MirrorKey* key)
+{
     ServiceCall call("MIRR_DB_DelMirrMirrorArp");
     call.key(key);
     if (const auto hit = call.fault()) {
@@ -133,19 +142,22 @@ uint32_t MIRR_DB_DelMirrMirrorArp(const MirrorKey* key) {
     return erase<MirrorArp>(call, call.board().db().mirrorArps(), key);
 }
 
-uint32_t MIRR_DB_MirrMirrorArpReadAll(MirrorArp** list, uint32_t* count) {
+uint32_t MIRR_DB_MirrMirrorArpReadAll(MirrorArp** list, uint32_t* count)
+{
     ServiceCall call("MIRR_DB_MirrMirrorArpReadAll");
     return readList(call, call.board().db().mirrorArps().rows(), "MIRR_DB_MirrMirrorArpReadAll",
                     list, count);
 }
 
-uint32_t MIRR_DB_ReadDynResourceAll(DynResource** list, uint32_t* count) {
+uint32_t MIRR_DB_ReadDynResourceAll(DynResource** list, uint32_t* count)
+{
     ServiceCall call("MIRR_DB_ReadDynResourceAll");
     return readList(call, call.board().db().dynResources(), "MIRR_DB_ReadDynResourceAll", list,
                     count);
 }
 
-uint32_t MIRR_DB_ReadMirrAibRes(const MirrorKey* key, AibRes* res) {
+uint32_t MIRR_DB_ReadMirrAibRes(const MirrorKey* key, AibRes* res)
+{
     ServiceCall call("MIRR_DB_ReadMirrAibRes");
     call.key(key);
     if (const auto hit = call.fault()) {
@@ -154,7 +166,8 @@ uint32_t MIRR_DB_ReadMirrAibRes(const MirrorKey* key, AibRes* res) {
     return readInto(call, call.board().db().aibRes(), key, res);
 }
 
-uint32_t MIRR_DB_WriteMirrAibRes(const AibRes* res) {
+uint32_t MIRR_DB_WriteMirrAibRes(const AibRes* res)
+{
     ServiceCall call("MIRR_DB_WriteMirrAibRes");
     if (res == nullptr) {
         return call.done(kNullArgument);
@@ -167,7 +180,8 @@ uint32_t MIRR_DB_WriteMirrAibRes(const AibRes* res) {
     return call.done(kOk);
 }
 
-uint32_t MIRR_DB_DelMirrAibRes(const MirrorKey* key) {
+uint32_t MIRR_DB_DelMirrAibRes(const MirrorKey* key)
+{
     ServiceCall call("MIRR_DB_DelMirrAibRes");
     call.key(key);
     if (const auto hit = call.fault()) {
@@ -177,7 +191,8 @@ uint32_t MIRR_DB_DelMirrAibRes(const MirrorKey* key) {
 }
 
 // A sync that a fault refuses is not put on the bus.
-uint32_t MIRR_DBTblMsgSync(uint32_t tableId, const void* data, uint32_t length) {
+uint32_t MIRR_DBTblMsgSync(uint32_t tableId, const void* data, uint32_t length)
+{
     ServiceCall call("MIRR_DBTblMsgSync");
     call.arg("id", tableId).arg("len", length).inBytes(data, length);
     if (data == nullptr && length != 0) {

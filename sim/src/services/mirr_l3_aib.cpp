@@ -13,14 +13,16 @@ using sim::detail::ServiceCall;
 
 namespace {
 
-void recordRequest(ServiceCall& call, uint32_t appId, const AibRequest& request) {
+void recordRequest(ServiceCall& call, uint32_t appId, const AibRequest& request)
+{
     call.arg("app", appId).arg("kind", request.aibKind).arg("p1", request.param1);
     call.arg("p2", request.param2).arg("p3", request.param3).arg("p4", request.param4);
     call.in(request);
 }
 
 // The owner key: a pointer to a 4-byte value. Anything else is refused.
-bool readOwner(ServiceCall& call, const AibKey* key, uint32_t& owner) {
+bool readOwner(ServiceCall& call, const AibKey* key, uint32_t& owner)
+{
     if (key == nullptr || key->keyData == nullptr || key->keyLen != sizeof(uint32_t)) {
         return false;
     }
@@ -29,7 +31,8 @@ bool readOwner(ServiceCall& call, const AibKey* key, uint32_t& owner) {
     return true;
 }
 
-void recordHandle(ServiceCall& call, const AibHandle& handle) {
+void recordHandle(ServiceCall& call, const AibHandle& handle)
+{
     call.arg("id", handle.aibId).arg("ver", handle.aibVer);
 }
 
@@ -38,7 +41,8 @@ void recordHandle(ServiceCall& call, const AibHandle& handle) {
 extern "C" {
 
 uint32_t MIRR_L3_AllocAib(uint32_t appId, const AibRequest* request, const AibKey* key,
-                          AibHandle* handle) {
+                          AibHandle* handle)
+{
     ServiceCall call("MIRR_L3_AllocAib");
     if (request == nullptr || handle == nullptr) {
         return call.done(kNullArgument);
@@ -60,7 +64,8 @@ uint32_t MIRR_L3_AllocAib(uint32_t appId, const AibRequest* request, const AibKe
     return call.done(result);
 }
 
-uint32_t MIRR_L3_FreeAib(uint32_t appId, const AibRequest* request, const AibHandle* handle) {
+uint32_t MIRR_L3_FreeAib(uint32_t appId, const AibRequest* request, const AibHandle* handle)
+{
     ServiceCall call("MIRR_L3_FreeAib");
     if (request == nullptr || handle == nullptr) {
         return call.done(kNullArgument);
@@ -75,7 +80,8 @@ uint32_t MIRR_L3_FreeAib(uint32_t appId, const AibRequest* request, const AibHan
 }
 
 uint32_t MIRR_L3_HoldAib(uint32_t appId, const AibKey* key, const AibRequest* request,
-                         const AibHandle* handle) {
+                         const AibHandle* handle)
+{
     ServiceCall call("MIRR_L3_HoldAib");
     if (request == nullptr || handle == nullptr) {
         return call.done(kNullArgument);
@@ -101,7 +107,8 @@ uint32_t MIRR_L3_HoldAib(uint32_t appId, const AibKey* key, const AibRequest* re
     return call.done(held);
 }
 
-uint32_t MIRR_INTF_SetMirrAib(uint32_t obIndex, uint32_t op, const AibPair* pair) {
+uint32_t MIRR_INTF_SetMirrAib(uint32_t obIndex, uint32_t op, const AibPair* pair)
+{
     ServiceCall call("MIRR_INTF_SetMirrAib");
     call.arg("ob", obIndex).arg("op", op);
     if (pair == nullptr) {

@@ -15,7 +15,8 @@ void capture(const char* name, sim::ReportKind kind, uint32_t codeOrLevel, const
              va_list args) ERSPAN_SIM_VPRINTF_LIKE(4);
 
 void capture(const char* name, sim::ReportKind kind, uint32_t codeOrLevel, const char* format,
-             va_list args) {
+             va_list args)
+{
     ServiceCall call(name);
     sim::Reports& reports = call.chassis().reports();
     if (!reports.recording() && !call.recording()) {
@@ -41,14 +42,16 @@ void capture(const char* name, sim::ReportKind kind, uint32_t codeOrLevel, const
 
 extern "C" {
 
-void FWM_ORCH_MIRR_DiagLog(uint32_t code, const char* format, ...) {
+void FWM_ORCH_MIRR_DiagLog(uint32_t code, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     capture("FWM_ORCH_MIRR_DiagLog", sim::ReportKind::DiagLog, code, format, args);
     va_end(args);
 }
 
-void MIRR_PrintDbg(uint32_t level, const char* format, ...) {
+void MIRR_PrintDbg(uint32_t level, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     capture("MIRR_PrintDbg", sim::ReportKind::PrintDbg, level, format, args);

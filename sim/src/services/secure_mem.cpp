@@ -11,7 +11,8 @@
 
 namespace {
 
-bool overlaps(const void* a, const void* b, size_t size) {
+bool overlaps(const void* a, const void* b, size_t size)
+{
     const auto x = reinterpret_cast<uintptr_t>(a);
     const auto y = reinterpret_cast<uintptr_t>(b);
     return x < y + size && y < x + size;
@@ -21,7 +22,8 @@ bool overlaps(const void* a, const void* b, size_t size) {
 
 extern "C" {
 
-int memcpy_s(void* dest, size_t destSize, const void* src, size_t count) {
+int memcpy_s(void* dest, size_t destSize, const void* src, size_t count)
+{
     if (dest == nullptr || src == nullptr) {
         return sim::code::kSecureNull;
     }
@@ -35,7 +37,8 @@ int memcpy_s(void* dest, size_t destSize, const void* src, size_t count) {
     return 0;
 }
 
-int memset_s(void* dest, size_t destSize, int value, size_t count) {
+int memset_s(void* dest, size_t destSize, int value, size_t count)
+{
     if (dest == nullptr) {
         return sim::code::kSecureNull;
     }

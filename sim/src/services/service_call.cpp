@@ -10,7 +10,8 @@ ServiceCall::ServiceCall(const char* name)
     : name_(name),
       chassis_(sim::chassis()),
       board_(chassis_.current()),
-      recording_(chassis_.journal().recording()) {
+      recording_(chassis_.journal().recording())
+{
     if (recording_) {
         call_.kind = CallKind::Service;
         call_.board = board_.name();
@@ -18,14 +19,16 @@ ServiceCall::ServiceCall(const char* name)
     }
 }
 
-void ServiceCall::append(const std::string& words) {
+void ServiceCall::append(const std::string& words)
+{
     if (!call_.args.empty()) {
         call_.args += ' ';
     }
     call_.args += words;
 }
 
-ServiceCall& ServiceCall::arg(const char* label, uint64_t value) {
+ServiceCall& ServiceCall::arg(const char* label, uint64_t value)
+{
     if (recording_) {
         append(std::string(label) + "=" + std::to_string(value));
         call_.values.push_back(value);
@@ -33,7 +36,8 @@ ServiceCall& ServiceCall::arg(const char* label, uint64_t value) {
     return *this;
 }
 
-ServiceCall& ServiceCall::hex(const char* label, uint64_t value) {
+ServiceCall& ServiceCall::hex(const char* label, uint64_t value)
+{
     if (recording_) {
         char digits[24];
         std::snprintf(digits, sizeof digits, "%#llx", static_cast<unsigned long long>(value));
@@ -43,14 +47,16 @@ ServiceCall& ServiceCall::hex(const char* label, uint64_t value) {
     return *this;
 }
 
-ServiceCall& ServiceCall::text(const std::string& words) {
+ServiceCall& ServiceCall::text(const std::string& words)
+{
     if (recording_) {
         append(words);
     }
     return *this;
 }
 
-ServiceCall& ServiceCall::key(const MirrorKey* k) {
+ServiceCall& ServiceCall::key(const MirrorKey* k)
+{
     if (recording_) {
         append(k == nullptr ? std::string("key=null") : "key=" + keyText(*k));
         if (k != nullptr) {
@@ -62,7 +68,8 @@ ServiceCall& ServiceCall::key(const MirrorKey* k) {
     return *this;
 }
 
-ServiceCall& ServiceCall::inBytes(const void* data, size_t size) {
+ServiceCall& ServiceCall::inBytes(const void* data, size_t size)
+{
     if (recording_ && data != nullptr) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         call_.in.emplace_back(bytes, bytes + size);
@@ -70,7 +77,8 @@ ServiceCall& ServiceCall::inBytes(const void* data, size_t size) {
     return *this;
 }
 
-ServiceCall& ServiceCall::outBytes(const void* data, size_t size) {
+ServiceCall& ServiceCall::outBytes(const void* data, size_t size)
+{
     if (recording_ && data != nullptr) {
         const auto* bytes = static_cast<const uint8_t*>(data);
         call_.out.emplace_back(bytes, bytes + size);
@@ -78,7 +86,8 @@ ServiceCall& ServiceCall::outBytes(const void* data, size_t size) {
     return *this;
 }
 
-std::optional<FaultHit> ServiceCall::fault() {
+std::optional<FaultHit> ServiceCall::fault()
+{
     Faults& faults = chassis_.faults();
     if (faults.empty()) {
         return std::nullopt;
@@ -86,7 +95,8 @@ std::optional<FaultHit> ServiceCall::fault() {
     return faults.consult(name_, board_.name());
 }
 
-uint32_t ServiceCall::done(uint32_t result) {
+uint32_t ServiceCall::done(uint32_t result)
+{
     if (recording_ && !recorded_) {
         call_.result = result;
         chassis_.journal().add(std::move(call_));
@@ -95,7 +105,8 @@ uint32_t ServiceCall::done(uint32_t result) {
     return result;
 }
 
-uint32_t ServiceCall::faulted(const FaultHit& hit) {
+uint32_t ServiceCall::faulted(const FaultHit& hit)
+{
     call_.faulted = true;
     return done(hit.code);
 }

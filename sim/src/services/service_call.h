@@ -36,23 +36,27 @@ public:
     ServiceCall& text(const std::string& words);
     ServiceCall& key(const MirrorKey* key);
     template <class T>
-    ServiceCall& described(const T& record) {
+    ServiceCall& described(const T& record)
+    {
         if (recording_) {
             append(describe(record));
         }
         return *this;
     }
     template <class T>
-    ServiceCall& in(const T& record) {
+    ServiceCall& in(const T& record)
+    {
         return inBytes(&record, sizeof record);
     }
     template <class T>
-    ServiceCall& out(const T& record) {
+    ServiceCall& out(const T& record)
+    {
         return outBytes(&record, sizeof record);
     }
     // A route lookup's answer: the count, the items written and the flags.
     template <class Item>
-    ServiceCall& items(const Item* written, uint32_t count, const uint32_t* flags) {
+    ServiceCall& items(const Item* written, uint32_t count, const uint32_t* flags)
+    {
         arg("count", count);
         if (count != 0) {
             outBytes(written, sizeof(Item) * count);

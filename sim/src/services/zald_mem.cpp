@@ -11,7 +11,8 @@ using sim::detail::ServiceCall;
 
 namespace {
 
-void recordSite(ServiceCall& call, const char* file, uint32_t line) {
+void recordSite(ServiceCall& call, const char* file, uint32_t line)
+{
     if (call.recording()) {
         call.text(std::string("at=") + (file == nullptr ? "?" : file) + ":" + std::to_string(line));
     }
@@ -25,7 +26,8 @@ uint32_t g_mirrMemHandle = 0x4D495252u;  // "MIRR"
 uint8_t g_mirrMemPtNo = 7;
 
 void* ZALD_MemAlloc_F(uint32_t handle, uint8_t partition, uint32_t size, const char* file,
-                      uint32_t line) {
+                      uint32_t line)
+{
     ServiceCall call("ZALD_MemAlloc_F");
     call.hex("handle", handle).arg("partition", partition).arg("size", size);
     recordSite(call, file, line);
@@ -41,7 +43,8 @@ void* ZALD_MemAlloc_F(uint32_t handle, uint8_t partition, uint32_t size, const c
     return ptr;
 }
 
-void ZALD_MemFree_F(uint32_t handle, void* ptr, const char* file, uint32_t line) {
+void ZALD_MemFree_F(uint32_t handle, void* ptr, const char* file, uint32_t line)
+{
     ServiceCall call("ZALD_MemFree_F");
     call.hex("handle", handle).hex("ptr", reinterpret_cast<uintptr_t>(ptr));
     recordSite(call, file, line);

@@ -6,8 +6,7 @@
 _Static_assert(ERSPAN_VERSION_MAJOR == EXPECTED_MAJOR, "major version of the header");
 _Static_assert(ERSPAN_VERSION_MINOR == EXPECTED_MINOR, "minor version of the header");
 _Static_assert(ERSPAN_VERSION_PATCH == EXPECTED_PATCH, "patch version of the header");
-_Static_assert(ERSPAN_VERSION ==
-                   ((EXPECTED_MAJOR << 16) | (EXPECTED_MINOR << 8) | EXPECTED_PATCH),
+_Static_assert(ERSPAN_VERSION == ((EXPECTED_MAJOR << 16) | (EXPECTED_MINOR << 8) | EXPECTED_PATCH),
                "combined version of the header");
 
 int main(void)

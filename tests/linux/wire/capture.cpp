@@ -108,9 +108,8 @@ std::vector<PcapRecord> pcapRecords(const std::vector<CapturedFrame>& frames)
     return records;
 }
 
-std::unique_ptr<PacketCapture> PacketCapture::open(const std::string& ns,
-                                                   const std::string& ifname, Direction direction,
-                                                   std::string* why)
+std::unique_ptr<PacketCapture> PacketCapture::open(const std::string& ns, const std::string& ifname,
+                                                   Direction direction, std::string* why)
 {
     const int fd = openBound(ns, ifname, SOCK_RAW, why);
     if (fd < 0) {

@@ -47,8 +47,8 @@ bool need(const Cursor& c, size_t n, const char* what, std::string* why)
     if (c.left() >= n) {
         return true;
     }
-    return refuse(why, std::string(what) + ": " + std::to_string(c.left()) +
-                           " bytes left, " + std::to_string(n) + " needed");
+    return refuse(why, std::string(what) + ": " + std::to_string(c.left()) + " bytes left, " +
+                           std::to_string(n) + " needed");
 }
 
 Mac macAt(const std::vector<uint8_t>& bytes, size_t at)
@@ -216,8 +216,8 @@ bool decodeGre(Cursor& c, ErspanCopy& copy, std::string* why)
         return refuse(why, "GRE with the routing bit (flags " + hex16(flags) + ")");
     }
     if (copy.greProtocol != kGreProtoErspanII && copy.greProtocol != kGreProtoErspanIII) {
-        return refuse(why, "GRE protocol " + hex16(copy.greProtocol) +
-                               ", not ERSPAN (0x88BE or 0x22EB)");
+        return refuse(
+            why, "GRE protocol " + hex16(copy.greProtocol) + ", not ERSPAN (0x88BE or 0x22EB)");
     }
     if ((flags & kGreFlagSequence) == 0) {
         return refuse(why, "GRE without a sequence number (flags " + hex16(flags) + ")");

@@ -49,7 +49,10 @@ struct ErspanCopy {
     // in the frame, or given by the caller as the kernel stripped it.
     std::optional<uint16_t> outerVlanTci{};
     uint16_t outerVlanId() const { return outerVlanTci ? (*outerVlanTci & 0x0FFFu) : 0; }
-    uint8_t outerVlanPcp() const { return outerVlanTci ? static_cast<uint8_t>(*outerVlanTci >> 13) : 0; }
+    uint8_t outerVlanPcp() const
+    {
+        return outerVlanTci ? static_cast<uint8_t>(*outerVlanTci >> 13) : 0;
+    }
 
     // Outer IP header.
     Family family = Family::ipv4;
@@ -60,11 +63,11 @@ struct ErspanCopy {
     uint8_t ttl = 0;  // IPv4 TTL or IPv6 hop limit
     uint8_t dscp = 0;
     uint8_t ecn = 0;
-    bool df = false;               // IPv4 only
-    uint16_t ipv4Id = 0;           // IPv4 only
-    uint16_t ipv4Checksum = 0;     // as in the header
+    bool df = false;                 // IPv4 only
+    uint16_t ipv4Id = 0;             // IPv4 only
+    uint16_t ipv4Checksum = 0;       // as in the header
     bool ipv4ChecksumValid = false;  // computed over the header (false for IPv6)
-    uint8_t ipv4HeaderLength = 0;  // bytes (20 without options)
+    uint8_t ipv4HeaderLength = 0;    // bytes (20 without options)
     uint32_t ipv6FlowLabel = 0;
     // IPv4 total length or IPv6 payload length, as in the header; the frame
     // holds at least that much (else refused), and padding is what follows.

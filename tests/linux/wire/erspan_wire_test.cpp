@@ -26,14 +26,14 @@ using test::CopyFields;
 // 0x123, cos 5, en 2, T set, session 0x2AB, index 0xABCDE, sequence 77,
 // DSCP 46, TTL 64, id 0x1234. tshark reads it as the test below says.
 const std::vector<uint8_t> kKnownCopy = {
-    0x0a, 0x00, 0x00, 0x00, 0x00, 0x02, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x01, 0x81, 0x00, 0x60, 0x64,
-    0x08, 0x00, 0x45, 0xb8, 0x00, 0x60, 0x12, 0x34, 0x40, 0x00, 0x40, 0x2f, 0xa3, 0x7f, 0xc0, 0x00,
-    0x02, 0x01, 0xc0, 0x00, 0x02, 0x02, 0x10, 0x00, 0x88, 0xbe, 0x00, 0x00, 0x00, 0x4d, 0x11, 0x23,
-    0xb6, 0xab, 0x00, 0x0a, 0xbc, 0xde, 0x02, 0x00, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00, 0x00, 0x00,
-    0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00};
+    0x0a, 0x00, 0x00, 0x00, 0x00, 0x02, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x01, 0x81, 0x00, 0x60,
+    0x64, 0x08, 0x00, 0x45, 0xb8, 0x00, 0x60, 0x12, 0x34, 0x40, 0x00, 0x40, 0x2f, 0xa3, 0x7f,
+    0xc0, 0x00, 0x02, 0x01, 0xc0, 0x00, 0x02, 0x02, 0x10, 0x00, 0x88, 0xbe, 0x00, 0x00, 0x00,
+    0x4d, 0x11, 0x23, 0xb6, 0xab, 0x00, 0x0a, 0xbc, 0xde, 0x02, 0x00, 0x00, 0x00, 0x00, 0x02,
+    0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 TEST(ErspanWire, KnownCopyDecodesEveryField)
 {
@@ -117,19 +117,46 @@ TEST_P(DecodesCopy, FieldsAsBuilt)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DecodesCopy,
-    ::testing::Values(
-        Accepted{"plain_ipv4", [](CopyFields&) {}},
-        Accepted{"ipv4_without_df_ttl_1", [](CopyFields& s) { s.df = false; s.ttl = 1; }},
-        Accepted{"ipv6", [](CopyFields& s) { s.ipv6 = true; s.ttl = 255; s.dscp = 10; }},
-        Accepted{"outer_tag", [](CopyFields& s) { s.vlanTci = uint16_t{0xE00A}; }},
-        Accepted{"ipv6_outer_tag", [](CopyFields& s) { s.ipv6 = true; s.vlanTci = uint16_t{7}; }},
-        Accepted{"erspan_vlan_max", [](CopyFields& s) { s.vlan = 4095; }},
-        Accepted{"cos_7_dscp_63", [](CopyFields& s) { s.cos = 7; s.dscp = 63; }},
-        Accepted{"en_3_truncated", [](CopyFields& s) { s.en = 3; s.truncated = true; }},
-        Accepted{"session_max_index_max", [](CopyFields& s) { s.sessionId = 1023; s.index = 0xFFFFF; }},
-        Accepted{"sequence_max", [](CopyFields& s) { s.sequence = 0xFFFFFFFF; }},
-        Accepted{"inner_of_14_bytes",
-                 [](CopyFields& s) { s.inner = std::vector<uint8_t>(14, 0x11); s.truncated = true; }}),
+    ::testing::Values(Accepted{"plain_ipv4", [](CopyFields&) {}},
+                      Accepted{"ipv4_without_df_ttl_1",
+                               [](CopyFields& s) {
+                                   s.df = false;
+                                   s.ttl = 1;
+                               }},
+                      Accepted{"ipv6",
+                               [](CopyFields& s) {
+                                   s.ipv6 = true;
+                                   s.ttl = 255;
+                                   s.dscp = 10;
+                               }},
+                      Accepted{"outer_tag", [](CopyFields& s) { s.vlanTci = uint16_t{0xE00A}; }},
+                      Accepted{"ipv6_outer_tag",
+                               [](CopyFields& s) {
+                                   s.ipv6 = true;
+                                   s.vlanTci = uint16_t{7};
+                               }},
+                      Accepted{"erspan_vlan_max", [](CopyFields& s) { s.vlan = 4095; }},
+                      Accepted{"cos_7_dscp_63",
+                               [](CopyFields& s) {
+                                   s.cos = 7;
+                                   s.dscp = 63;
+                               }},
+                      Accepted{"en_3_truncated",
+                               [](CopyFields& s) {
+                                   s.en = 3;
+                                   s.truncated = true;
+                               }},
+                      Accepted{"session_max_index_max",
+                               [](CopyFields& s) {
+                                   s.sessionId = 1023;
+                                   s.index = 0xFFFFF;
+                               }},
+                      Accepted{"sequence_max", [](CopyFields& s) { s.sequence = 0xFFFFFFFF; }},
+                      Accepted{"inner_of_14_bytes",
+                               [](CopyFields& s) {
+                                   s.inner = std::vector<uint8_t>(14, 0x11);
+                                   s.truncated = true;
+                               }}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Rows whose frame is refused, and a word of the reason.
@@ -184,12 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"ipv4_not_gre", none, setByte(23, 17), "protocol 17"},
         Refused{"ipv6_cut", [](CopyFields& s) { s.ipv6 = true; }, cutTo(60), "IPv6 payload length"},
         Refused{"ipv6_header_cut", [](CopyFields& s) { s.ipv6 = true; }, cutTo(40), "IPv6 header"},
-        Refused{"ipv6_not_gre", [](CopyFields& s) { s.ipv6 = true; }, setByte(20, 0), "next header 0"},
+        Refused{"ipv6_not_gre", [](CopyFields& s) { s.ipv6 = true; }, setByte(20, 0),
+                "next header 0"},
         Refused{"gre_protocol_wrong", [](CopyFields& s) { s.greProtocol = 0x6558; }, intact,
                 "GRE protocol 0x6558"},
         Refused{"gre_without_sequence", [](CopyFields& s) { s.greFlags = 0; }, intact,
                 "without a sequence number"},
-        Refused{"gre_version_1", [](CopyFields& s) { s.greFlags = 0x1001; }, intact, "GRE version 1"},
+        Refused{"gre_version_1", [](CopyFields& s) { s.greFlags = 0x1001; }, intact,
+                "GRE version 1"},
         Refused{"erspan_version_2_under_88be", [](CopyFields& s) { s.version = 2; }, intact,
                 "ERSPAN version 2"},
         Refused{"inner_under_14", [](CopyFields& s) { s.inner = std::vector<uint8_t>(13, 1); },
@@ -258,8 +287,7 @@ TEST(ErspanWire, TypeIIIHeaderWithPlatformSubheader)
     // ver 2, vlan 9 | cos 6, bso 1, T, session 5 | timestamp | sgt | p 1, ft 3, hw 0x15,
     // d 1, gra 2, o 1 | the platform subheader.
     const std::vector<uint8_t> header = {0x20, 0x09, 0xCC, 0x05, 0x01, 0x02, 0x03, 0x04, 0xAB, 0xCD,
-                                         0x8D, 0x5D,
-                                         1, 2, 3, 4, 5, 6, 7, 8};
+                                         0x8D, 0x5D, 1,    2,    3,    4,    5,    6,    7,    8};
     frame.erase(frame.begin() + 42, frame.begin() + 50);
     frame.insert(frame.begin() + 42, header.begin(), header.end());
     frame[17] = static_cast<uint8_t>(frame[17] + 12);
@@ -305,9 +333,9 @@ TEST(PcapFile, HeaderAndRecordsLittleEndian)
     ASSERT_TRUE(writePcap(path, {{{1, 2, 3}, 0x01020304, 5}}, &why)) << why;
     const std::vector<uint8_t> bytes = readAll(path);
     std::remove(path.c_str());
-    const std::vector<uint8_t> expected = {
-        0xd4, 0xc3, 0xb2, 0xa1, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 1, 0, 0, 0,
-        4, 3, 2, 1, 5, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 1, 2, 3};
+    const std::vector<uint8_t> expected = {0xd4, 0xc3, 0xb2, 0xa1, 2, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0,
+                                           0,    0,    0,    4,    0, 1, 0, 0, 0, 4, 3, 2, 1, 5, 0,
+                                           0,    0,    3,    0,    0, 0, 3, 0, 0, 0, 1, 2, 3};
     EXPECT_EQ(bytes, expected);
 }
 

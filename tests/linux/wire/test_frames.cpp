@@ -30,8 +30,8 @@ std::vector<uint8_t> greAndErspan(const CopyFields& s)
     put16(out, s.greProtocol);
     put32(out, s.sequence);
     put16(out, (uint32_t{s.version} << 12) | (s.vlan & 0x0FFFu));
-    put16(out, (uint32_t{s.cos} << 13) | (uint32_t{s.en} << 11) |
-                   (s.truncated ? 1u << 10 : 0u) | (s.sessionId & 0x03FFu));
+    put16(out, (uint32_t{s.cos} << 13) | (uint32_t{s.en} << 11) | (s.truncated ? 1u << 10 : 0u) |
+                   (s.sessionId & 0x03FFu));
     put32(out, s.index & 0xFFFFFu);
     const std::vector<uint8_t> inner = s.inner.empty() ? innerFrame() : s.inner;
     out.insert(out.end(), inner.begin(), inner.end());

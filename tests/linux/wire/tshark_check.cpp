@@ -20,9 +20,31 @@ namespace erspan_wire {
 namespace {
 
 enum Column : size_t {
-    kProtocols, kVersion, kVlan, kCos, kEncap, kTruncated, kSpanId, kIndex, kSequence, kGreProto,
-    kIpSrc, kIpDst, kIp6Src, kIp6Dst, kTtl, kHopLimit, kDscp, kDscp6, kDf, kIpId, kChecksum,
-    kVlanId, kEthSrc, kEthDst, kColumns
+    kProtocols,
+    kVersion,
+    kVlan,
+    kCos,
+    kEncap,
+    kTruncated,
+    kSpanId,
+    kIndex,
+    kSequence,
+    kGreProto,
+    kIpSrc,
+    kIpDst,
+    kIp6Src,
+    kIp6Dst,
+    kTtl,
+    kHopLimit,
+    kDscp,
+    kDscp6,
+    kDf,
+    kIpId,
+    kChecksum,
+    kVlanId,
+    kEthSrc,
+    kEthDst,
+    kColumns
 };
 
 bool onPath(const std::string& program)
@@ -177,11 +199,14 @@ int runCapturing(std::vector<std::string> argv, std::string& out, std::string& e
 const std::vector<std::string>& tsharkFields()
 {
     static const std::vector<std::string> fields = {
-        "frame.protocols", "erspan.version", "erspan.vlan", "erspan.cos", "erspan.encap",
-        "erspan.truncated", "erspan.spanid", "erspan.index", "gre.sequence_number", "gre.proto",
-        "ip.src", "ip.dst", "ipv6.src", "ipv6.dst", "ip.ttl", "ipv6.hlim", "ip.dsfield.dscp",
-        "ipv6.tclass.dscp", "ip.flags.df", "ip.id", "ip.checksum.status", "vlan.id", "eth.src",
-        "eth.dst"};
+        "frame.protocols", "erspan.version",  "erspan.vlan",
+        "erspan.cos",      "erspan.encap",    "erspan.truncated",
+        "erspan.spanid",   "erspan.index",    "gre.sequence_number",
+        "gre.proto",       "ip.src",          "ip.dst",
+        "ipv6.src",        "ipv6.dst",        "ip.ttl",
+        "ipv6.hlim",       "ip.dsfield.dscp", "ipv6.tclass.dscp",
+        "ip.flags.df",     "ip.id",           "ip.checksum.status",
+        "vlan.id",         "eth.src",         "eth.dst"};
     return fields;
 }
 
@@ -193,9 +218,10 @@ TsharkResult tsharkErspan(const std::string& pcapPath)
         return result;
     }
     result.available = true;
-    std::vector<std::string> argv = {"timeout", "20", "tshark", "-n", "-o", "ip.check_checksum:TRUE",
-                                     "-r", pcapPath, "-T", "fields", "-E", "separator=,", "-E",
-                                     "occurrence=a", "-E", "aggregator=;", "-E", "quote=n"};
+    std::vector<std::string> argv = {
+        "timeout", "20",           "tshark", "-n",           "-o", "ip.check_checksum:TRUE",
+        "-r",      pcapPath,       "-T",     "fields",       "-E", "separator=,",
+        "-E",      "occurrence=a", "-E",     "aggregator=;", "-E", "quote=n"};
     for (const std::string& field : tsharkFields()) {
         argv.push_back("-e");
         argv.push_back(field);

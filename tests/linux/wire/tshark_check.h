@@ -21,13 +21,13 @@ namespace erspan_wire {
 struct TsharkFrame {
     std::string protocols{};  // frame.protocols, "eth:ethertype:ip:gre:erspan:eth:..."
     std::optional<uint64_t> version, vlan, cos, encap, truncated, spanId, index;  // erspan.*
-    std::optional<uint64_t> sequence;  // gre.sequence_number
+    std::optional<uint64_t> sequence;     // gre.sequence_number
     std::optional<uint64_t> greProtocol;  // gre.proto
-    std::string src{}, dst{};  // ip.src/ip.dst or ipv6.src/ipv6.dst
-    std::optional<uint64_t> ttl;   // ip.ttl or ipv6.hlim
-    std::optional<uint64_t> dscp;  // ip.dsfield.dscp or ipv6.tclass.dscp
-    std::optional<uint64_t> df;    // ip.flags.df
-    std::optional<uint64_t> ipv4Id;  // ip.id
+    std::string src{}, dst{};             // ip.src/ip.dst or ipv6.src/ipv6.dst
+    std::optional<uint64_t> ttl;          // ip.ttl or ipv6.hlim
+    std::optional<uint64_t> dscp;         // ip.dsfield.dscp or ipv6.tclass.dscp
+    std::optional<uint64_t> df;           // ip.flags.df
+    std::optional<uint64_t> ipv4Id;       // ip.id
     // ip.checksum.status with checking on: 1 good, 0 bad.
     std::optional<uint64_t> ipv4ChecksumStatus;
     std::optional<uint64_t> outerVlanId;  // vlan.id

@@ -13,7 +13,8 @@ struct AibStmt {
     std::optional<uint64_t> versionBase{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     AibStmt a;
     c.accept("pool");
     do {
@@ -30,7 +31,8 @@ Action parse(Cursor& c, ParseContext&) {
     return a;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& a = s.action.as<AibStmt>();
     for (sim::Board* b : runner.targets(s)) {
         if (a.aib2Pool) {
@@ -47,11 +49,14 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_aib() {
-    static const StatementFamily kFamily{kChassisSection + 150, {
-        {"aib", "[aib2 N] [aib1 N] [version-base V]", "aib aib2 1",
-         "AIB pool sizes and the next version handed out.", BoardRule::Every, true, parse, run},
-    }};
+const StatementFamily& statementFamily_aib()
+{
+    static const StatementFamily kFamily{
+        kChassisSection + 150,
+        {
+            {"aib", "[aib2 N] [aib1 N] [version-base V]", "aib aib2 1",
+             "AIB pool sizes and the next version handed out.", BoardRule::Every, true, parse, run},
+        }};
     return kFamily;
 }
 

@@ -20,7 +20,8 @@ struct BoardStmt {
     size_t roleWord = Expected::kNoWord;  // for a refusal to name its column
 };
 
-Action parse(Cursor& c, ParseContext& ctx) {
+Action parse(Cursor& c, ParseContext& ctx)
+{
     BoardStmt b;
     b.name = std::string(c.word("board name"));
     if (b.name == "all" || b.name.find(',') != std::string::npos) {
@@ -60,7 +61,8 @@ Action parse(Cursor& c, ParseContext& ctx) {
 
 // One main board, always; and no role changes under observe ports, whose
 // binding a board keeps by its role.
-void check(const Statement& s, ParseContext& ctx) {
+void check(const Statement& s, ParseContext& ctx)
+{
     const size_t roleWord = s.action.as<BoardStmt>().roleWord;
     std::vector<std::string> mains;
     for (const auto& [name, role] : ctx.roles) {
@@ -76,7 +78,7 @@ void check(const Statement& s, ParseContext& ctx) {
     }
     if (mains.size() > 1) {
         throw Refused{"one main board: \"" + mains[0] + "\" is the main board already, \"" +
-                      mains[1] + "\" would be a second",
+                          mains[1] + "\" would be a second",
                       roleWord};
     }
     const std::map<uint32_t, uint32_t>& observes = ctx.facts.observes();
@@ -89,15 +91,16 @@ void check(const Statement& s, ParseContext& ctx) {
                                       [&](const auto& entry) { return entry.first == name; });
         if (was != before.end() && was->second != role) {
             throw Refused{"a board's role changes only before observe ports exist: observe " +
-                          num(observes.begin()->first) + " was added at line " +
-                          num(observes.begin()->second) + ", and its binding on \"" + name +
-                          "\" would be left behind",
+                              num(observes.begin()->first) + " was added at line " +
+                              num(observes.begin()->second) + ", and its binding on \"" + name +
+                              "\" would be left behind",
                           roleWord};
         }
     }
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& b = s.action.as<BoardStmt>();
     sim::Board* board = runner.chassis().findBoard(b.name);
     if (board == nullptr) {
@@ -114,19 +117,23 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_board() {
+const StatementFamily& statementFamily_board()
+{
     // The roles the form lists come from their table.
     static const std::string kForm = "NAME role " + sim::kRoleNames.alternatives() +
                                      " [dyn-alloc N] [capacity N] [capacity-code C] "
                                      "[aib1-flag N]";
-    static const StatementFamily kFamily{kChassisSection + 10, {
-        {"board", kForm,
-         "board lpu1 role lpu",
-         "Declares a board (\"main\" exists from the start) or changes its answers: dyn-alloc is\n"
-         "the dynamic-allocation answer, capacity the value of capacity item 0 (1 by default: aib1\n"
-         "takes part), capacity-code its result code, aib1-flag the aib1 allocation flag.",
-         BoardRule::None, true, parse, run, false, check},
-    }};
+    static const StatementFamily kFamily{
+        kChassisSection + 10,
+        {
+            {"board", kForm, "board lpu1 role lpu",
+             "Declares a board (\"main\" exists from the start) or changes its answers: dyn-alloc "
+             "is\n"
+             "the dynamic-allocation answer, capacity the value of capacity item 0 (1 by default: "
+             "aib1\n"
+             "takes part), capacity-code its result code, aib1-flag the aib1 allocation flag.",
+             BoardRule::None, true, parse, run, false, check},
+        }};
     return kFamily;
 }
 

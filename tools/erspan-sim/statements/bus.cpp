@@ -10,7 +10,8 @@
 namespace erspan_sim {
 namespace {
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     BusStmt b;
     const std::string kinds = sim::kSyncFaultNames.choices();
     const std::optional<sim::SyncFaultKind> parsed = sim::kSyncFaultNames.find(c.word(kinds));
@@ -31,12 +32,14 @@ Action parse(Cursor& c, ParseContext&) {
     return b;
 }
 
-Action parseClear(Cursor& c, ParseContext&) {
+Action parseClear(Cursor& c, ParseContext&)
+{
     c.end();
     return BusStmt{true, {}};
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& b = s.action.as<BusStmt>();
     sim::BusFaults& faults = runner.chassis().busFaults();
     if (b.clear) {
@@ -54,23 +57,25 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_bus() {
+const StatementFamily& statementFamily_bus()
+{
     // The form lists the kinds from their table.
     static const std::string kBusForm =
         sim::kSyncFaultNames.alternatives(sim::SyncFaultKind::Delay) + " ID [times N] | " +
         sim::syncFaultName(sim::SyncFaultKind::Delay) + " ID ticks N [times N]";
-    static const StatementFamily kFamily{kChassisFaultSection + 10, {
-        {"bus", kBusForm,
-         "bus drop 4 on lpu1",
-         "A table-sync fault on the way to each board: the next delivery of that id (times N:\n"
-         "the next N to each board, 0: every one) is dropped, applied twice, applied right\n"
-         "after the next message the board receives, or held to the end of the Nth tick after\n"
-         "it was sent and applied after the messages sent in between.",
-         BoardRule::Every, true, parse, run},
-        {"bus clear", "", "bus clear",
-         "Removes every table-sync fault rule; messages already held back stay held.",
-         BoardRule::None, true, parseClear, run},
-    }};
+    static const StatementFamily kFamily{
+        kChassisFaultSection + 10,
+        {
+            {"bus", kBusForm, "bus drop 4 on lpu1",
+             "A table-sync fault on the way to each board: the next delivery of that id (times N:\n"
+             "the next N to each board, 0: every one) is dropped, applied twice, applied right\n"
+             "after the next message the board receives, or held to the end of the Nth tick after\n"
+             "it was sent and applied after the messages sent in between.",
+             BoardRule::Every, true, parse, run},
+            {"bus clear", "", "bus clear",
+             "Removes every table-sync fault rule; messages already held back stay held.",
+             BoardRule::None, true, parseClear, run},
+        }};
     return kFamily;
 }
 

@@ -10,7 +10,8 @@
 namespace erspan_sim {
 namespace {
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     const std::string_view state = c.word("on or off");
     if (state != "on" && state != "off") {
         c.unexpected("on or off");
@@ -19,20 +20,25 @@ Action parse(Cursor& c, ParseContext&) {
     return CoreStmt{state == "on"};
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     runner.chassis().core().setReprogramOnRefreshSync(
         s.action.as<CoreStmt>().reprogramOnRefreshSync);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_core() {
-    static const StatementFamily kFamily{kChassisFaultSection + 60, {
-        {"core reprogram-on-sync", "on|off", "core reprogram-on-sync on",
-         "on: a board programs its observe port again from every refreshed record (table-sync 4)\n"
-         "a peer announces. off, the default: it only stores the record.",
-         BoardRule::None, true, parse, run},
-    }};
+const StatementFamily& statementFamily_core()
+{
+    static const StatementFamily kFamily{
+        kChassisFaultSection + 60,
+        {
+            {"core reprogram-on-sync", "on|off", "core reprogram-on-sync on",
+             "on: a board programs its observe port again from every refreshed record (table-sync "
+             "4)\n"
+             "a peer announces. off, the default: it only stores the record.",
+             BoardRule::None, true, parse, run},
+        }};
     return kFamily;
 }
 

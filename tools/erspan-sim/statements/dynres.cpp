@@ -13,7 +13,8 @@ struct DynResStmt {
     DynResource res{};
 };
 
-DynResStmt parseDynRes(Cursor& c, bool clear) {
+DynResStmt parseDynRes(Cursor& c, bool clear)
+{
     DynResStmt d;
     d.clear = clear;
     if (clear) {
@@ -40,15 +41,18 @@ DynResStmt parseDynRes(Cursor& c, bool clear) {
     return d;
 }
 
-Action parseAdd(Cursor& c, ParseContext&) {
+Action parseAdd(Cursor& c, ParseContext&)
+{
     return parseDynRes(c, false);
 }
 
-Action parseClear(Cursor& c, ParseContext&) {
+Action parseClear(Cursor& c, ParseContext&)
+{
     return parseDynRes(c, true);
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& d = s.action.as<DynResStmt>();
     for (sim::Board* b : runner.targets(s)) {
         if (d.clear) {
@@ -61,14 +65,18 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_dynres() {
-    static const StatementFamily kFamily{kChassisSection + 160, {
-        {"dynres add", "res N mirror M ob I [ob I...] [bitmap B] [skipped | type T]",
-         "dynres add res 1 mirror 0x131 ob 31", "A dynamic observe resource in the mirror database.",
-         BoardRule::Every, true, parseAdd, run},
-        {"dynres clear", "", "dynres clear", "Removes every dynamic observe resource.",
-         BoardRule::Every, true, parseClear, run},
-    }};
+const StatementFamily& statementFamily_dynres()
+{
+    static const StatementFamily kFamily{
+        kChassisSection + 160,
+        {
+            {"dynres add", "res N mirror M ob I [ob I...] [bitmap B] [skipped | type T]",
+             "dynres add res 1 mirror 0x131 ob 31",
+             "A dynamic observe resource in the mirror database.", BoardRule::Every, true, parseAdd,
+             run},
+            {"dynres clear", "", "dynres clear", "Removes every dynamic observe resource.",
+             BoardRule::Every, true, parseClear, run},
+        }};
     return kFamily;
 }
 

@@ -13,7 +13,8 @@ struct ExpectAibStmt {
     std::vector<FieldCheck> checks{};  // bound first
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ExpectAibStmt e;
     e.obIndex = c.u32("observe index");
     const std::string_view state = c.word("bound or unbound");
@@ -25,7 +26,8 @@ Action parse(Cursor& c, ParseContext&) {
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& e = s.action.as<ExpectAibStmt>();
     compareOnEach(runner, s, "aib " + num(e.obIndex), e.checks,
                   [&](sim::Board& b) { return bindingValues(b, e.obIndex); });
@@ -33,12 +35,16 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_aib() {
-    static const StatementFamily kFamily{kExpectSection + 30, {
-        {"expect aib", "OB bound|unbound [FIELD VALUE...]", "expect aib 7 bound aib2 2001 on lpu1",
-         "The AIB pair bound to an observe index (fields: see binding).", BoardRule::Every, false,
-         parse, run},
-    }};
+const StatementFamily& statementFamily_expect_aib()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 30,
+        {
+            {"expect aib", "OB bound|unbound [FIELD VALUE...]",
+             "expect aib 7 bound aib2 2001 on lpu1",
+             "The AIB pair bound to an observe index (fields: see binding).", BoardRule::Every,
+             false, parse, run},
+        }};
     return kFamily;
 }
 

@@ -12,7 +12,8 @@ struct ExpectAibsStmt {
     std::vector<FieldCheck> checks{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ExpectAibsStmt e;
     fieldChecks(c,
                 {{"allocated", ValueKind::Number, ""},
@@ -25,7 +26,8 @@ Action parse(Cursor& c, ParseContext&) {
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     compareOnEach(runner, s, "aibs", s.action.as<ExpectAibsStmt>().checks, [](sim::Board& b) {
         return Values{{"allocated", num(b.aib().allocated().size())},
                       {"held", num(b.aib().held().size())},
@@ -35,12 +37,15 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_aibs() {
-    static const StatementFamily kFamily{kExpectSection + 120, {
-        {"expect aibs", "[allocated N] [held N] [bound N]", "expect aibs allocated 0",
-         "How many AIBs the board has allocated, held and bound.", BoardRule::Main, false,
-         parse, run},
-    }};
+const StatementFamily& statementFamily_expect_aibs()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 120,
+        {
+            {"expect aibs", "[allocated N] [held N] [bound N]", "expect aibs allocated 0",
+             "How many AIBs the board has allocated, held and bound.", BoardRule::Main, false,
+             parse, run},
+        }};
     return kFamily;
 }
 

@@ -12,14 +12,16 @@ struct ExpectConsistentStmt {
     std::vector<FieldCheck> checks{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ExpectConsistentStmt e;
     e.checks.push_back({"differences", "none"});
     c.end();
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const std::vector<std::string> diffs = runner.differences(runner.targets(s));
     std::string found = diffs.empty() ? "none" : "";
     for (const std::string& d : diffs) {
@@ -31,12 +33,15 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_consistent() {
-    static const StatementFamily kFamily{kExpectSection + 190, {
-        {"expect consistent", "", "expect consistent",
-         "Every board's records, AIB pair records, bindings and programmed ports agree.",
-         BoardRule::Every, false, parse, run},
-    }};
+const StatementFamily& statementFamily_expect_consistent()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 190,
+        {
+            {"expect consistent", "", "expect consistent",
+             "Every board's records, AIB pair records, bindings and programmed ports agree.",
+             BoardRule::Every, false, parse, run},
+        }};
     return kFamily;
 }
 

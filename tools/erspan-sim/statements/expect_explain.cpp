@@ -15,7 +15,8 @@ struct ExpectExplainStmt {
     std::vector<FieldCheck> checks{};
 };
 
-ExpectExplainStmt parseExplain(Cursor& c, bool none) {
+ExpectExplainStmt parseExplain(Cursor& c, bool none)
+{
     ExpectExplainStmt e;
     e.obIndex = c.u32("observe index");
     e.text = std::string(c.word("the text a line of the explanation contains, in double quotes"));
@@ -23,7 +24,8 @@ ExpectExplainStmt parseExplain(Cursor& c, bool none) {
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& e = s.action.as<ExpectExplainStmt>();
     compareOnEach(runner, s,
                   "lines containing \"" + e.text + "\" of the explanation of ob " + num(e.obIndex),
@@ -38,17 +40,20 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_explain() {
-    static const StatementFamily kFamily{kExpectSection + 170, {
-        {"expect explain", "OB \"TEXT\" [count N]", "expect explain 7 \"decision: ECMP\"",
-         "Lines of the explanation of the observe index (as explain prints it) that contain\n"
-         "TEXT: at least one, or exactly N.",
-         BoardRule::Main, false,
-         [](Cursor& c, ParseContext&) -> Action { return parseExplain(c, false); }, run},
-        {"expect no explain", "OB \"TEXT\"", "expect no explain 7 \"handed to learning\"",
-         "No line of the explanation contains TEXT.", BoardRule::Main, false,
-         [](Cursor& c, ParseContext&) -> Action { return parseExplain(c, true); }, run},
-    }};
+const StatementFamily& statementFamily_expect_explain()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 170,
+        {
+            {"expect explain", "OB \"TEXT\" [count N]", "expect explain 7 \"decision: ECMP\"",
+             "Lines of the explanation of the observe index (as explain prints it) that contain\n"
+             "TEXT: at least one, or exactly N.",
+             BoardRule::Main, false,
+             [](Cursor& c, ParseContext&) -> Action { return parseExplain(c, false); }, run},
+            {"expect no explain", "OB \"TEXT\"", "expect no explain 7 \"handed to learning\"",
+             "No line of the explanation contains TEXT.", BoardRule::Main, false,
+             [](Cursor& c, ParseContext&) -> Action { return parseExplain(c, true); }, run},
+        }};
     return kFamily;
 }
 

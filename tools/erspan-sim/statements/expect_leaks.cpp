@@ -12,7 +12,8 @@ struct ExpectLeaksStmt {
     std::vector<FieldCheck> checks{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ExpectLeaksStmt e;
     c.keyword("none");
     e.checks.push_back({"count", "0"});
@@ -20,7 +21,8 @@ Action parse(Cursor& c, ParseContext&) {
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     compareOnEach(runner, s, "aib leaks", s.action.as<ExpectLeaksStmt>().checks,
                   [&](sim::Board& b) {
                       return Values{{"count", num(runner.chassis().unreferencedAibs(b).size())}};
@@ -29,12 +31,15 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_leaks() {
-    static const StatementFamily kFamily{kExpectSection + 130, {
-        {"expect leaks", "none", "expect leaks none",
-         "No AIB held or allocated that no stored AIB pair record refers to.", BoardRule::Main,
-         false, parse, run},
-    }};
+const StatementFamily& statementFamily_expect_leaks()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 130,
+        {
+            {"expect leaks", "none", "expect leaks none",
+             "No AIB held or allocated that no stored AIB pair record refers to.", BoardRule::Main,
+             false, parse, run},
+        }};
     return kFamily;
 }
 

@@ -12,17 +12,19 @@ struct ExpectMemoryStmt {
     std::vector<FieldCheck> checks{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ExpectMemoryStmt e;
-    fieldChecks(c, {{"outstanding", ValueKind::Number, ""}, {"errors", ValueKind::Number, ""}},
-                "", e.checks);
+    fieldChecks(c, {{"outstanding", ValueKind::Number, ""}, {"errors", ValueKind::Number, ""}}, "",
+                e.checks);
     if (e.checks.empty()) {
         c.unexpected("outstanding N or errors N");
     }
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const sim::MirrorMemory& m = runner.chassis().memory();
     compare(runner, s.origin, "mirror memory", s.action.as<ExpectMemoryStmt>().checks,
             {{"outstanding", num(m.outstanding().size())}, {"errors", num(m.errors().size())}});
@@ -30,12 +32,15 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_memory() {
-    static const StatementFamily kFamily{kExpectSection + 140, {
-        {"expect memory", "[outstanding N] [errors N]", "expect memory outstanding 0",
-         "Mirror memory blocks still allocated, and bad frees (the chassis shares one).",
-         BoardRule::None, false, parse, run},
-    }};
+const StatementFamily& statementFamily_expect_memory()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 140,
+        {
+            {"expect memory", "[outstanding N] [errors N]", "expect memory outstanding 0",
+             "Mirror memory blocks still allocated, and bad frees (the chassis shares one).",
+             BoardRule::None, false, parse, run},
+        }};
     return kFamily;
 }
 

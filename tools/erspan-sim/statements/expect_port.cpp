@@ -8,7 +8,8 @@
 namespace erspan_sim {
 namespace {
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ExpectPortStmt e;
     e.obIndex = c.u32("observe index");
     if (c.accept("not-programmed")) {
@@ -25,7 +26,8 @@ Action parse(Cursor& c, ParseContext&) {
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& e = s.action.as<ExpectPortStmt>();
     compareOnEach(runner, s, "port " + num(e.obIndex), e.checks,
                   [&](sim::Board& b) { return portValues(b, e.obIndex); });
@@ -33,13 +35,16 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_port() {
-    static const StatementFamily kFamily{kExpectSection + 20, {
-        {"expect port", "OB [programmed | not-programmed] [FIELD VALUE...]",
-         "expect port 7 out 4 ecmp 1",
-         "The programmed observe port (fields: see programmed port).", BoardRule::Every, false,
-         parse, run},
-    }};
+const StatementFamily& statementFamily_expect_port()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 20,
+        {
+            {"expect port", "OB [programmed | not-programmed] [FIELD VALUE...]",
+             "expect port 7 out 4 ecmp 1",
+             "The programmed observe port (fields: see programmed port).", BoardRule::Every, false,
+             parse, run},
+        }};
     return kFamily;
 }
 

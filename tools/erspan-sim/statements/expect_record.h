@@ -10,7 +10,7 @@
 namespace erspan_sim {
 
 struct ExpectRecordStmt {
-    MirrorKey key{};  // vrId and obIndex
+    MirrorKey key{};                   // vrId and obIndex
     std::vector<FieldCheck> checks{};  // present first
 };
 

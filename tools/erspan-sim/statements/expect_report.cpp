@@ -13,14 +13,16 @@ struct ExpectReportStmt {
     std::vector<FieldCheck> checks{};
 };
 
-ExpectReportStmt parseReport(Cursor& c, bool none) {
+ExpectReportStmt parseReport(Cursor& c, bool none)
+{
     ExpectReportStmt e;
     e.text = std::string(c.word("the text a report contains, in double quotes"));
     countTail(c, e.checks, none);
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& e = s.action.as<ExpectReportStmt>();
     const std::vector<std::string> from = runner.fromBoards(s);
     uint64_t n = 0;
@@ -36,16 +38,19 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_report() {
-    static const StatementFamily kFamily{kExpectSection + 80, {
-        {"expect report", "\"TEXT\" [count N]", "expect report \"not up\"",
-         "Reports of the last step whose text contains TEXT: at least one, or exactly N.",
-         BoardRule::From, false,
-         [](Cursor& c, ParseContext&) -> Action { return parseReport(c, false); }, run},
-        {"expect no report", "\"TEXT\"", "expect no report \"failed\"", "No such report.",
-         BoardRule::From, false,
-         [](Cursor& c, ParseContext&) -> Action { return parseReport(c, true); }, run},
-    }};
+const StatementFamily& statementFamily_expect_report()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 80,
+        {
+            {"expect report", "\"TEXT\" [count N]", "expect report \"not up\"",
+             "Reports of the last step whose text contains TEXT: at least one, or exactly N.",
+             BoardRule::From, false,
+             [](Cursor& c, ParseContext&) -> Action { return parseReport(c, false); }, run},
+            {"expect no report", "\"TEXT\"", "expect no report \"failed\"", "No such report.",
+             BoardRule::From, false,
+             [](Cursor& c, ParseContext&) -> Action { return parseReport(c, true); }, run},
+        }};
     return kFamily;
 }
 

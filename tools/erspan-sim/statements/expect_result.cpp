@@ -11,11 +11,12 @@ namespace erspan_sim {
 namespace {
 
 // The entry points the mirror core calls, the names `expect result` takes.
-const std::vector<std::string_view>& calledEntryPoints() {
+const std::vector<std::string_view>& calledEntryPoints()
+{
     static const std::vector<std::string_view> kNames = {
-        "ERSPAN_AddArp",        "ERSPAN_DelArp",       "ERSPAN_AddAib",
-        "ERSPAN_DelAib",        "ERSPAN_GetRouteInfo", "ERSPAN_ProcTimerEvent",
-        "ERSPAN_ProcTimerMsg",  "ERSPAN_WriteMirrorArp", "ERSPAN_AddAibRes",
+        "ERSPAN_AddArp",       "ERSPAN_DelArp",         "ERSPAN_AddAib",
+        "ERSPAN_DelAib",       "ERSPAN_GetRouteInfo",   "ERSPAN_ProcTimerEvent",
+        "ERSPAN_ProcTimerMsg", "ERSPAN_WriteMirrorArp", "ERSPAN_AddAibRes",
         "ERSPAN_DelAibRes"};
     return kNames;
 }
@@ -25,7 +26,8 @@ struct ExpectResultStmt {
     std::vector<FieldCheck> checks{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ExpectResultStmt e;
     const std::string name(c.word("entry point, e.g. ERSPAN_AddAib"));
     e.entry = name.rfind("ERSPAN_", 0) == 0 ? name : "ERSPAN_" + name;
@@ -42,7 +44,8 @@ Action parse(Cursor& c, ParseContext&) {
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& e = s.action.as<ExpectResultStmt>();
     const std::vector<std::string> from = runner.fromBoards(s);
     std::string found = "no call";
@@ -57,12 +60,15 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_result() {
-    static const StatementFamily kFamily{kExpectSection + 150, {
-        {"expect result", "ENTRY CODE", "expect result ERSPAN_AddAib 2",
-         "What the last call of an entry point in the last step returned.", BoardRule::From, false,
-         parse, run},
-    }};
+const StatementFamily& statementFamily_expect_result()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 150,
+        {
+            {"expect result", "ENTRY CODE", "expect result ERSPAN_AddAib 2",
+             "What the last call of an entry point in the last step returned.", BoardRule::From,
+             false, parse, run},
+        }};
     return kFamily;
 }
 

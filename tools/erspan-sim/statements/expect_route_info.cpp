@@ -13,7 +13,8 @@ struct ExpectRouteInfoStmt {
     std::vector<FieldCheck> checks{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ExpectRouteInfoStmt e;
     e.key = observeKey(c);
     const std::vector<FieldDecl>& fields = thingDecl(Thing::RouteInfo).fields;
@@ -24,7 +25,8 @@ Action parse(Cursor& c, ParseContext&) {
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& e = s.action.as<ExpectRouteInfoStmt>();
     compareOnEach(runner, s, "route info " + sim::keyText(e.key), e.checks, [&](sim::Board& b) {
         const RouteInfoView* answer = runner.lastRouteInfo(b.name(), e.key);
@@ -34,13 +36,17 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_route_info() {
-    static const StatementFamily kFamily{kExpectSection + 50, {
-        {"expect route-info", "OB [vr N] FIELD VALUE...", "expect route-info 7 out 3 aib2 2001",
-         "The answer of the last route-info statement for the observe index (fields: see route\n"
-         "info).",
-         BoardRule::Main, false, parse, run},
-    }};
+const StatementFamily& statementFamily_expect_route_info()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 50,
+        {
+            {"expect route-info", "OB [vr N] FIELD VALUE...", "expect route-info 7 out 3 aib2 2001",
+             "The answer of the last route-info statement for the observe index (fields: see "
+             "route\n"
+             "info).",
+             BoardRule::Main, false, parse, run},
+        }};
     return kFamily;
 }
 

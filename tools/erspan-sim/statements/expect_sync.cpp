@@ -9,13 +9,14 @@ namespace erspan_sim {
 namespace {
 
 struct ExpectSyncStmt {
-    uint32_t id = 0;  // 0: any of the library's
-    bool all = false;  // since the start
+    uint32_t id = 0;               // 0: any of the library's
+    bool all = false;              // since the start
     std::vector<Match> matches{};  // what the counted ones carry
     std::vector<FieldCheck> checks{};
 };
 
-ExpectSyncStmt parseSync(Cursor& c, bool none) {
+ExpectSyncStmt parseSync(Cursor& c, bool none)
+{
     ExpectSyncStmt e;
     if (!c.accept("any") && number(c.peek())) {
         e.id = c.u32("table-sync id");
@@ -28,7 +29,8 @@ ExpectSyncStmt parseSync(Cursor& c, bool none) {
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& e = s.action.as<ExpectSyncStmt>();
     const std::vector<std::string> from = runner.fromBoards(s);
     const std::string which = e.id == 0 ? "table-sync messages" : "table-sync " + num(e.id);
@@ -58,18 +60,22 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_expect_sync() {
-    static const StatementFamily kFamily{kExpectSection + 60, {
-        {"expect sync", "[ID|any] [FIELD VALUE...] [count N] [all]",
-         "expect sync 4 ob 7 out 4 count 1",
-         "Table-sync messages sent in the last step (all: since the start), those carrying the\n"
-         "fields named (see table-sync message): at least one, or exactly N.",
-         BoardRule::From, false,
-         [](Cursor& c, ParseContext&) -> Action { return parseSync(c, false); }, run},
-        {"expect no sync", "[ID|any] [FIELD VALUE...] [all]", "expect no sync 4",
-         "No such table-sync message.", BoardRule::From, false,
-         [](Cursor& c, ParseContext&) -> Action { return parseSync(c, true); }, run},
-    }};
+const StatementFamily& statementFamily_expect_sync()
+{
+    static const StatementFamily kFamily{
+        kExpectSection + 60,
+        {
+            {"expect sync", "[ID|any] [FIELD VALUE...] [count N] [all]",
+             "expect sync 4 ob 7 out 4 count 1",
+             "Table-sync messages sent in the last step (all: since the start), those carrying "
+             "the\n"
+             "fields named (see table-sync message): at least one, or exactly N.",
+             BoardRule::From, false,
+             [](Cursor& c, ParseContext&) -> Action { return parseSync(c, false); }, run},
+            {"expect no sync", "[ID|any] [FIELD VALUE...] [all]", "expect no sync 4",
+             "No such table-sync message.", BoardRule::From, false,
+             [](Cursor& c, ParseContext&) -> Action { return parseSync(c, true); }, run},
+        }};
     return kFamily;
 }
 

@@ -13,13 +13,15 @@ struct ExplainStmt {
     uint32_t obIndex = 0;
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ExplainStmt e{c.u32("observe index")};
     c.end();
     return e;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const uint32_t obIndex = s.action.as<ExplainStmt>().obIndex;
     for (sim::Board* b : runner.targets(s)) {
         runner.printer().explain("ob " + num(obIndex) + " on " + b->name(),
@@ -30,13 +32,16 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_explain() {
-    static const StatementFamily kFamily{kTellingSection + 20, {
-        {"explain", "OB", "explain 7 on lpu1",
-         "Why the last resolution of the observe index on the board went where it went: the\n"
-         "matched route, each next hop with its verdict, the decision, what the refresh did.",
-         BoardRule::Main, false, parse, run},
-    }};
+const StatementFamily& statementFamily_explain()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 20,
+        {
+            {"explain", "OB", "explain 7 on lpu1",
+             "Why the last resolution of the observe index on the board went where it went: the\n"
+             "matched route, each next hop with its verdict, the decision, what the refresh did.",
+             BoardRule::Main, false, parse, run},
+        }};
     return kFamily;
 }
 

@@ -12,7 +12,8 @@ struct FaultStmt {
     sim::FaultRule rule{};
 };
 
-FaultStmt parseFault(Cursor& c, bool clear) {
+FaultStmt parseFault(Cursor& c, bool clear)
+{
     FaultStmt f;
     f.clear = clear;
     if (clear) {
@@ -53,15 +54,18 @@ FaultStmt parseFault(Cursor& c, bool clear) {
     return f;
 }
 
-Action parseRule(Cursor& c, ParseContext&) {
+Action parseRule(Cursor& c, ParseContext&)
+{
     return parseFault(c, false);
 }
 
-Action parseClear(Cursor& c, ParseContext&) {
+Action parseClear(Cursor& c, ParseContext&)
+{
     return parseFault(c, true);
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& f = s.action.as<FaultStmt>();
     if (f.clear) {
         runner.chassis().faults().clear();
@@ -79,16 +83,20 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_fault() {
-    static const StatementFamily kFamily{kChassisSection + 190, {
-        {"fault", "SERVICE code C|null once|always|nth N [leave-list] [withhold-list]",
-         "fault MIRR_DB_WriteMirrMirrorArp code 0x1001 once",
-         "Makes a service answer C (null: an allocation fails) once, always, or on its Nth call\n"
-         "(counted from 1) on the boards.",
-         BoardRule::Every, true, parseRule, run},
-        {"fault clear", "", "fault clear", "Removes every fault rule.", BoardRule::None, true,
-         parseClear, run},
-    }};
+const StatementFamily& statementFamily_fault()
+{
+    static const StatementFamily kFamily{
+        kChassisSection + 190,
+        {
+            {"fault", "SERVICE code C|null once|always|nth N [leave-list] [withhold-list]",
+             "fault MIRR_DB_WriteMirrMirrorArp code 0x1001 once",
+             "Makes a service answer C (null: an allocation fails) once, always, or on its Nth "
+             "call\n"
+             "(counted from 1) on the boards.",
+             BoardRule::Every, true, parseRule, run},
+            {"fault clear", "", "fault clear", "Removes every fault rule.", BoardRule::None, true,
+             parseClear, run},
+        }};
     return kFamily;
 }
 

@@ -14,7 +14,8 @@ struct InterfaceStmt {
     std::optional<bool> erspan{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     InterfaceStmt i;
     i.ifIndex = c.u32("L3 interface index");
     while (!c.atEnd()) {
@@ -34,14 +35,16 @@ Action parse(Cursor& c, ParseContext&) {
 }
 
 // Declares the interface on its boards for the routes and neighbours behind it.
-void check(const Statement& s, ParseContext& ctx) {
+void check(const Statement& s, ParseContext& ctx)
+{
     const auto& i = s.action.as<InterfaceStmt>();
     for (const std::string& b : boardsMeant(s, ctx)) {
         ctx.facts.declareInterface(b, i.ifIndex);
     }
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& i = s.action.as<InterfaceStmt>();
     for (sim::Board* b : runner.targets(s)) {
         if (!i.setVsi && !i.erspan) {
@@ -58,12 +61,15 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_interface() {
-    static const StatementFamily kFamily{kChassisSection + 20, {
-        {"interface", "IF [vsi N | no-vsi] [erspan yes|no]", "interface 10 vsi 500",
-         "An L3 interface; ERSPAN support is on unless erspan no.", BoardRule::Every, true, parse,
-         run, false, check},
-    }};
+const StatementFamily& statementFamily_interface()
+{
+    static const StatementFamily kFamily{
+        kChassisSection + 20,
+        {
+            {"interface", "IF [vsi N | no-vsi] [erspan yes|no]", "interface 10 vsi 500",
+             "An L3 interface; ERSPAN support is on unless erspan no.", BoardRule::Every, true,
+             parse, run, false, check},
+        }};
     return kFamily;
 }
 

@@ -12,7 +12,8 @@ struct LinkStmt {
     bool up = true;
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     LinkStmt p;
     p.port = c.u32("port");
     const std::string_view state = c.word("up or down");
@@ -24,7 +25,8 @@ Action parse(Cursor& c, ParseContext&) {
     return p;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& link = s.action.as<LinkStmt>();
     for (sim::Board* b : runner.targets(s)) {
         b->l3().setLink(link.port, link.up);
@@ -33,13 +35,16 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_link() {
-    static const StatementFamily kFamily{kChassisSection + 30, {
-        {"port", "P up|down", "port 3 up", "Link state of an out port.", BoardRule::Every, true,
-         parse, run},
-        {"link", "P up|down", "link 3 down", "The same as port P up|down.", BoardRule::Every, true,
-         parse, run},
-    }};
+const StatementFamily& statementFamily_link()
+{
+    static const StatementFamily kFamily{
+        kChassisSection + 30,
+        {
+            {"port", "P up|down", "port 3 up", "Link state of an out port.", BoardRule::Every, true,
+             parse, run},
+            {"link", "P up|down", "link 3 down", "The same as port P up|down.", BoardRule::Every,
+             true, parse, run},
+        }};
     return kFamily;
 }
 

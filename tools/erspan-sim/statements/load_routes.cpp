@@ -17,7 +17,8 @@ struct LoadRoutesStmt {
     sim::Vrf vrf{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     LoadRoutesStmt l{std::string(c.word("route file")), {}};
     while (grammar::acceptVrf(c, l.vrf)) {
     }
@@ -25,7 +26,8 @@ Action parse(Cursor& c, ParseContext&) {
     return l;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& l = s.action.as<LoadRoutesStmt>();
     const auto start = std::chrono::steady_clock::now();
     const std::string path = l.path.front() == '/' ? l.path : runner.scenarioDir() + "/" + l.path;
@@ -71,21 +73,26 @@ void run(Runner& runner, const Statement& s) {
         std::chrono::steady_clock::now() - start);
     // The time only with -v: the default output is the same on every run.
     const bool verbose = runner.printer().options().verbose;
-    runner.printer().note("loaded " + num(routes.size()) + " routes into " + names +
-                          (verbose ? " in " + num(static_cast<uint64_t>(ms.count())) + " ms"
-                                   : std::string()));
+    runner.printer().note(
+        "loaded " + num(routes.size()) + " routes into " + names +
+        (verbose ? " in " + num(static_cast<uint64_t>(ms.count())) + " ms" : std::string()));
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_load_routes() {
-    static const StatementFamily kFamily{kChassisSection + 140, {
-        {"load routes", "FILE [vr N] [vrf N]", "load routes fib.txt",
-         "Loads a route file: one route a line, as after route add (10.0.0.0/24 via 10.1.0.1 dev\n"
-         "10); relative paths are taken from the scenario's folder. A file without routes is an\n"
-         "error.",
-         BoardRule::Every, true, parse, run},
-    }};
+const StatementFamily& statementFamily_load_routes()
+{
+    static const StatementFamily kFamily{
+        kChassisSection + 140,
+        {
+            {"load routes", "FILE [vr N] [vrf N]", "load routes fib.txt",
+             "Loads a route file: one route a line, as after route add (10.0.0.0/24 via 10.1.0.1 "
+             "dev\n"
+             "10); relative paths are taken from the scenario's folder. A file without routes is "
+             "an\n"
+             "error.",
+             BoardRule::Every, true, parse, run},
+        }};
     return kFamily;
 }
 

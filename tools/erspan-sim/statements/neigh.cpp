@@ -31,7 +31,8 @@ struct NeighStmt {
     size_t ifWord = 0;  // the interface's word, for a refusal to name its column
 };
 
-NeighStmt parseNeigh(Cursor& c, NeighOp op) {
+NeighStmt parseNeigh(Cursor& c, NeighOp op)
+{
     NeighStmt n;
     n.op = op;
     n.v6 = isV6(c.peek());
@@ -80,7 +81,8 @@ NeighStmt parseNeigh(Cursor& c, NeighOp op) {
 }
 
 // A neighbour is behind an interface declared on its boards.
-void check(const Statement& s, ParseContext& ctx) {
+void check(const Statement& s, ParseContext& ctx)
+{
     const auto& n = s.action.as<NeighStmt>();
     if (n.op == NeighOp::Del) {
         return;
@@ -92,14 +94,16 @@ void check(const Statement& s, ParseContext& ctx) {
 }
 
 template <class Neighbour>
-void setFields(Neighbour& nb, const NeighFields& f) {
+void setFields(Neighbour& nb, const NeighFields& f)
+{
     nb.mac = f.mac.value_or(nb.mac);
     nb.outIfIndex = f.port.value_or(nb.outIfIndex);
     nb.tag = f.tag.value_or(nb.tag);
     nb.attr = f.attr.value_or(nb.attr);
 }
 
-void neighbourV4(Runner& runner, sim::Board& b, const NeighStmt& n, const Origin& origin) {
+void neighbourV4(Runner& runner, sim::Board& b, const NeighStmt& n, const Origin& origin)
+{
     sim::L3Service& l3 = b.l3();
     sim::ArpNeighbour nb;
     if (n.op == NeighOp::Del) {
@@ -127,7 +131,8 @@ void neighbourV4(Runner& runner, sim::Board& b, const NeighStmt& n, const Origin
     }
 }
 
-void neighbourV6(Runner& runner, sim::Board& b, const NeighStmt& n, const Origin& origin) {
+void neighbourV6(Runner& runner, sim::Board& b, const NeighStmt& n, const Origin& origin)
+{
     sim::L3Service& l3 = b.l3();
     sim::NdNeighbour nb;
     if (n.op == NeighOp::Del) {
@@ -155,7 +160,8 @@ void neighbourV6(Runner& runner, sim::Board& b, const NeighStmt& n, const Origin
     }
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& n = s.action.as<NeighStmt>();
     for (sim::Board* b : runner.targets(s)) {
         if (n.v6) {
@@ -167,35 +173,42 @@ void run(Runner& runner, const Statement& s) {
 }
 
 template <NeighOp op>
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     return parseNeigh(c, op);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_neigh() {
-    static const StatementFamily kFamily{kChassisSection + 90, {
-        {"neigh add",
-         "ADDR dev IF lladdr MAC port P [tag N] [attr N] [fake] [unusable] [vr N] [vrf N]",
-         "neigh add 10.1.0.1 dev 10 lladdr 00:11:22:33:44:01 port 3",
-         "An ARP (IPv4) or ND (IPv6) entry behind an L3 interface. fake marks a fake ARP entry;\n"
-         "unusable an ND entry not usable.",
-         BoardRule::Every, true, parse<NeighOp::Add>, run, false, check},
-        {"neigh replace", "ADDR dev IF ... (as neigh add)",
-         "neigh replace 10.1.0.1 dev 10 lladdr 00:11:22:33:44:09 port 3", "The same as neigh add.",
-         BoardRule::Every, true, parse<NeighOp::Add>, run, false, check},
-        {"neigh change",
-         "ADDR dev IF [lladdr MAC] [port P] [tag N] [attr N] [fake|real] [usable|unusable]",
-         "neigh change 10.1.0.1 dev 10 lladdr 00:11:22:33:44:99", "Changes only the fields named.",
-         BoardRule::Every, true, parse<NeighOp::Change>, run, false, check},
-        {"neigh del", "ADDR dev IF [vr N] [vrf N]", "neigh del 10.1.0.1 dev 10",
-         "Removes a neighbour entry.", BoardRule::Every, true, parse<NeighOp::Del>, run, false,
-         check},
-        {"host", "ADDR dev IF lladdr MAC port P [tag N] [attr N] [vr N] [vrf N]",
-         "host 10.2.0.1 dev 11 lladdr 00:11:22:33:44:02 port 4",
-         "A host that answers neighbour learning: after a miss its entry is learnt.",
-         BoardRule::Every, true, parse<NeighOp::Host>, run, false, check},
-    }};
+const StatementFamily& statementFamily_neigh()
+{
+    static const StatementFamily kFamily{
+        kChassisSection + 90,
+        {
+            {"neigh add",
+             "ADDR dev IF lladdr MAC port P [tag N] [attr N] [fake] [unusable] [vr N] [vrf N]",
+             "neigh add 10.1.0.1 dev 10 lladdr 00:11:22:33:44:01 port 3",
+             "An ARP (IPv4) or ND (IPv6) entry behind an L3 interface. fake marks a fake ARP "
+             "entry;\n"
+             "unusable an ND entry not usable.",
+             BoardRule::Every, true, parse<NeighOp::Add>, run, false, check},
+            {"neigh replace", "ADDR dev IF ... (as neigh add)",
+             "neigh replace 10.1.0.1 dev 10 lladdr 00:11:22:33:44:09 port 3",
+             "The same as neigh add.", BoardRule::Every, true, parse<NeighOp::Add>, run, false,
+             check},
+            {"neigh change",
+             "ADDR dev IF [lladdr MAC] [port P] [tag N] [attr N] [fake|real] [usable|unusable]",
+             "neigh change 10.1.0.1 dev 10 lladdr 00:11:22:33:44:99",
+             "Changes only the fields named.", BoardRule::Every, true, parse<NeighOp::Change>, run,
+             false, check},
+            {"neigh del", "ADDR dev IF [vr N] [vrf N]", "neigh del 10.1.0.1 dev 10",
+             "Removes a neighbour entry.", BoardRule::Every, true, parse<NeighOp::Del>, run, false,
+             check},
+            {"host", "ADDR dev IF lladdr MAC port P [tag N] [attr N] [vr N] [vrf N]",
+             "host 10.2.0.1 dev 11 lladdr 00:11:22:33:44:02 port 4",
+             "A host that answers neighbour learning: after a miss its entry is learnt.",
+             BoardRule::Every, true, parse<NeighOp::Host>, run, false, check},
+        }};
     return kFamily;
 }
 

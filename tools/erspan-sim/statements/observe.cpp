@@ -12,12 +12,12 @@ namespace erspan_sim {
 namespace grammar {
 namespace {
 
-void address(Cursor& c, PortObserveCfg& cfg, bool destination, std::optional<bool>& v6) {
+void address(Cursor& c, PortObserveCfg& cfg, bool destination, std::optional<bool>& v6)
+{
     const std::string what = destination ? "destination address" : "source address";
     const bool isSix = isV6(c.peek());
     if (v6 && *v6 != isSix) {
-        c.unexpected(what + " of the same family as the other (" + (*v6 ? "IPv6" : "IPv4") +
-                     ")");
+        c.unexpected(what + " of the same family as the other (" + (*v6 ? "IPv6" : "IPv4") + ")");
     }
     v6 = isSix;
     if (isSix) {
@@ -30,7 +30,8 @@ void address(Cursor& c, PortObserveCfg& cfg, bool destination, std::optional<boo
 
 }  // namespace
 
-ObserveStmt observe(Cursor& c, ObserveOp op) {
+ObserveStmt observe(Cursor& c, ObserveOp op)
+{
     ObserveStmt o;
     o.op = op;
     PortObserveCfg& cfg = o.cfg;
@@ -68,12 +69,12 @@ ObserveStmt observe(Cursor& c, ObserveOp op) {
     if (o.op == ObserveOp::Del) {
         return o;
     }
-    const uint32_t family = !v6 ? ERSPAN_IP_TYPE_NONE : (*v6 ? ERSPAN_IP_TYPE_V6 : ERSPAN_IP_TYPE_V4);
+    const uint32_t family =
+        !v6 ? ERSPAN_IP_TYPE_NONE : (*v6 ? ERSPAN_IP_TYPE_V6 : ERSPAN_IP_TYPE_V4);
     // The library reads the addresses of the family the type names: a type of
     // the other family would store addresses never written.
-    const bool contradicts = v6 && type &&
-                             (*type == ERSPAN_IP_TYPE_V4 || *type == ERSPAN_IP_TYPE_V6) &&
-                             *type != family;
+    const bool contradicts =
+        v6 && type && (*type == ERSPAN_IP_TYPE_V4 || *type == ERSPAN_IP_TYPE_V6) && *type != family;
     if (contradicts) {
         c.unexpected("type " + std::to_string(family) + " for " + (*v6 ? "IPv6" : "IPv4") +
                      " addresses, or no type (it follows the addresses)");
@@ -87,14 +88,15 @@ ObserveStmt observe(Cursor& c, ObserveOp op) {
 namespace {
 
 // observe add takes an index not in use; observe del frees it.
-void check(const Statement& s, ParseContext& ctx) {
+void check(const Statement& s, ParseContext& ctx)
+{
     const auto& o = s.action.as<ObserveStmt>();
     const uint32_t ob = o.cfg.obIndex;
     if (o.op == ObserveOp::Add) {
         const auto known = ctx.facts.observes().find(ob);
         if (known != ctx.facts.observes().end()) {
             throw Refused{"observe " + num(ob) + " is in use since line " + num(known->second) +
-                          ": observe change changes it, observe del removes it first",
+                              ": observe change changes it, observe del removes it first",
                           o.obWord};
         }
         ctx.facts.addObserve(ob, s.origin.line);
@@ -103,14 +105,15 @@ void check(const Statement& s, ParseContext& ctx) {
     }
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& o = s.action.as<ObserveStmt>();
     sim::MirrorCore& core = runner.chassis().core();
     if (o.op == ObserveOp::Del) {
         const sim::RemoveResult r = core.removeObservePort(sim::keyOf(o.cfg));
         if (r.delArp == sim::code::kNotFound && r.delAib == sim::code::kNotFound) {
             runner.printer().note("no observe port " + sim::keyText(sim::keyOf(o.cfg)) +
-                          " is configured: nothing called");
+                                  " is configured: nothing called");
         }
         return;
     }
@@ -122,29 +125,37 @@ void run(Runner& runner, const Statement& s) {
 }
 
 template <ObserveOp op>
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     return grammar::observe(c, op);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_observe() {
-    static const StatementFamily kFamily{kMirrorCoreSection + 10, {
-        {"observe add",
-         "OB dip ADDR [sip ADDR] [vr N] [vrf N] [out IF] [ecmp-mark N] [ecmp-inhibit N] [tag N] "
-         "[hdr N] [type T]",
-         "observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1",
-         "Configures an ERSPAN observe port through the mirror core: AddArp and AddAib on the\n"
-         "main board, table-sync, programming on every board. The family of the addresses sets\n"
-         "the ip type unless type is given (a type of the other family is refused); out is the\n"
-         "required out interface.",
-         BoardRule::None, true, parse<ObserveOp::Add>, run, false, check},
-        {"observe change", "OB ... (as observe add)", "observe change 7 dip 10.9.0.10",
-         "Removes the port first, then adds it with the new configuration.", BoardRule::None, true,
-         parse<ObserveOp::Change>, run, false, check},
-        {"observe del", "OB [vr N]", "observe del 7", "Removes the observe port (DelArp, DelAib).",
-         BoardRule::None, true, parse<ObserveOp::Del>, run, false, check},
-    }};
+const StatementFamily& statementFamily_observe()
+{
+    static const StatementFamily kFamily{
+        kMirrorCoreSection + 10,
+        {
+            {"observe add",
+             "OB dip ADDR [sip ADDR] [vr N] [vrf N] [out IF] [ecmp-mark N] [ecmp-inhibit N] [tag "
+             "N] "
+             "[hdr N] [type T]",
+             "observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1",
+             "Configures an ERSPAN observe port through the mirror core: AddArp and AddAib on the\n"
+             "main board, table-sync, programming on every board. The family of the addresses "
+             "sets\n"
+             "the ip type unless type is given (a type of the other family is refused); out is "
+             "the\n"
+             "required out interface.",
+             BoardRule::None, true, parse<ObserveOp::Add>, run, false, check},
+            {"observe change", "OB ... (as observe add)", "observe change 7 dip 10.9.0.10",
+             "Removes the port first, then adds it with the new configuration.", BoardRule::None,
+             true, parse<ObserveOp::Change>, run, false, check},
+            {"observe del", "OB [vr N]", "observe del 7",
+             "Removes the observe port (DelArp, DelAib).", BoardRule::None, true,
+             parse<ObserveOp::Del>, run, false, check},
+        }};
     return kFamily;
 }
 

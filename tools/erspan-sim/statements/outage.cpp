@@ -10,7 +10,8 @@
 namespace erspan_sim {
 namespace {
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     OutageStmt o;
     const std::string kinds = sim::kOutageNames.choices();
     const std::optional<sim::OutageKind> kind = sim::kOutageNames.find(c.word(kinds));
@@ -24,7 +25,8 @@ Action parse(Cursor& c, ParseContext&) {
     return o;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& o = s.action.as<OutageStmt>();
     for (sim::Board* b : runner.targets(s)) {
         runner.chassis().addOutage({b->name(), o.kind, o.ticks});
@@ -33,16 +35,20 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_outage() {
+const StatementFamily& statementFamily_outage()
+{
     // The form lists the kinds from their table.
     static const std::string kOutageForm = sim::kOutageNames.alternatives() + " ticks N";
-    static const StatementFamily kFamily{kChassisFaultSection + 50, {
-        {"outage", kOutageForm, "outage l3 ticks 2 on lpu1",
-         "A board's mirror memory (every allocation answers null) or its L3 resolution services\n"
-         "(route, neighbour and VSI look-ups) fail from now to the end of the Nth tick, then\n"
-         "recover.",
-         BoardRule::Main, true, parse, run},
-    }};
+    static const StatementFamily kFamily{
+        kChassisFaultSection + 50,
+        {
+            {"outage", kOutageForm, "outage l3 ticks 2 on lpu1",
+             "A board's mirror memory (every allocation answers null) or its L3 resolution "
+             "services\n"
+             "(route, neighbour and VSI look-ups) fail from now to the end of the Nth tick, then\n"
+             "recover.",
+             BoardRule::Main, true, parse, run},
+        }};
     return kFamily;
 }
 

@@ -11,13 +11,15 @@ struct QueueStmt {
     uint32_t capacity = 0;
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     QueueStmt q{c.u32("queue capacity")};
     c.end();
     return q;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& q = s.action.as<QueueStmt>();
     for (sim::Board* b : runner.targets(s)) {
         b->queue().setCapacity(q.capacity);
@@ -26,11 +28,14 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_queue() {
-    static const StatementFamily kFamily{kChassisSection + 180, {
-        {"queue capacity", "N", "queue capacity 0", "Capacity of the mirror queue.",
-         BoardRule::Every, true, parse, run},
-    }};
+const StatementFamily& statementFamily_queue()
+{
+    static const StatementFamily kFamily{
+        kChassisSection + 180,
+        {
+            {"queue capacity", "N", "queue capacity 0", "Capacity of the mirror queue.",
+             BoardRule::Every, true, parse, run},
+        }};
     return kFamily;
 }
 

@@ -14,7 +14,8 @@ struct RestartStmt {
     std::string board{};
 };
 
-Action parse(Cursor& c, ParseContext& ctx) {
+Action parse(Cursor& c, ParseContext& ctx)
+{
     RestartStmt r{std::string(c.word("the board that restarts"))};
     if (!ctx.declared(r.board)) {
         c.unexpected("a board declared earlier, not \"" + r.board + "\"");
@@ -27,7 +28,8 @@ Action parse(Cursor& c, ParseContext& ctx) {
     return r;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& r = s.action.as<RestartStmt>();
     try {
         runner.chassis().core().restart(r.board);
@@ -38,15 +40,20 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_restart() {
-    static const StatementFamily kFamily{kChassisFaultSection + 30, {
-        {"restart", "BOARD", "restart lpu1",
-         "A line card restarts: its database, AIB holds and bindings, queue and programmed\n"
-         "ports are emptied; the main board's tables are replayed to it and the mirror core adds\n"
-         "its observe ports again. Encapsulation heads are not replayed: the next table-sync 21\n"
-         "brings them. The main board cannot restart (see switchover).",
-         BoardRule::None, true, parse, run},
-    }};
+const StatementFamily& statementFamily_restart()
+{
+    static const StatementFamily kFamily{
+        kChassisFaultSection + 30,
+        {
+            {"restart", "BOARD", "restart lpu1",
+             "A line card restarts: its database, AIB holds and bindings, queue and programmed\n"
+             "ports are emptied; the main board's tables are replayed to it and the mirror core "
+             "adds\n"
+             "its observe ports again. Encapsulation heads are not replayed: the next table-sync "
+             "21\n"
+             "brings them. The main board cannot restart (see switchover).",
+             BoardRule::None, true, parse, run},
+        }};
     return kFamily;
 }
 

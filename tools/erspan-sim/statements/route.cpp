@@ -14,7 +14,8 @@ namespace grammar {
 namespace {
 
 template <class Hop, class Address>
-Hop nextHop(Cursor& c, bool& direct, Address address, bool v6, std::vector<size_t>& ifWords) {
+Hop nextHop(Cursor& c, bool& direct, Address address, bool v6, std::vector<size_t>& ifWords)
+{
     Hop hop;
     if (c.accept("via")) {
         hop.ip = address(c);
@@ -39,7 +40,8 @@ Hop nextHop(Cursor& c, bool& direct, Address address, bool v6, std::vector<size_
     }
 }
 
-void routePrefix(Cursor& c, RouteStmt& r) {
+void routePrefix(Cursor& c, RouteStmt& r)
+{
     r.prefixWord = c.at();
     const std::string_view text = c.word("a prefix such as 10.9.0.0/16 or 2001:db8::/32");
     r.v6 = isV6(text);
@@ -54,8 +56,8 @@ void routePrefix(Cursor& c, RouteStmt& r) {
     }
     // The table would store the network; a prefix that says otherwise is a typo.
     const std::string_view address = text.substr(0, text.find('/'));
-    const std::string network = r.v6 ? sim::formatIpv6Key(r.prefix6.addr.data())
-                                     : sim::formatIpv4(r.prefix4.addr);
+    const std::string network =
+        r.v6 ? sim::formatIpv6Key(r.prefix6.addr.data()) : sim::formatIpv4(r.prefix4.addr);
     const bool hostBits = r.v6 ? sim::toKey(sim::ipv6(address)) != r.prefix6.addr
                                : sim::ipv4(address) != r.prefix4.addr;
     if (hostBits) {
@@ -66,7 +68,8 @@ void routePrefix(Cursor& c, RouteStmt& r) {
 }
 
 // The next hops and options after the prefix; vr/vrf only in statements.
-void routeBody(Cursor& c, RouteStmt& r, bool allowVrf) {
+void routeBody(Cursor& c, RouteStmt& r, bool allowVrf)
+{
     bool direct = false;
     while (!c.atEnd()) {
         if (allowVrf && acceptVrf(c, r.vrf)) {
@@ -99,7 +102,8 @@ void routeBody(Cursor& c, RouteStmt& r, bool allowVrf) {
 
 }  // namespace
 
-RouteStmt route(Cursor& c, bool add) {
+RouteStmt route(Cursor& c, bool add)
+{
     RouteStmt r;
     r.add = add;
     routePrefix(c, r);
@@ -115,7 +119,8 @@ RouteStmt route(Cursor& c, bool add) {
 
 }  // namespace grammar
 
-void applyRoute(Runner& runner, sim::Board& b, const RouteStmt& r, const Origin& origin) {
+void applyRoute(Runner& runner, sim::Board& b, const RouteStmt& r, const Origin& origin)
+{
     if (r.add && r.v6) {
         b.l3().fib6(r.vrf).add(sim::Route6{r.prefix6, r.hops6, r.flags});
     } else if (r.add) {
@@ -128,12 +133,14 @@ void applyRoute(Runner& runner, sim::Board& b, const RouteStmt& r, const Origin&
 
 namespace {
 
-std::string prefixText(const RouteStmt& r) {
+std::string prefixText(const RouteStmt& r)
+{
     return r.v6 ? sim::formatIpv6Key(r.prefix6.addr.data()) + "/" + num(r.prefix6.length)
                 : sim::formatIpv4(r.prefix4.addr) + "/" + num(r.prefix4.length);
 }
 
-std::string vrfText(const sim::Vrf& vrf) {
+std::string vrfText(const sim::Vrf& vrf)
+{
     return vrf.vrId == 0 && vrf.vrfIndex == 0
                ? std::string()
                : " vr " + num(vrf.vrId) + " vrf " + num(vrf.vrfIndex);
@@ -141,7 +148,8 @@ std::string vrfText(const sim::Vrf& vrf) {
 
 // A route's next hops leave through interfaces declared on its boards; route
 // add adds a prefix a board does not have yet (route replace changes one).
-void check(const Statement& s, ParseContext& ctx) {
+void check(const Statement& s, ParseContext& ctx)
+{
     const auto& r = s.action.as<RouteStmt>();
     FileFacts& facts = ctx.facts;
     const FileFacts::RouteKey key{r.vrf.vrId, r.vrf.vrfIndex, prefixText(r)};
@@ -159,45 +167,53 @@ void check(const Statement& s, ParseContext& ctx) {
         const std::optional<uint32_t> known = facts.routeLine(b, key);
         if (s.decl->verb == "route add" && known) {
             throw Refused{"route " + std::get<2>(key) + vrfText(r.vrf) + " is on " + b +
-                          " since line " + num(*known) +
-                          ": route replace changes a route, route add adds a new one",
+                              " since line " + num(*known) +
+                              ": route replace changes a route, route add adds a new one",
                           r.prefixWord};
         }
         facts.setRoute(b, key, s.origin.line);
     }
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& r = s.action.as<RouteStmt>();
     for (sim::Board* b : runner.targets(s)) {
         applyRoute(runner, *b, r, s.origin);
     }
 }
 
-Action parseAdd(Cursor& c, ParseContext&) {
+Action parseAdd(Cursor& c, ParseContext&)
+{
     return grammar::route(c, true);
 }
 
-Action parseDel(Cursor& c, ParseContext&) {
+Action parseDel(Cursor& c, ParseContext&)
+{
     return grammar::route(c, false);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_route() {
-    static const StatementFamily kFamily{kChassisSection + 50, {
-        {"route add",
-         "PREFIX [vr N] [vrf N] [nexthop] via ADDR dev IF [invalid] [kind K] ... | dev IF",
-         "route add 10.9.0.0/16 via 10.1.0.1 dev 10 via 10.2.0.1 dev 11",
-         "A route with its next hops in order. A next hop without via (dev IF alone) makes the\n"
-         "route direct: the destination itself is the neighbour. invalid marks a next hop\n"
-         "unusable; kind sets an IPv6 next hop's kind (11: never ask for ND learning).",
-         BoardRule::Every, true, parseAdd, run, false, check},
-        {"route replace", "PREFIX ... (as route add)", "route replace 10.9.0.0/16 via 10.2.0.1 dev 11",
-         "Replaces the route of the prefix.", BoardRule::Every, true, parseAdd, run, false, check},
-        {"route del", "PREFIX [vr N] [vrf N]", "route del 10.9.0.0/16", "Removes a route.",
-         BoardRule::Every, true, parseDel, run, false, check},
-    }};
+const StatementFamily& statementFamily_route()
+{
+    static const StatementFamily kFamily{
+        kChassisSection + 50,
+        {
+            {"route add",
+             "PREFIX [vr N] [vrf N] [nexthop] via ADDR dev IF [invalid] [kind K] ... | dev IF",
+             "route add 10.9.0.0/16 via 10.1.0.1 dev 10 via 10.2.0.1 dev 11",
+             "A route with its next hops in order. A next hop without via (dev IF alone) makes "
+             "the\n"
+             "route direct: the destination itself is the neighbour. invalid marks a next hop\n"
+             "unusable; kind sets an IPv6 next hop's kind (11: never ask for ND learning).",
+             BoardRule::Every, true, parseAdd, run, false, check},
+            {"route replace", "PREFIX ... (as route add)",
+             "route replace 10.9.0.0/16 via 10.2.0.1 dev 11", "Replaces the route of the prefix.",
+             BoardRule::Every, true, parseAdd, run, false, check},
+            {"route del", "PREFIX [vr N] [vrf N]", "route del 10.9.0.0/16", "Removes a route.",
+             BoardRule::Every, true, parseDel, run, false, check},
+        }};
     return kFamily;
 }
 

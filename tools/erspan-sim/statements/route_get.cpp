@@ -19,7 +19,8 @@ struct RouteGetStmt {
     sim::Vrf vrf{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     RouteGetStmt r;
     r.v6 = isV6(c.peek());
     if (r.v6) {
@@ -33,13 +34,15 @@ Action parse(Cursor& c, ParseContext&) {
     return r;
 }
 
-std::string linkText(const sim::L3Service& l3, uint32_t port) {
+std::string linkText(const sim::L3Service& l3, uint32_t port)
+{
     return "port " + num(port) + (l3.linkUp(port) ? " up" : " down");
 }
 
 // The route's first line and rows; each next hop's line and row are added to them.
 template <class Route>
-Shown routeLines(const Route& route, const sim::Vrf& vrf) {
+Shown routeLines(const Route& route, const sim::Vrf& vrf)
+{
     const bool direct = (route.flags & sim::kRouteDirect) != 0;
     Shown shown;
     shown.rows = routeShown(route, vrf).rows;
@@ -50,14 +53,16 @@ Shown routeLines(const Route& route, const sim::Vrf& vrf) {
 
 // A next hop's interface on its row, then what its neighbour is.
 template <class Hop>
-Values& hopRow(Shown& shown, const sim::L3Service& l3, const Hop& h, size_t index) {
+Values& hopRow(Shown& shown, const sim::L3Service& l3, const Hop& h, size_t index)
+{
     Values& hop = shown.rows.at(index + 1).second;
     const Values intf = interfaceValues(l3, h.ifIndex);
     hop.insert(hop.end(), intf.begin() + 1, intf.end());
     return hop;
 }
 
-Shown route4(const sim::L3Service& l3, const RouteGetStmt& r) {
+Shown route4(const sim::L3Service& l3, const RouteGetStmt& r)
+{
     const auto fib = l3.fib4s().find(r.vrf);
     const sim::Route4* route = fib == l3.fib4s().end() ? nullptr : fib->second.lookup(r.ip4);
     if (route == nullptr) {
@@ -92,7 +97,8 @@ Shown route4(const sim::L3Service& l3, const RouteGetStmt& r) {
     return shown;
 }
 
-Shown route6(const sim::L3Service& l3, const RouteGetStmt& r) {
+Shown route6(const sim::L3Service& l3, const RouteGetStmt& r)
+{
     const auto fib = l3.fib6s().find(r.vrf);
     const sim::Route6* route = fib == l3.fib6s().end() ? nullptr : fib->second.lookup(r.ip6);
     if (route == nullptr) {
@@ -127,7 +133,8 @@ Shown route6(const sim::L3Service& l3, const RouteGetStmt& r) {
     return shown;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& r = s.action.as<RouteGetStmt>();
     const std::string dest = r.v6 ? sim::formatIpv6Key(r.ip6.data()) : sim::formatIpv4(r.ip4);
     for (sim::Board* b : runner.targets(s)) {
@@ -139,13 +146,16 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_route_get() {
-    static const StatementFamily kFamily{kChassisSection + 80, {
-        {"route get", "ADDR [vr N] [vrf N]", "route get 10.9.0.9 on lpu1",
-         "The route a board's table matches for the address, with its next hops and what each\n"
-         "has: neighbour, port state, VSI, ERSPAN support (as ip route get).",
-         BoardRule::Main, false, parse, run},
-    }};
+const StatementFamily& statementFamily_route_get()
+{
+    static const StatementFamily kFamily{
+        kChassisSection + 80,
+        {
+            {"route get", "ADDR [vr N] [vrf N]", "route get 10.9.0.9 on lpu1",
+             "The route a board's table matches for the address, with its next hops and what each\n"
+             "has: neighbour, port state, VSI, ERSPAN support (as ip route get).",
+             BoardRule::Main, false, parse, run},
+        }};
     return kFamily;
 }
 

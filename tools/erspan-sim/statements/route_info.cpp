@@ -13,13 +13,15 @@ struct RouteInfoStmt {
     MirrorKey key{};
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     RouteInfoStmt r{observeKey(c)};  // the key expect route-info names too
     c.end();
     return r;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const MirrorKey& key = s.action.as<RouteInfoStmt>().key;
     for (sim::Board* b : runner.targets(s)) {
         PortObserveCfg cfg{};
@@ -36,12 +38,15 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_route_info() {
-    static const StatementFamily kFamily{kMirrorCoreSection + 40, {
-        {"route-info", "OB [vr N]", "route-info 7 on lpu1",
-         "Asks the library for the route info (ERSPAN_GetRouteInfo) and prints the answer.",
-         BoardRule::Main, true, parse, run},
-    }};
+const StatementFamily& statementFamily_route_info()
+{
+    static const StatementFamily kFamily{
+        kMirrorCoreSection + 40,
+        {
+            {"route-info", "OB [vr N]", "route-info 7 on lpu1",
+             "Asks the library for the route info (ERSPAN_GetRouteInfo) and prints the answer.",
+             BoardRule::Main, true, parse, run},
+        }};
     return kFamily;
 }
 

@@ -7,7 +7,8 @@
 namespace erspan_sim {
 namespace {
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     SayStmt s;
     while (!c.atEnd()) {
         s.text += (s.text.empty() ? "" : " ") + std::string(c.word("text"));
@@ -16,17 +17,21 @@ Action parse(Cursor& c, ParseContext&) {
     return s;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     runner.printer().say(s.action.as<SayStmt>().text);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_say() {
-    static const StatementFamily kFamily{kTellingSection + 10, {
-        {"say", "TEXT", "say \"a port goes down\"", "Prints a line of the story.", BoardRule::None,
-         false, parse, run, true},
-    }};
+const StatementFamily& statementFamily_say()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 10,
+        {
+            {"say", "TEXT", "say \"a port goes down\"", "Prints a line of the story.",
+             BoardRule::None, false, parse, run, true},
+        }};
     return kFamily;
 }
 

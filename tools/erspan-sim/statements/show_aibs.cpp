@@ -9,14 +9,16 @@
 namespace erspan_sim {
 namespace {
 
-Values aibValues(const sim::AibRecord& a) {
+Values aibValues(const sim::AibRecord& a)
+{
     return {{"kind", a.kind == sim::kAib2 ? "aib2" : "aib1"},
             {"id", num(a.id)},
             {"ver", num(a.version)},
             {"owner", num(a.owner)}};
 }
 
-Shown aibs(sim::Board& b) {
+Shown aibs(sim::Board& b)
+{
     Shown shown;
     shown.thing("free", {{"aib2", num(b.aib().poolFree(sim::kAib2))},
                          {"aib1", num(b.aib().poolFree(sim::kAib1))}});
@@ -35,17 +37,21 @@ Shown aibs(sim::Board& b) {
     return shown;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     showEachBoard(runner, s, aibs);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_aibs() {
-    static const StatementFamily kFamily{kTellingSection + 40, {
-        {"show aibs", "", "show aibs", "Free, allocated, held and bound AIBs.", BoardRule::Every,
-         false, parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_aibs()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 40,
+        {
+            {"show aibs", "", "show aibs", "Free, allocated, held and bound AIBs.",
+             BoardRule::Every, false, parseNoWords, run},
+        }};
     return kFamily;
 }
 

@@ -9,7 +9,8 @@
 namespace erspan_sim {
 namespace {
 
-Shown boards(sim::Board& b) {
+Shown boards(sim::Board& b)
+{
     const sim::RoleAnswers& a = b.answers();
     Shown shown;
     shown.thing("answers", {{"mmb", num(a.isMmb)},
@@ -23,17 +24,21 @@ Shown boards(sim::Board& b) {
     return shown;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     showEachBoard(runner, s, boards);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_boards() {
-    static const StatementFamily kFamily{kTellingSection + 60, {
-        {"show boards", "", "show boards", "Each board's role and answers.", BoardRule::Every,
-         false, parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_boards()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 60,
+        {
+            {"show boards", "", "show boards", "Each board's role and answers.", BoardRule::Every,
+             false, parseNoWords, run},
+        }};
     return kFamily;
 }
 

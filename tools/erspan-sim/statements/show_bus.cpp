@@ -11,7 +11,8 @@
 namespace erspan_sim {
 namespace {
 
-std::string ruleLine(const sim::BusFaults::Active& a, bool spent) {
+std::string ruleLine(const sim::BusFaults::Active& a, bool spent)
+{
     const sim::SyncFault& r = a.rule;
     // A rule for every delivery has no total to count against.
     const std::string taken =
@@ -23,7 +24,8 @@ std::string ruleLine(const sim::BusFaults::Active& a, bool spent) {
            (r.board.empty() ? "every board" : r.board) + ", " + taken + " taken";
 }
 
-void run(Runner& runner, const Statement&) {
+void run(Runner& runner, const Statement&)
+{
     sim::Chassis& c = runner.chassis();
     const sim::BusFaults& faults = c.busFaults();
     Shown shown;
@@ -70,13 +72,17 @@ void run(Runner& runner, const Statement&) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_bus() {
-    static const StatementFamily kFamily{kTellingSection + 150, {
-        {"show bus", "", "show bus",
-         "The table-sync bus: the chassis tick, outages in progress, faults injected, the rules\n"
-         "(and how many deliveries each has taken) and the messages held back from each board.",
-         BoardRule::None, false, parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_bus()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 150,
+        {
+            {"show bus", "", "show bus",
+             "The table-sync bus: the chassis tick, outages in progress, faults injected, the "
+             "rules\n"
+             "(and how many deliveries each has taken) and the messages held back from each board.",
+             BoardRule::None, false, parseNoWords, run},
+        }};
     return kFamily;
 }
 

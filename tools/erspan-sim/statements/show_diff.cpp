@@ -11,7 +11,8 @@
 namespace erspan_sim {
 namespace {
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const std::vector<sim::Board*> boards = runner.targets(s);
     Shown shown;
     shown.lines = runner.differences(boards, &shown.rows);
@@ -40,12 +41,15 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_diff() {
-    static const StatementFamily kFamily{kTellingSection + 120, {
-        {"show diff", "", "show diff",
-         "What differs between the boards: records, AIB pair records, bindings, programmed ports.",
-         BoardRule::Every, false, parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_diff()
+{
+    static const StatementFamily kFamily{kTellingSection + 120,
+                                         {
+                                             {"show diff", "", "show diff",
+                                              "What differs between the boards: records, AIB pair "
+                                              "records, bindings, programmed ports.",
+                                              BoardRule::Every, false, parseNoWords, run},
+                                         }};
     return kFamily;
 }
 

@@ -8,7 +8,8 @@
 namespace erspan_sim {
 namespace {
 
-Shown interfaces(sim::Board& b) {
+Shown interfaces(sim::Board& b)
+{
     const sim::L3Service& l3 = b.l3();
     Shown shown;
     for (const auto& [ifIndex, intf] : l3.interfaces()) {
@@ -18,17 +19,21 @@ Shown interfaces(sim::Board& b) {
     return shown;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     showEachBoard(runner, s, interfaces);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_interfaces() {
-    static const StatementFamily kFamily{kTellingSection + 100, {
-        {"show interfaces", "", "show interfaces", "L3 interfaces: VSI and ERSPAN support.",
-         BoardRule::Every, false, parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_interfaces()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 100,
+        {
+            {"show interfaces", "", "show interfaces", "L3 interfaces: VSI and ERSPAN support.",
+             BoardRule::Every, false, parseNoWords, run},
+        }};
     return kFamily;
 }
 

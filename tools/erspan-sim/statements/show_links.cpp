@@ -8,7 +8,8 @@
 namespace erspan_sim {
 namespace {
 
-Shown links(sim::Board& b) {
+Shown links(sim::Board& b)
+{
     Shown shown;
     for (const auto& [port, up] : b.l3().ports()) {
         shown.lines.push_back("port " + num(port) + (up ? " up" : " down"));
@@ -17,17 +18,21 @@ Shown links(sim::Board& b) {
     return shown;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     showEachBoard(runner, s, links);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_links() {
-    static const StatementFamily kFamily{kTellingSection + 90, {
-        {"show links", "", "show links", "Out ports and their link state.", BoardRule::Every,
-         false, parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_links()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 90,
+        {
+            {"show links", "", "show links", "Out ports and their link state.", BoardRule::Every,
+             false, parseNoWords, run},
+        }};
     return kFamily;
 }
 

@@ -9,7 +9,8 @@
 namespace erspan_sim {
 namespace {
 
-void run(Runner& runner, const Statement&) {
+void run(Runner& runner, const Statement&)
+{
     const sim::MirrorMemory& m = runner.chassis().memory();
     Shown shown;
     shown.lines = {"outstanding " + counted(m.outstanding().size(), "block") + ", " +
@@ -28,9 +29,9 @@ void run(Runner& runner, const Statement&) {
     for (const sim::Allocation& a : m.outstanding()) {
         shown.lines.push_back("outstanding " + counted(a.size, "byte") + " from " + a.file + ":" +
                               num(a.line) + " on " + a.board);
-        shown.rows.emplace_back("outstanding", Values{{"size", num(a.size)},
-                                                      {"at", a.file + ":" + num(a.line)},
-                                                      {"board", a.board}});
+        shown.rows.emplace_back(
+            "outstanding",
+            Values{{"size", num(a.size)}, {"at", a.file + ":" + num(a.line)}, {"board", a.board}});
     }
     for (const sim::MemoryError& e : m.errors()) {
         shown.lines.push_back("error: " + e.what + " at " + e.file + ":" + num(e.line));
@@ -42,11 +43,15 @@ void run(Runner& runner, const Statement&) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_memory() {
-    static const StatementFamily kFamily{kTellingSection + 160, {
-        {"show memory", "", "show memory", "The mirror memory: outstanding blocks, peaks, errors.",
-         BoardRule::None, false, parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_memory()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 160,
+        {
+            {"show memory", "", "show memory",
+             "The mirror memory: outstanding blocks, peaks, errors.", BoardRule::None, false,
+             parseNoWords, run},
+        }};
     return kFamily;
 }
 

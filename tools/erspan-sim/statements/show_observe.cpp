@@ -13,13 +13,15 @@ struct ShowObserveStmt {
     uint32_t obIndex = 0;
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ShowObserveStmt s{c.u32("observe index")};
     c.end();
     return s;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const uint32_t obIndex = s.action.as<ShowObserveStmt>().obIndex;
     Shown shown;
     for (sim::Board* b : runner.targets(s)) {
@@ -37,13 +39,16 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_observe() {
-    static const StatementFamily kFamily{kTellingSection + 110, {
-        {"show observe", "OB", "show observe 7",
-         "One line per board: the record, the AIB pair record, the binding, the programmed\n"
-         "port and the encapsulation head of the observe index.",
-         BoardRule::Every, false, parse, run},
-    }};
+const StatementFamily& statementFamily_show_observe()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 110,
+        {
+            {"show observe", "OB", "show observe 7",
+             "One line per board: the record, the AIB pair record, the binding, the programmed\n"
+             "port and the encapsulation head of the observe index.",
+             BoardRule::Every, false, parse, run},
+        }};
     return kFamily;
 }
 

@@ -10,7 +10,8 @@
 namespace erspan_sim {
 namespace {
 
-Shown ports(sim::Board& b) {
+Shown ports(sim::Board& b)
+{
     Shown shown;
     for (const auto& [obIndex, port] : b.observe().ports()) {
         Values fields = {{"ob", num(obIndex)}};
@@ -24,17 +25,21 @@ Shown ports(sim::Board& b) {
     return shown;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     showEachBoard(runner, s, ports);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_ports() {
-    static const StatementFamily kFamily{kTellingSection + 50, {
-        {"show ports", "", "show ports", "Programmed observe ports and encapsulation heads.",
-         BoardRule::Every, false, parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_ports()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 50,
+        {
+            {"show ports", "", "show ports", "Programmed observe ports and encapsulation heads.",
+             BoardRule::Every, false, parseNoWords, run},
+        }};
     return kFamily;
 }
 

@@ -8,7 +8,8 @@
 namespace erspan_sim {
 namespace {
 
-Shown records(sim::Board& b) {
+Shown records(sim::Board& b)
+{
     Shown shown;
     for (const PortObserveCfg& cfg : b.db().configs().rows()) {
         shown.thing("configuration", valuesOf(cfg));
@@ -29,18 +30,22 @@ Shown records(sim::Board& b) {
     return shown;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     showEachBoard(runner, s, records);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_records() {
-    static const StatementFamily kFamily{kTellingSection + 30, {
-        {"show records", "", "show records on lpu1",
-         "Configurations, mirror-ARP records, AIB pair records and dynamic resources.",
-         BoardRule::Every, false, parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_records()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 30,
+        {
+            {"show records", "", "show records on lpu1",
+             "Configurations, mirror-ARP records, AIB pair records and dynamic resources.",
+             BoardRule::Every, false, parseNoWords, run},
+        }};
     return kFamily;
 }
 

@@ -10,7 +10,8 @@
 namespace erspan_sim {
 namespace {
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const std::vector<std::string> from = runner.fromBoards(s);
     Shown shown;
     for (const sim::Report& r : runner.chassis().reports().since(runner.stepReports())) {
@@ -30,11 +31,14 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_reports() {
-    static const StatementFamily kFamily{kTellingSection + 140, {
-        {"show reports", "", "show reports", "Reports of the last step.", BoardRule::From, false,
-         parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_reports()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 140,
+        {
+            {"show reports", "", "show reports", "Reports of the last step.", BoardRule::From,
+             false, parseNoWords, run},
+        }};
     return kFamily;
 }
 

@@ -10,7 +10,8 @@
 namespace erspan_sim {
 namespace {
 
-Shown routes(sim::Board& b) {
+Shown routes(sim::Board& b)
+{
     const sim::L3Service& l3 = b.l3();
     std::vector<RouteShown> routes;
     for (const auto& [vrf, fib] : l3.fib4s()) {
@@ -28,17 +29,21 @@ Shown routes(sim::Board& b) {
     return shown;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     showEachBoard(runner, s, routes);
 }
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_routes() {
-    static const StatementFamily kFamily{kTellingSection + 70, {
-        {"show routes", "", "show routes on main", "The route tables.", BoardRule::Every, false,
-         parseNoWords, run},
-    }};
+const StatementFamily& statementFamily_show_routes()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 70,
+        {
+            {"show routes", "", "show routes on main", "The route tables.", BoardRule::Every, false,
+             parseNoWords, run},
+        }};
     return kFamily;
 }
 

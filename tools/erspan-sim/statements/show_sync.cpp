@@ -17,13 +17,15 @@ struct ShowSyncStmt {
     bool all = false;  // since the start instead of since the last step
 };
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     ShowSyncStmt s{c.accept("all")};
     c.end();
     return s;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const std::vector<std::string> from = runner.fromBoards(s);
     const auto named = [&](const std::string& board) {
         return from.empty() || std::find(from.begin(), from.end(), board) != from.end();
@@ -37,7 +39,8 @@ void run(Runner& runner, const Statement& s) {
         }
         for (const auto& [key, count] : counts) {
             if (named(key.second)) {
-                const Values v = {{"id", num(key.first)}, {"from", key.second}, {"count", num(count)}};
+                const Values v = {
+                    {"id", num(key.first)}, {"from", key.second}, {"count", num(count)}};
                 shown.lines.push_back(joined(v));
                 shown.rows.emplace_back("count", v);
             }
@@ -57,12 +60,15 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_show_sync() {
-    static const StatementFamily kFamily{kTellingSection + 130, {
-        {"show sync", "[all]", "show sync",
-         "Table-sync messages of the last step (all: the count of every id since the start).",
-         BoardRule::From, false, parse, run},
-    }};
+const StatementFamily& statementFamily_show_sync()
+{
+    static const StatementFamily kFamily{
+        kTellingSection + 130,
+        {
+            {"show sync", "[all]", "show sync",
+             "Table-sync messages of the last step (all: the count of every id since the start).",
+             BoardRule::From, false, parse, run},
+        }};
     return kFamily;
 }
 

@@ -15,7 +15,8 @@
 namespace erspan_sim {
 namespace {
 
-std::string standbyOf(const ParseContext& ctx, const std::string& failed) {
+std::string standbyOf(const ParseContext& ctx, const std::string& failed)
+{
     for (sim::Role wanted : sim::Chassis::kStandbyRoles) {
         for (const auto& [name, role] : ctx.roles) {
             if (name != failed && role == wanted) {
@@ -26,7 +27,8 @@ std::string standbyOf(const ParseContext& ctx, const std::string& failed) {
     return {};
 }
 
-Action parse(Cursor& c, ParseContext& ctx) {
+Action parse(Cursor& c, ParseContext& ctx)
+{
     SwitchoverStmt s;
     s.failed = ctx.mainBoard();
     if (c.accept("to")) {
@@ -48,13 +50,15 @@ Action parse(Cursor& c, ParseContext& ctx) {
 }
 
 // What the file declared on the board that failed goes with it.
-void check(const Statement&, ParseContext& ctx) {
+void check(const Statement&, ParseContext& ctx)
+{
     for (const std::string& gone : ctx.failed) {
         ctx.facts.forgetBoard(gone);
     }
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const auto& sw = s.action.as<SwitchoverStmt>();
     const std::string failed = runner.chassis().mainBoard().name();
     if (failed != sw.failed) {
@@ -71,14 +75,18 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_switchover() {
-    static const StatementFamily kFamily{kChassisFaultSection + 40, {
-        {"switchover", "[to BOARD]", "switchover to smb1",
-         "The main board fails and leaves the chassis; the first SMB board (else the first CMB\n"
-         "board), or BOARD, becomes the main board with the records it has and the AIBs it held.\n"
-         "The failed board cannot be named afterwards.",
-         BoardRule::None, true, parse, run, false, check},
-    }};
+const StatementFamily& statementFamily_switchover()
+{
+    static const StatementFamily kFamily{kChassisFaultSection + 40,
+                                         {
+                                             {"switchover", "[to BOARD]", "switchover to smb1",
+                                              "The main board fails and leaves the chassis; the "
+                                              "first SMB board (else the first CMB\n"
+                                              "board), or BOARD, becomes the main board with the "
+                                              "records it has and the AIBs it held.\n"
+                                              "The failed board cannot be named afterwards.",
+                                              BoardRule::None, true, parse, run, false, check},
+                                         }};
     return kFamily;
 }
 

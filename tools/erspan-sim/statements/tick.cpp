@@ -14,7 +14,8 @@
 namespace erspan_sim {
 namespace {
 
-Action parse(Cursor& c, ParseContext&) {
+Action parse(Cursor& c, ParseContext&)
+{
     TickStmt t;
     if (!c.atEnd()) {
         t.count = c.u32("number of ticks", UINT32_MAX, 1);
@@ -23,7 +24,8 @@ Action parse(Cursor& c, ParseContext&) {
     return t;
 }
 
-void run(Runner& runner, const Statement& s) {
+void run(Runner& runner, const Statement& s)
+{
     const uint32_t count = s.action.as<TickStmt>().count;
     // The boards' timers fire in the same instant, as in one chassis: each
     // refreshes from its own tables before a peer's announcement arrives.
@@ -63,14 +65,18 @@ void run(Runner& runner, const Statement& s) {
 
 }  // namespace
 
-const StatementFamily& statementFamily_tick() {
-    static const StatementFamily kFamily{kMirrorCoreSection + 50, {
-        {"tick", "[N]", "tick 3",
-         "N refresh cycles: the boards' timers fire together (timer event, queue, timer\n"
-         "message), then the table-sync messages are delivered. What the step did, for show,\n"
-         "expect and explain, is what its last cycle did (expect sync ... all counts them all).",
-         BoardRule::Every, true, parse, run},
-    }};
+const StatementFamily& statementFamily_tick()
+{
+    static const StatementFamily kFamily{
+        kMirrorCoreSection + 50,
+        {
+            {"tick", "[N]", "tick 3",
+             "N refresh cycles: the boards' timers fire together (timer event, queue, timer\n"
+             "message), then the table-sync messages are delivered. What the step did, for show,\n"
+             "expect and explain, is what its last cycle did (expect sync ... all counts them "
+             "all).",
+             BoardRule::Every, true, parse, run},
+        }};
     return kFamily;
 }
 

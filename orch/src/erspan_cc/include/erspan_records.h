@@ -62,20 +62,20 @@ ERSPAN_PIN_FIELD(MirrorKey, obIndex, 4);
 typedef struct PortObserveCfg {
     uint16_t vrId;
     uint8_t reserved2;
-    uint8_t ecmpMark;       /* ECMP flag possible only when exactly 1 */
+    uint8_t ecmpMark; /* ECMP flag possible only when exactly 1 */
     uint32_t obIndex;
-    uint32_t outIfIndex;    /* required out interface, 0 = any */
-    uint32_t dipV4;         /* host order */
-    uint32_t sipV4;         /* host order */
-    uint16_t hdrParam;      /* low byte travels in the ARP-head message */
+    uint32_t outIfIndex; /* required out interface, 0 = any */
+    uint32_t dipV4;      /* host order */
+    uint32_t sipV4;      /* host order */
+    uint16_t hdrParam;   /* low byte travels in the ARP-head message */
     uint16_t cfgTag;
     uint8_t reserved24[4];
-    uint8_t ecmpInhibit;    /* non-zero: never ECMP */
+    uint8_t ecmpInhibit; /* non-zero: never ECMP */
     uint8_t reserved29[11];
     uint32_t ipType;
     uint8_t reserved44[4];
-    uint8_t dipV6[16];      /* network order */
-    uint8_t sipV6[16];      /* network order */
+    uint8_t dipV6[16]; /* network order */
+    uint8_t sipV6[16]; /* network order */
     uint32_t vrfIndex;
     uint8_t reserved84[4];
 } PortObserveCfg;
@@ -98,22 +98,22 @@ ERSPAN_PIN_FIELD(PortObserveCfg, vrfIndex, 80);
 typedef struct MirrorArp {
     uint32_t vrId;
     uint32_t obIndex;
-    uint32_t reserved1;     /* carried unchanged through refreshes */
+    uint32_t reserved1; /* carried unchanged through refreshes */
     uint32_t dipV4;
     uint32_t isDirect;
-    uint32_t outIfIndex;    /* 0 = not resolved */
+    uint32_t outIfIndex; /* 0 = not resolved */
     uint32_t nhAttr;
     uint32_t isResolved;
     uint32_t cfgOutIfIndex;
     uint32_t ipType;
     uint8_t reserved40[8];
-    uint8_t dipV6[16];      /* network order */
+    uint8_t dipV6[16]; /* network order */
     uint32_t vsiIndex;
     uint32_t nhTag;
     uint32_t cfgTag;
     uint32_t nhIfIndex;
     uint32_t nhIpV4;
-    uint32_t nhIpV6[4];     /* key form: four host-order words */
+    uint32_t nhIpV6[4]; /* key form: four host-order words */
     uint32_t isEcmp;
     uint8_t nhMac[6];
     uint8_t reserved110[2];
@@ -141,10 +141,10 @@ ERSPAN_PIN_FIELD(MirrorArp, nhMac, 104);
 
 /* The AIB pair of one observe index. */
 typedef struct AibRes {
-    uint32_t vrId;          /* the main board stores 0 */
+    uint32_t vrId; /* the main board stores 0 */
     uint32_t obIndex;
     uint32_t aib2Id;
-    uint32_t aib1Id;        /* 0 when no aib1 was allocated */
+    uint32_t aib1Id; /* 0 when no aib1 was allocated */
     uint64_t aib2Ver;
     uint64_t aib1Ver;
 } AibRes;
@@ -170,9 +170,9 @@ ERSPAN_PIN_FIELD(RouteKey, dipV4, 8);
 
 typedef struct NhpItem {
     uint8_t reserved0[4];
-    uint32_t valid;         /* 1 = usable; ignored on a direct route */
-    uint32_t nhIp;          /* host order */
-    uint32_t ifIndex;       /* L3 interface of the next hop */
+    uint32_t valid;   /* 1 = usable; ignored on a direct route */
+    uint32_t nhIp;    /* host order */
+    uint32_t ifIndex; /* L3 interface of the next hop */
     uint8_t reserved16[16];
 } NhpItem;
 ERSPAN_PIN_SIZE(NhpItem, 32);
@@ -187,19 +187,19 @@ ERSPAN_PIN_FIELD(NhpItem, ifIndex, 12);
 
 /* Neighbour entry (ARP or ND) exchanged with the L3 service. */
 typedef struct ArpEntry {
-    uint32_t family;        /* 0 = ARP, 1 = ND */
+    uint32_t family; /* 0 = ARP, 1 = ND */
     uint32_t ifIndex;
-    uint32_t ipAddr[4];     /* IPv4 in word 0; IPv6 in key form */
+    uint32_t ipAddr[4]; /* IPv4 in word 0; IPv6 in key form */
     uint32_t vrId;
     uint32_t vrfIndex;
     uint8_t mac[6];
-    uint8_t arpType;        /* 2 = fake entry */
+    uint8_t arpType; /* 2 = fake entry */
     uint8_t reserved39;
     uint32_t outIfIndex;
     uint8_t reserved44[8];
     uint16_t tag;
     uint8_t reserved54[9];
-    uint8_t ndFlags;        /* bit 0 = ND entry usable */
+    uint8_t ndFlags; /* bit 0 = ND entry usable */
     uint8_t reserved64[72];
     uint32_t attr;
     uint8_t reserved140[144];
@@ -223,7 +223,7 @@ typedef struct ArpMissData {
     uint8_t reserved4[4];
     uint32_t second;
     uint8_t reserved12[12];
-    uint32_t cleared;       /* always written 0 */
+    uint32_t cleared; /* always written 0 */
     uint8_t reserved28[12];
     uint32_t third;
 } ArpMissData;
@@ -238,7 +238,7 @@ ERSPAN_PIN_FIELD(ArpMissData, third, 40);
 typedef struct RouteKeyV6 {
     uint32_t vrId;
     uint32_t vrfIndex;
-    uint32_t dipV6[4];      /* key form */
+    uint32_t dipV6[4]; /* key form */
 } RouteKeyV6;
 ERSPAN_PIN_SIZE(RouteKeyV6, 24);
 ERSPAN_PIN_FIELD(RouteKeyV6, vrId, 0);
@@ -250,10 +250,10 @@ ERSPAN_PIN_FIELD(RouteKeyV6, dipV6, 8);
 typedef struct NhpItemV6 {
     uint8_t reserved0[4];
     uint32_t valid;
-    uint32_t nhIp[4];       /* key form, used as delivered */
+    uint32_t nhIp[4]; /* key form, used as delivered */
     uint32_t ifIndex;
     uint8_t reserved28[4];
-    uint32_t nhKind;        /* 11 = never send an ND-miss request */
+    uint32_t nhKind; /* 11 = never send an ND-miss request */
     uint8_t reserved36[8];
 } NhpItemV6;
 ERSPAN_PIN_SIZE(NhpItemV6, 44);
@@ -265,7 +265,7 @@ ERSPAN_PIN_FIELD(NhpItemV6, nhKind, 32);
 typedef struct NdMissData {
     uint32_t vrId;
     uint32_t vrfIndex;
-    uint32_t ipAddr[4];     /* key form */
+    uint32_t ipAddr[4]; /* key form */
     uint8_t reserved24[16];
     uint32_t ifIndex;
     uint8_t reserved44[12];
@@ -322,11 +322,11 @@ ERSPAN_PIN_FIELD(RouteInfo, aib1VerLow, 156);
 #define ERSPAN_AIB_RESOURCES_SHORT 2u
 
 typedef struct AibRequest {
-    uint32_t aibKind;       /* 1 = aib2, 0 = aib1 */
-    uint32_t param1;        /* always 1 */
-    uint32_t param2;        /* always 0 */
-    uint32_t param3;        /* always 0 */
-    uint32_t param4;        /* always 2 */
+    uint32_t aibKind; /* 1 = aib2, 0 = aib1 */
+    uint32_t param1;  /* always 1 */
+    uint32_t param2;  /* always 0 */
+    uint32_t param3;  /* always 0 */
+    uint32_t param4;  /* always 2 */
 } AibRequest;
 ERSPAN_PIN_SIZE(AibRequest, 20);
 ERSPAN_PIN_FIELD(AibRequest, aibKind, 0);
@@ -338,7 +338,7 @@ ERSPAN_PIN_FIELD(AibRequest, param4, 16);
 typedef struct AibHandle {
     uint64_t aibVer;
     uint32_t aibId;
-    uint8_t reserved12[4];  /* keeps the record 16 bytes also where uint64_t aligns to 4 */
+    uint8_t reserved12[4]; /* keeps the record 16 bytes also where uint64_t aligns to 4 */
 } AibHandle;
 ERSPAN_PIN_SIZE(AibHandle, 16);
 ERSPAN_PIN_FIELD(AibHandle, aibVer, 0);
@@ -347,7 +347,7 @@ ERSPAN_PIN_FIELD(AibHandle, aibId, 8);
 /* Owner key of the AIBs of one observe index: a pointer to a 4-byte value. */
 typedef struct AibKey {
     const uint32_t *keyData;
-    uint32_t keyLen;        /* always 4 */
+    uint32_t keyLen; /* always 4 */
 } AibKey;
 ERSPAN_PIN_FIELD(AibKey, keyData, 0);
 ERSPAN_PIN_FIELD(AibKey, keyLen, sizeof(void *));
@@ -376,8 +376,8 @@ ERSPAN_PIN_FIELD(AibPair, aib1Ver, 16);
 #define ERSPAN_TIMER_MSG_VALUE 1u
 
 typedef struct TimerMsg {
-    uint32_t msgType;       /* 12 */
-    uint32_t msgValue;      /* 1 */
+    uint32_t msgType;  /* 12 */
+    uint32_t msgValue; /* 1 */
 } TimerMsg;
 ERSPAN_PIN_SIZE(TimerMsg, 8);
 ERSPAN_PIN_FIELD(TimerMsg, msgType, 0);
@@ -392,9 +392,9 @@ typedef struct ArpHeadMsg {
     uint32_t dipV4;
     uint8_t sipV6[16];
     uint8_t dipV6[16];
-    uint32_t headFlag;      /* always 1 */
+    uint32_t headFlag; /* always 1 */
     uint32_t vsiIndex;
-    uint32_t syncPhase;     /* 1 in the first send, 0 in the second */
+    uint32_t syncPhase; /* 1 in the first send, 0 in the second */
     uint8_t reserved64[4];
     uint8_t nhMac[6];
     uint8_t hdrParam;
@@ -425,10 +425,10 @@ ERSPAN_PIN_FIELD(ArpHeadMsg, hdrParam, 74);
 #define ERSPAN_DYN_RES_TYPE_SKIPPED 1u
 
 typedef struct DynResource {
-    uint32_t resType;       /* 1 = passed over */
+    uint32_t resType; /* 1 = passed over */
     uint32_t reserved4;
     uint32_t resIndex;
-    uint32_t obBitmap;      /* bit n: serves observe index n (0..31) */
+    uint32_t obBitmap; /* bit n: serves observe index n (0..31) */
     uint32_t mirrorId;
     uint32_t reserved20;
 } DynResource;

@@ -32,8 +32,7 @@ uint32_t MIRR_GetMirrIdByObIndexAndType(uint32_t type, uint32_t obIndex, uint32_
 /* Fills both 160-byte buffers for the observe port named by key; isDyn 0 for the
  * non-dynamic port, 1 for a dynamic resource. */
 uint32_t MIRR_GetObservInfoForDel(const PortObserveCfg *cfg, const ObservDelKey *key,
-                                  uint32_t isDyn, ObservDelInfo *obsInfo,
-                                  PortDelInfo *portInfo);
+                                  uint32_t isDyn, ObservDelInfo *obsInfo, PortDelInfo *portInfo);
 uint32_t MIRR_INTF_DelObserPort(const ObservDelInfo *obsInfo, const PortDelInfo *portInfo);
 uint32_t MIRR_ProcessObserveForMcid(uint32_t mirrorId, uint32_t mcid, uint32_t op);
 uint32_t MIRR_AddNonDynObservPort(const PortObserveCfg *cfg, uint32_t mirrorId);

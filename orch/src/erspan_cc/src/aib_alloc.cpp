@@ -65,11 +65,13 @@ void FreeStoredAib(const PortObserveCfg &cfg, uint32_t aibKind, uint32_t aibId, 
     }
     const auto version = static_cast<unsigned long long>(aibVer);
     if (aibKind == ERSPAN_AIB_KIND_AIB2) {
-        ERSPAN_REPORT_ERROR("[MIRR]Free aib2 failed, ret:%u-obIndex:%u-aib2Id:%u-aib2Ver:%llu!(%s,%d)",
-                            ret, cfg.obIndex, aibId, version);
+        ERSPAN_REPORT_ERROR(
+            "[MIRR]Free aib2 failed, ret:%u-obIndex:%u-aib2Id:%u-aib2Ver:%llu!(%s,%d)", ret,
+            cfg.obIndex, aibId, version);
     } else {
-        ERSPAN_REPORT_ERROR("[MIRR]Free aib1 failed, ret:%u-obIndex:%u-aib1Id:%u-aib1Ver:%llu!(%s,%d)",
-                            ret, cfg.obIndex, aibId, version);
+        ERSPAN_REPORT_ERROR(
+            "[MIRR]Free aib1 failed, ret:%u-obIndex:%u-aib1Id:%u-aib1Ver:%llu!(%s,%d)", ret,
+            cfg.obIndex, aibId, version);
     }
 }
 
@@ -143,10 +145,11 @@ ERSPAN_EXPORT uint32_t ERSPAN_AddAib(const PortObserveCfg *cfg, uint32_t addFlag
         ERSPAN_REPORT_CHECK_FAILURE(written, "MIRR add portObserve aib, alloc aib");
         return written;
     }
-    MIRR_PrintDbg(ERSPAN_LEVEL_NOTE,
-                  "[MIRR]Add aib success, obIndex:%u-aib2:%u-aib2Ver:%llu-aib1:%u-aib1ver:%llu.(%s,%d)",
-                  cfg->obIndex, res.aib2Id, static_cast<unsigned long long>(res.aib2Ver), res.aib1Id,
-                  static_cast<unsigned long long>(res.aib1Ver), ERSPAN_MODULE_TAG, ERSPAN_LINE);
+    MIRR_PrintDbg(
+        ERSPAN_LEVEL_NOTE,
+        "[MIRR]Add aib success, obIndex:%u-aib2:%u-aib2Ver:%llu-aib1:%u-aib1ver:%llu.(%s,%d)",
+        cfg->obIndex, res.aib2Id, static_cast<unsigned long long>(res.aib2Ver), res.aib1Id,
+        static_cast<unsigned long long>(res.aib1Ver), ERSPAN_MODULE_TAG, ERSPAN_LINE);
     return ERSPAN_OK;
 }
 

@@ -35,7 +35,8 @@ AibPair PairOf(const AibRes &res)
 
 uint32_t HoldPair(const AibRes &res)
 {
-    const uint32_t aib2 = ERSPAN_HoldAibRes(res.obIndex, ERSPAN_AIB_KIND_AIB2, res.aib2Id, res.aib2Ver);
+    const uint32_t aib2 =
+        ERSPAN_HoldAibRes(res.obIndex, ERSPAN_AIB_KIND_AIB2, res.aib2Id, res.aib2Ver);
     if (aib2 != ERSPAN_OK) {
         return aib2;
     }

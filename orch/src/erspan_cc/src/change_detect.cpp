@@ -44,7 +44,8 @@ ERSPAN_INLINE bool MacSame(const uint8_t (&oldMac)[6], const uint8_t (&newMac)[6
 }
 
 /* Comparison of a successful resolution; sends the head when it is due. */
-ERSPAN_INLINE uint32_t CompareResolved(const MirrorArp &oldRec, const MirrorArp &newRec, const PortObserveCfg &cfg)
+ERSPAN_INLINE uint32_t CompareResolved(const MirrorArp &oldRec, const MirrorArp &newRec,
+                                       const PortObserveCfg &cfg)
 {
     if (!OutInfoSame(oldRec, newRec)) {
         (void)MIRR_RefreshArpHeadByDynRes(&newRec, &cfg);
@@ -62,7 +63,8 @@ ERSPAN_INLINE uint32_t ChangedByFailure(const MirrorArp &oldRec)
     return (oldRec.outIfIndex != 0u) ? 1u : 0u;
 }
 
-ERSPAN_INLINE uint32_t IsDiffV4(const MirrorArp &oldRec, MirrorArp &newRec, const PortObserveCfg &cfg)
+ERSPAN_INLINE uint32_t IsDiffV4(const MirrorArp &oldRec, MirrorArp &newRec,
+                                const PortObserveCfg &cfg)
 {
     if (ERSPAN_GetOutPort(&newRec, &cfg) != ERSPAN_OK) {
         ERSPAN_REPORT_NOTE("[MIRR]Erspan mirror Timer get out port failed.(%s,%d)");
@@ -71,7 +73,8 @@ ERSPAN_INLINE uint32_t IsDiffV4(const MirrorArp &oldRec, MirrorArp &newRec, cons
     return CompareResolved(oldRec, newRec, cfg);
 }
 
-ERSPAN_INLINE uint32_t IsDiffV6(const MirrorArp &oldRec, MirrorArp &newRec, const PortObserveCfg &cfg)
+ERSPAN_INLINE uint32_t IsDiffV6(const MirrorArp &oldRec, MirrorArp &newRec,
+                                const PortObserveCfg &cfg)
 {
     if (ERSPAN_GetOutPortV6(&newRec, &cfg) != ERSPAN_OK) {
         ERSPAN_REPORT_NOTE("[MIRR]Erspan mirror Timer get out port V6 failed.(%s,%d)");

@@ -38,39 +38,39 @@
 
 /* Error report: diagnostic log with code 1, then the level-2 debug print.
  * The message ends in "(%s,%d)", completed with the module tag and the line. */
-#define ERSPAN_REPORT_ERROR(message, ...)                                                   \
-    do {                                                                                    \
-        FWM_ORCH_MIRR_DiagLog(ERSPAN_FAIL, message __VA_OPT__(, ) __VA_ARGS__,             \
-                              ERSPAN_MODULE_TAG, ERSPAN_LINE);                              \
-        MIRR_PrintDbg(ERSPAN_LEVEL_ERROR, message __VA_OPT__(, ) __VA_ARGS__,              \
-                      ERSPAN_MODULE_TAG, ERSPAN_LINE);                                      \
+#define ERSPAN_REPORT_ERROR(message, ...)                                                         \
+    do {                                                                                          \
+        FWM_ORCH_MIRR_DiagLog(ERSPAN_FAIL, message __VA_OPT__(, ) __VA_ARGS__, ERSPAN_MODULE_TAG, \
+                              ERSPAN_LINE);                                                       \
+        MIRR_PrintDbg(ERSPAN_LEVEL_ERROR, message __VA_OPT__(, ) __VA_ARGS__, ERSPAN_MODULE_TAG,  \
+                      ERSPAN_LINE);                                                               \
     } while (0)
 
 /* Check-failure report, for a call whose result had to be 0. */
 #define ERSPAN_CHECK_FAILURE_FORMAT "%s, expRet=%u,Line=%u!(%s)"
-#define ERSPAN_REPORT_CHECK_FAILURE(result, label)                                          \
-    do {                                                                                    \
-        FWM_ORCH_MIRR_DiagLog((result), ERSPAN_CHECK_FAILURE_FORMAT, (label), 0u,          \
-                              static_cast<unsigned>(__LINE__), ERSPAN_MODULE_TAG);          \
-        MIRR_PrintDbg(ERSPAN_LEVEL_NOTE, ERSPAN_CHECK_FAILURE_FORMAT, (label), 0u,          \
-                      static_cast<unsigned>(__LINE__), ERSPAN_MODULE_TAG);                  \
+#define ERSPAN_REPORT_CHECK_FAILURE(result, label)                                 \
+    do {                                                                           \
+        FWM_ORCH_MIRR_DiagLog((result), ERSPAN_CHECK_FAILURE_FORMAT, (label), 0u,  \
+                              static_cast<unsigned>(__LINE__), ERSPAN_MODULE_TAG); \
+        MIRR_PrintDbg(ERSPAN_LEVEL_NOTE, ERSPAN_CHECK_FAILURE_FORMAT, (label), 0u, \
+                      static_cast<unsigned>(__LINE__), ERSPAN_MODULE_TAG);         \
     } while (0)
 
 /* Outcome report of a resolution or a write: a note on success; on a failure
  * the diagnostic log with that code, then the debug print at levels 4 and 2. */
-#define ERSPAN_REPORT_OUTCOME(result, message, ...)                                         \
-    do {                                                                                    \
-        if ((result) == ERSPAN_OK) {                                                        \
-            MIRR_PrintDbg(ERSPAN_LEVEL_NOTE, message __VA_OPT__(, ) __VA_ARGS__,           \
-                          ERSPAN_MODULE_TAG, ERSPAN_LINE);                                  \
-        } else {                                                                            \
-            FWM_ORCH_MIRR_DiagLog((result), message __VA_OPT__(, ) __VA_ARGS__,            \
-                                  ERSPAN_MODULE_TAG, ERSPAN_LINE);                          \
-            MIRR_PrintDbg(ERSPAN_LEVEL_NOTE, message __VA_OPT__(, ) __VA_ARGS__,           \
-                          ERSPAN_MODULE_TAG, ERSPAN_LINE);                                  \
-            MIRR_PrintDbg(ERSPAN_LEVEL_ERROR, message __VA_OPT__(, ) __VA_ARGS__,          \
-                          ERSPAN_MODULE_TAG, ERSPAN_LINE);                                  \
-        }                                                                                   \
+#define ERSPAN_REPORT_OUTCOME(result, message, ...)                                                \
+    do {                                                                                           \
+        if ((result) == ERSPAN_OK) {                                                               \
+            MIRR_PrintDbg(ERSPAN_LEVEL_NOTE, message __VA_OPT__(, ) __VA_ARGS__,                   \
+                          ERSPAN_MODULE_TAG, ERSPAN_LINE);                                         \
+        } else {                                                                                   \
+            FWM_ORCH_MIRR_DiagLog((result), message __VA_OPT__(, ) __VA_ARGS__, ERSPAN_MODULE_TAG, \
+                                  ERSPAN_LINE);                                                    \
+            MIRR_PrintDbg(ERSPAN_LEVEL_NOTE, message __VA_OPT__(, ) __VA_ARGS__,                   \
+                          ERSPAN_MODULE_TAG, ERSPAN_LINE);                                         \
+            MIRR_PrintDbg(ERSPAN_LEVEL_ERROR, message __VA_OPT__(, ) __VA_ARGS__,                  \
+                          ERSPAN_MODULE_TAG, ERSPAN_LINE);                                         \
+        }                                                                                          \
     } while (0)
 
 /* Note: the level-4 debug print alone. */
@@ -79,10 +79,10 @@
                   ERSPAN_LINE)
 
 /* Mirror memory, with the call site for the platform's accounting. */
-#define ERSPAN_MEM_ALLOC(size)                                                              \
-    ZALD_MemAlloc_F(g_mirrMemHandle, g_mirrMemPtNo, (size), ERSPAN_SOURCE_PATH,             \
+#define ERSPAN_MEM_ALLOC(size)                                                  \
+    ZALD_MemAlloc_F(g_mirrMemHandle, g_mirrMemPtNo, (size), ERSPAN_SOURCE_PATH, \
                     static_cast<uint32_t>(__LINE__))
-#define ERSPAN_MEM_FREE(ptr)                                                                \
+#define ERSPAN_MEM_FREE(ptr) \
     ZALD_MemFree_F(g_mirrMemHandle, (ptr), ERSPAN_SOURCE_PATH, static_cast<uint32_t>(__LINE__))
 
 /* Stores value into field of the caller's record, at any alignment. */

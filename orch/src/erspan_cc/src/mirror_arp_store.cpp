@@ -90,9 +90,9 @@ ERSPAN_EXPORT uint32_t ERSPAN_DelArp(PortObserveCfg *cfg)
 ERSPAN_EXPORT uint32_t ERSPAN_WriteMirrorArp(const MirrorArp *rec)
 {
     const uint32_t written = MIRR_DB_WriteMirrMirrorArp(rec);
-    ERSPAN_REPORT_OUTCOME(written,
-                          "[MIRR]Set observe port, refresh erspan arp db, ret %u, obindex %u(%s,%d)",
-                          written, rec->obIndex);
+    ERSPAN_REPORT_OUTCOME(
+        written, "[MIRR]Set observe port, refresh erspan arp db, ret %u, obindex %u(%s,%d)",
+        written, rec->obIndex);
     return written;
 }
 

@@ -48,7 +48,8 @@ void RemoveDynamicPorts(Removal &work, const DynResource *list, uint32_t count)
     }
     for (uint32_t i = 0u; i < count; ++i) {
         const DynResource &entry = list[i];
-        if (entry.resType == ERSPAN_DYN_RES_TYPE_SKIPPED || !ServesObserveIndex(entry, work.cfg.obIndex)) {
+        if (entry.resType == ERSPAN_DYN_RES_TYPE_SKIPPED ||
+            !ServesObserveIndex(entry, work.cfg.obIndex)) {
             continue;
         }
         RemoveObservePort(work, entry.mirrorId, entry.resIndex, 1u);
@@ -73,13 +74,14 @@ ERSPAN_EXPORT uint32_t ERSPAN_RefreshErspanOb(const MirrorArp *rec)
     const MirrorKey cfgKey = erspan::MakeKey(0u, rec->obIndex);
     const uint32_t read = MIRR_DB_ReadMirrPortObserveCfg(&cfgKey, &work.cfg);
     if (read != ERSPAN_OK) {
-        ERSPAN_REPORT_ERROR("[MIRR]Get observe port db data failed, ret %u obindex %u!(%s,%d)", read,
-                            rec->obIndex);
+        ERSPAN_REPORT_ERROR("[MIRR]Get observe port db data failed, ret %u obindex %u!(%s,%d)",
+                            read, rec->obIndex);
         return ERSPAN_FAIL;
     }
 
     const uint32_t dynRead = MIRR_DB_ReadDynResourceAll(&list, &count);
-    ERSPAN_REPORT_NOTE("[MIRR]Erspan read DynResource, ret %u, dynObCnt %u.(%s,%d)", dynRead, count);
+    ERSPAN_REPORT_NOTE("[MIRR]Erspan read DynResource, ret %u, dynObCnt %u.(%s,%d)", dynRead,
+                       count);
 
     if (MIRR_IsNeedDynAllocRes() != 1u) {
         (void)MIRR_GetMirrIdByObIndexAndType(0u, rec->obIndex, &mirrorId);

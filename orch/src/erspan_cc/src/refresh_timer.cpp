@@ -71,7 +71,8 @@ ERSPAN_EXPORT void ERSPAN_ProcTimerEvent(void)
     const uint32_t queued = MIRR_QueueMsgSend(&msg, sizeof(msg));
     if (queued != ERSPAN_OK) {
         /* No retry: the next tick tries again. */
-        ERSPAN_REPORT_ERROR("[MIRR]Mirr mirror timer proc, add to que failed, ret=%u.(%s,%d)", queued);
+        ERSPAN_REPORT_ERROR("[MIRR]Mirr mirror timer proc, add to que failed, ret=%u.(%s,%d)",
+                            queued);
     }
 }
 

@@ -19,7 +19,7 @@ using erspan::NeighbourFitsConfig;
 /* One candidate; true when accepted and copied into rec. The entry is shared
  * across candidates: it keeps what earlier candidates left in it. */
 ERSPAN_INLINE bool TryArpCandidate(MirrorArp &rec, const PortObserveCfg &cfg, const NhpItem &item,
-                     bool direct, ArpEntry &entry, uint32_t &vsi)
+                                   bool direct, ArpEntry &entry, uint32_t &vsi)
 {
     /* On a direct route the destination itself is the neighbour, whatever the
      * item says about its own validity. */
@@ -57,7 +57,7 @@ ERSPAN_INLINE bool TryArpCandidate(MirrorArp &rec, const PortObserveCfg &cfg, co
 
 /* The ARP search; the exported entry point and the resolution share it. */
 ERSPAN_INLINE uint32_t SearchArp(MirrorArp *rec, const PortObserveCfg *cfg, const NhpItem *items,
-                               uint32_t count, uint32_t routeFlags)
+                                 uint32_t count, uint32_t routeFlags)
 {
     ArpEntry entry;
     erspan::ZeroFill(entry);
@@ -78,7 +78,8 @@ ERSPAN_INLINE uint32_t SearchArp(MirrorArp *rec, const PortObserveCfg *cfg, cons
 struct ArpFamily {
     using Item = NhpItem;
 
-    ERSPAN_INLINE static uint32_t LookUpRoute(const PortObserveCfg &cfg, NhpItem *items, uint32_t *routeFlags)
+    ERSPAN_INLINE static uint32_t LookUpRoute(const PortObserveCfg &cfg, NhpItem *items,
+                                              uint32_t *routeFlags)
     {
         RouteKey key;
         erspan::ZeroFill(key);
@@ -88,8 +89,8 @@ struct ArpFamily {
         return MIRR_L3_GetAllNhpItem(&key, items, ERSPAN_NHP_ITEM_CAPACITY, routeFlags);
     }
 
-    ERSPAN_INLINE static uint32_t Search(MirrorArp *rec, const PortObserveCfg *cfg, const NhpItem *items,
-                           uint32_t count, uint32_t routeFlags)
+    ERSPAN_INLINE static uint32_t Search(MirrorArp *rec, const PortObserveCfg *cfg,
+                                         const NhpItem *items, uint32_t count, uint32_t routeFlags)
     {
         return SearchArp(rec, cfg, items, count, routeFlags);
     }
@@ -104,10 +105,7 @@ struct ArpFamily {
         ERSPAN_REPORT_CHECK_FAILURE(result, "[MIRR] Erspan mirror get out port.");
     }
 
-    static void NoteEcmp()
-    {
-        ERSPAN_REPORT_NOTE("[MIRR]Erspan mirror for V4 is Ecmp!(%s,%d)");
-    }
+    static void NoteEcmp() { ERSPAN_REPORT_NOTE("[MIRR]Erspan mirror for V4 is Ecmp!(%s,%d)"); }
 };
 
 }  // namespace

@@ -38,8 +38,8 @@ ERSPAN_INLINE bool NdEntryUsable(uint32_t lookup, const ArpEntry &entry)
     return lookup == ERSPAN_OK && (entry.ndFlags & ERSPAN_ND_FLAG_USABLE) != 0u;
 }
 
-ERSPAN_INLINE void RequestNdMiss(const PortObserveCfg &cfg, const ArpEntry &entry, const NhpItemV6 &item,
-                   NdMissData &missData)
+ERSPAN_INLINE void RequestNdMiss(const PortObserveCfg &cfg, const ArpEntry &entry,
+                                 const NhpItemV6 &item, NdMissData &missData)
 {
     if (item.nhKind == ERSPAN_NH_KIND_NO_ND_MISS) {
         return;
@@ -51,7 +51,7 @@ ERSPAN_INLINE void RequestNdMiss(const PortObserveCfg &cfg, const ArpEntry &entr
 /* One candidate; true when accepted and copied into rec. The entry and the
  * miss request are shared across candidates and never cleared between them. */
 ERSPAN_INLINE bool TryNdCandidate(MirrorArp &rec, const PortObserveCfg &cfg, const NhpItemV6 &item,
-                    bool direct, ArpEntry &entry, NdMissData &missData, uint32_t &vsi)
+                                  bool direct, ArpEntry &entry, NdMissData &missData, uint32_t &vsi)
 {
     entry.ifIndex = item.ifIndex;
     if (!direct) {
@@ -77,7 +77,7 @@ ERSPAN_INLINE bool TryNdCandidate(MirrorArp &rec, const PortObserveCfg &cfg, con
 
 /* The ND search; the exported entry point and the resolution share it. */
 ERSPAN_INLINE uint32_t SearchNd(MirrorArp *rec, const PortObserveCfg *cfg, const NhpItemV6 *items,
-                              uint32_t count, uint32_t routeFlags)
+                                uint32_t count, uint32_t routeFlags)
 {
     ArpEntry entry;
     NdMissData missData;
@@ -101,7 +101,8 @@ ERSPAN_INLINE uint32_t SearchNd(MirrorArp *rec, const PortObserveCfg *cfg, const
 struct NdFamily {
     using Item = NhpItemV6;
 
-    ERSPAN_INLINE static uint32_t LookUpRoute(const PortObserveCfg &cfg, NhpItemV6 *items, uint32_t *routeFlags)
+    ERSPAN_INLINE static uint32_t LookUpRoute(const PortObserveCfg &cfg, NhpItemV6 *items,
+                                              uint32_t *routeFlags)
     {
         RouteKeyV6 key;
         erspan::ZeroFill(key);
@@ -112,8 +113,9 @@ struct NdFamily {
         return MIRR_L3_GetAllNhpItemV6(&key, items, ERSPAN_NHP_ITEM_CAPACITY, routeFlags);
     }
 
-    ERSPAN_INLINE static uint32_t Search(MirrorArp *rec, const PortObserveCfg *cfg, const NhpItemV6 *items,
-                           uint32_t count, uint32_t routeFlags)
+    ERSPAN_INLINE static uint32_t Search(MirrorArp *rec, const PortObserveCfg *cfg,
+                                         const NhpItemV6 *items, uint32_t count,
+                                         uint32_t routeFlags)
     {
         return SearchNd(rec, cfg, items, count, routeFlags);
     }
@@ -128,10 +130,7 @@ struct NdFamily {
         ERSPAN_REPORT_CHECK_FAILURE(result, "[MIRR] Erspan mirror get V6 out port.");
     }
 
-    static void NoteEcmp()
-    {
-        ERSPAN_REPORT_NOTE("[MIRR]Erspan mirror for V6 is Ecmp!(%s,%d)");
-    }
+    static void NoteEcmp() { ERSPAN_REPORT_NOTE("[MIRR]Erspan mirror for V6 is Ecmp!(%s,%d)"); }
 };
 
 }  // namespace
