@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Builds and runs every test: the host build (x86_64, ASan + UBSan) and the
-# 32-bit target build (-m32), then the suite under valgrind (host build
+# 32-bit target build (-m32), after the layout check, then the suite under valgrind (host build
 # without sanitizers), the Debian packages and the short fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+echo "==== layout: every C and C++ file as .clang-format says"
+scripts/check-format.sh
 
 jobs=$(scripts/build-jobs.sh)
 for preset in host-asan i686; do
