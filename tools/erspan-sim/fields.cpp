@@ -558,6 +558,14 @@ std::string num(uint64_t value)
     return std::to_string(value);
 }
 
+std::string counted(uint64_t count, std::string_view one, std::string_view many)
+{
+    const std::string noun = count == 1     ? std::string(one)
+                             : many.empty() ? std::string(one) + "s"
+                                            : std::string(many);
+    return num(count) + " " + noun;
+}
+
 std::string codeText(uint64_t code)
 {
     static const std::vector<std::pair<uint64_t, const char*>> kNames = {

@@ -85,6 +85,9 @@ const ValueKind* kindOfField(std::string_view name);
 
 // A count, index or id as the tool writes it: decimal.
 std::string num(uint64_t value);
+// "3 deliveries", "1 delivery": a count with its noun (plural by adding "s"
+// unless given).
+std::string counted(uint64_t count, std::string_view one, std::string_view many = {});
 // Codes as the tool writes them: "0x0 ok", "0x1001 no record".
 std::string codeText(uint64_t code);
 std::string familyName(uint32_t ipType);  // "ipv4", "ipv6", "none", "type N"

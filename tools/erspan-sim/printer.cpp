@@ -325,8 +325,8 @@ void Printer::summary(const std::string& name, size_t statements, size_t expecta
                          {"failed", failures}});
         return;
     }
-    line("\n" + name + ": " + std::to_string(statements) + " statements, " +
-         std::to_string(expectations) + " expectations, " +
+    line("\n" + name + ": " + counted(statements, "statement") + ", " +
+         counted(expectations, "expectation") + ", " +
          (failures == 0 ? std::string("all met") : std::to_string(failures) + " failed"));
 }
 

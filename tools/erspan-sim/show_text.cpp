@@ -42,14 +42,6 @@ void showEachBoard(Runner& runner, const Statement& s, Shown (*view)(sim::Board&
     }
 }
 
-std::string counted(uint64_t count, std::string_view one, std::string_view many)
-{
-    const std::string noun = count == 1     ? std::string(one)
-                             : many.empty() ? std::string(one) + "s"
-                                            : std::string(many);
-    return num(count) + " " + noun;
-}
-
 std::string vrfText(const sim::Vrf& vrf)
 {
     return vrf.vrId == 0 && vrf.vrfIndex == 0

@@ -43,10 +43,6 @@ void showCapped(Printer& printer, const std::string& title, Shown shown);
 // The view of each board the statement means, under "ROLE board NAME".
 void showEachBoard(Runner& runner, const Statement& s, Shown (*view)(sim::Board&));
 
-// "3 deliveries", "1 delivery": a count with its noun (plural by adding "s"
-// unless given).
-std::string counted(uint64_t count, std::string_view one, std::string_view many = {});
-
 // ---- Routes, next hops and interfaces, as route add and interface take them ----
 
 std::string vrfText(const sim::Vrf& vrf);  // " vr N vrf N", empty for the default
