@@ -113,6 +113,10 @@ TEST_F(ChassisFaultTest, DroppedRefreshIsHealedByTheMainBoardsDigest)
     }
     EXPECT_EQ(board("lpu1").sync().resyncs, 1u);
     EXPECT_EQ(board("smb1").sync().resyncs, 0u);
+    // Clearing the rules keeps what they did: the counts by kind still add up.
+    chassis().busFaults().clear();
+    EXPECT_EQ(chassis().busFaults().injected(sim::SyncFaultKind::Drop), 1u);
+    EXPECT_EQ(chassis().busFaults().injected(), 1u);
 }
 
 TEST_F(ChassisFaultTest, WithoutDigestsTheNextMessageShowsTheGap)

@@ -19,6 +19,7 @@
 #define ERSPAN_SIM_BUS_FAULTS_H
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,7 @@ public:
     // Every rule since the last clear, spent ones included.
     const std::vector<Active>& rules() const { return rules_; }
 
+    // Faults injected since the start, a clear included: all, and of one kind.
     uint64_t injected() const { return injected_; }
     uint64_t injected(SyncFaultKind kind) const;
     bool empty() const { return rules_.empty(); }
@@ -114,6 +116,7 @@ private:
     std::vector<Active> rules_;
     std::vector<HeldSync> held_;
     uint64_t injected_ = 0;
+    std::map<SyncFaultKind, uint64_t> injectedOfKind_;
 };
 
 }  // namespace sim

@@ -31,6 +31,7 @@ std::optional<SyncFault> BusFaults::consult(uint32_t tableId, std::string_view b
         }
         ++active.fired;
         ++injected_;
+        ++injectedOfKind_[rule.kind];
         return rule;
     }
     return std::nullopt;
@@ -65,11 +66,8 @@ void BusFaults::forget(std::string_view board)
 
 uint64_t BusFaults::injected(SyncFaultKind kind) const
 {
-    uint64_t total = 0;
-    for (const Active& active : rules_) {
-        total += active.rule.kind == kind ? active.fired : 0;
-    }
-    return total;
+    const auto counted = injectedOfKind_.find(kind);
+    return counted == injectedOfKind_.end() ? 0 : counted->second;
 }
 
 bool BusFaults::active() const
