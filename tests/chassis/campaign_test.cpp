@@ -7,7 +7,7 @@
 #include <string>
 
 #include "campaign.h"
-#include "interpreter.h"
+#include "run_scenario.h"
 #include "parser.h"
 #include "source.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fields.h"
-#include "interpreter.h"
+#include "run_scenario.h"
 #include "parser.h"
 
 namespace {

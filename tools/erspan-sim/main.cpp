@@ -13,7 +13,7 @@
 #include <iostream>
 
 #include "help.h"
-#include "interpreter.h"
+#include "run_scenario.h"
 #include "interrupt.h"
 #include "man_page.h"
 #include "parser.h"

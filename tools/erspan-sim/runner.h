@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// Runs statements on the simulated chassis: one run per statement type,
-// called through the statement table. Switch behaviour is the simulated
-// switch's; this only turns statements into its calls and its state into
-// what the printer tells.
+// Runs a scenario's statements on the simulated chassis, each through its
+// row's run (statements/), and keeps what the runs share: the step's marks
+// in the journal, on the bus and in the reports, the story told after each
+// step, the boards a statement means, the expectations counted. Switch
+// behaviour is the simulated switch's.
 #ifndef ERSPAN_SIM_TOOL_RUNNER_H
 #define ERSPAN_SIM_TOOL_RUNNER_H
 
@@ -14,18 +15,12 @@
 
 #include "explainer.h"
 #include "fields.h"
-#include "interpreter.h"
+#include "holdings.h"
+#include "run_scenario.h"
 #include "printer.h"
 #include "statement.h"
 
 namespace erspan_sim {
-
-// What a board holds for an observe index, thing by thing: its mirror-ARP
-// record, AIB pair record, binding, programmed port and encapsulation head.
-Printer::Rows holdingParts(const sim::Board& board, uint32_t obIndex);
-// Where the board's table sync stands: sync in-sync|resyncing|out-of-sync, since
-// (the tick it left sync), source, applied, resyncs.
-Values syncValues(const sim::Board& board);
 
 class Runner {
 public:
@@ -120,30 +115,6 @@ private:
     uint64_t nextBlock_ = 1;
     Explainer explainer_{[this](const sim::Call& call) { return prefixOf(call); }};
 };
-
-// The board's record in a few words: "none", "unresolved", "resolved, out 3 via ...".
-std::string recordText(const sim::Board& board, uint32_t obIndex);
-// How the programmed port disagrees with the board's own record; empty: it does not.
-std::string portAgainstRecord(const sim::Board& board, uint32_t obIndex);
-// The board's stored AIB pair record of the observe index, if any.
-std::optional<AibRes> aibPairOfIndex(const sim::Board& board, uint32_t obIndex);
-// The programmed port of the observe index as the port fields read it.
-Values portValues(const sim::Board& board, uint32_t obIndex);
-// The AIB pair bound to the observe index: bound yes|no, then its fields.
-Values bindingValues(const sim::Board& board, uint32_t obIndex);
-
-// What a board stores, or that it stores nothing: records, AIB pair records, heads.
-template <class T>
-Values presentValues(const std::optional<T>& stored)
-{
-    if (!stored) {
-        return {{"present", "no"}};
-    }
-    Values v = {{"present", "yes"}};
-    const Values fields = valuesOf(*stored);
-    v.insert(v.end(), fields.begin(), fields.end());
-    return v;
-}
 
 }  // namespace erspan_sim
 

@@ -3,8 +3,8 @@
 // through the printer: each step, what the library did about it, and what
 // every board holds afterwards. Switch behaviour is the simulated switch's;
 // this only turns statements into its calls and its state into text.
-#ifndef ERSPAN_SIM_TOOL_INTERPRETER_H
-#define ERSPAN_SIM_TOOL_INTERPRETER_H
+#ifndef ERSPAN_SIM_TOOL_RUN_SCENARIO_H
+#define ERSPAN_SIM_TOOL_RUN_SCENARIO_H
 
 #include <string>
 
