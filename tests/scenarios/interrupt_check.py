@@ -3,7 +3,7 @@
 """Interrupts a run of erspan-sim whose output goes to a file, in a long
 tick, with SIGINT and with SIGTERM, and checks that the file keeps what was
 told (the failed expectation before the tick), says that the run was
-interrupted and ends with the summary, and that the exit status is 128 + the
+interrupted and ends with a summary that says so too, and that the exit status is 128 + the
 signal. Bounded: each run is waited for at most 20 seconds.
 
 The --json run's lines are checked against the schema too.
@@ -61,8 +61,9 @@ def check(tool, scenario, sig, extra, schema_path):
     if code != 128 + sig:
         failures.append(f"exit status {code}, wanted {128 + sig}")
     wanted = ["expected record (0,7) on main out 9, found 3", f"interrupted by {name}",
-              "1 failed"] if not extra else \
-             ['"event":"interrupted"', f'"signal":"{name}"', '"event":"summary"']
+              "1 failed, interrupted"] if not extra else \
+             ['"event":"interrupted"', f'"signal":"{name}"', '"event":"summary"',
+              '"interrupted":true']
     for w in wanted:
         if w not in text:
             failures.append(f"no {w!r} in the output")

@@ -137,7 +137,8 @@ int main(int argc, char** argv)
         if (r.interrupted != 0) {
             printer.interrupted(r.stoppedAt, erspan_sim::signalName(r.interrupted));
         }
-        printer.summary(l.scenario.name, l.scenario.statements.size(), r.expectations, r.failures);
+        printer.summary(l.scenario.name, l.scenario.statements.size(), r.expectations, r.failures,
+                        r.interrupted != 0);
         printer.flushOutput();
         failures += r.failures;
         inputErrors += r.inputErrors;

@@ -316,18 +316,29 @@ void Printer::inputError(const std::string& file, uint32_t lineNo, const std::st
 }
 
 void Printer::summary(const std::string& name, size_t statements, size_t expectations,
-                      size_t failures)
+                      size_t failures, bool interrupted)
 {
     if (options_.json) {
-        json("summary", {{"scenario", name},
-                         {"statements", statements},
-                         {"expectations", expectations},
-                         {"failed", failures}});
+        if (interrupted) {
+            json("summary", {{"scenario", name},
+                             {"statements", statements},
+                             {"expectations", expectations},
+                             {"failed", failures},
+                             {"interrupted", true}});
+        } else {
+            json("summary", {{"scenario", name},
+                             {"statements", statements},
+                             {"expectations", expectations},
+                             {"failed", failures}});
+        }
         return;
     }
+    std::string outcome = failures == 0 ? "" : std::to_string(failures) + " failed";
+    if (interrupted) {
+        outcome += outcome.empty() ? "interrupted" : ", interrupted";
+    }
     line("\n" + name + ": " + counted(statements, "statement") + ", " +
-         counted(expectations, "expectation") + ", " +
-         (failures == 0 ? std::string("all met") : std::to_string(failures) + " failed"));
+         counted(expectations, "expectation") + ", " + (outcome.empty() ? "all met" : outcome));
 }
 
 void Printer::interrupted(const Origin& origin, const char* signal)

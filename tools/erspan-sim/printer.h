@@ -71,7 +71,9 @@ public:
     // column: of the word it is about (0: none).
     void inputError(const std::string& file, uint32_t line, const std::string& text,
                     const std::string& message, uint32_t column = 0);
-    void summary(const std::string& name, size_t statements, size_t expectations, size_t failures);
+    // interrupted: the run stopped on a signal, so nothing is "all met".
+    void summary(const std::string& name, size_t statements, size_t expectations, size_t failures,
+                 bool interrupted = false);
     // The run stopped at the signal in or before the statement.
     void interrupted(const Origin& origin, const char* signal);
     // What was told so far reaches the file or pipe.
