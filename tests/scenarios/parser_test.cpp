@@ -183,6 +183,9 @@ TEST(ScenarioParser, ErrorNamesTheColumnOfTheWord)
         {"  observe add 7 dip 10.9.0.300", 21},
         {"route add 10.9.0.0/16 via", 27},
         {"neigh add 10.1.0.1 dev 10 lladdr 00:11 port 3", 34},
+        {"route add 10.9.0.1/16 via 10.1.0.1 dev 10", 11},  // host bits
+        {"route add 10.9.0/16 via 10.1.0.1 dev 10", 11},
+        {"port 3 sideways", 8},
     };
     for (const auto& row : rows) {
         const erspan_sim::ParseResult r = parseScenario("k.scn", row.text);

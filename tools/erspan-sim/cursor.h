@@ -127,6 +127,11 @@ public:
         throw Expected{std::string(what) + " (yes or no)", at_};
     }
     [[noreturn]] void unexpected(std::string_view what) const { throw Expected{std::string(what)}; }
+    // The word just read is not what it should be: the error names its column.
+    [[noreturn]] void unexpectedWord(std::string_view what) const
+    {
+        throw Expected{std::string(what), at_ == 0 ? Expected::kNoWord : at_ - 1};
+    }
     void end() const
     {
         if (!atEnd()) {

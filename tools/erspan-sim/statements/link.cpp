@@ -18,7 +18,7 @@ Action parse(Cursor& c, ParseContext&)
     p.port = c.u32("port");
     const std::string_view state = c.word("up or down");
     if (state != "up" && state != "down") {
-        c.unexpected("up or down");
+        c.unexpectedWord("up or down");
     }
     p.up = state == "up";
     c.end();

@@ -52,7 +52,7 @@ void routePrefix(Cursor& c, RouteStmt& r)
             r.prefix4 = sim::prefix4(text);
         }
     } catch (const std::invalid_argument&) {
-        c.unexpected("a prefix such as 10.9.0.0/16 or 2001:db8::/32");
+        c.unexpectedWord("a prefix such as 10.9.0.0/16 or 2001:db8::/32");
     }
     // The table would store the network; a prefix that says otherwise is a typo.
     const std::string_view address = text.substr(0, text.find('/'));
@@ -61,9 +61,9 @@ void routePrefix(Cursor& c, RouteStmt& r)
     const bool hostBits = r.v6 ? sim::toKey(sim::ipv6(address)) != r.prefix6.addr
                                : sim::ipv4(address) != r.prefix4.addr;
     if (hostBits) {
-        c.unexpected("a prefix without host bits: " + std::string(text) + " has host bits set (" +
-                     network + "/" + num(r.v6 ? r.prefix6.length : r.prefix4.length) +
-                     " is its network)");
+        c.unexpectedWord("a prefix without host bits: " + std::string(text) +
+                         " has host bits set (" + network + "/" +
+                         num(r.v6 ? r.prefix6.length : r.prefix4.length) + " is its network)");
     }
 }
 
