@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "explainer.h"
 
@@ -96,6 +97,12 @@ struct Case {
     uint32_t requiredOut;
     std::vector<std::string> lines;
 };
+
+// Printed by its name: GoogleTest would print the struct's bytes, padding included.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExplainerReads : public testing::TestWithParam<Case> {};
 
