@@ -21,8 +21,7 @@ namespace {
 int usage()
 {
     std::fputs(
-        "usage: chassis_campaign [--minutes M | --scenarios N] [--first-seed S] [--list] | --seed "
-        "S\n",
+        "usage: chassis_campaign [--minutes M | --scenarios N] [--first-seed S] [--list] | --seed S\n",
         stderr);
     return 2;
 }

@@ -60,8 +60,7 @@ std::string statementHelp()
         "board or a second one, a role changed after observe ports exist, observe add of an index\n"
         "in use, route add of a prefix the board has, a prefix with host bits, an interface not\n"
         "declared on the board) is a parse error. Exit status: 0 every expectation met, 1 an\n"
-        "expectation not met or a statement that could not be applied, 2 a usage, parse or input "
-        "error,\n"
+        "expectation not met or a statement that could not be applied, 2 a usage, parse or input error,\n"
         "128 + the signal when SIGINT or SIGTERM interrupted the run (what it told is kept).\n\n"
         "STATEMENTS\n";
     for (const StatementDecl& d : statementTable()) {
@@ -71,8 +70,7 @@ std::string statementHelp()
         text += "  Boards: " + std::string(boardRuleText(d.boards)) + ".\n\n";
     }
     text +=
-        "FIELDS\nshow prints them as name=value, expect takes them as name value, --json as "
-        "keys.\n\n";
+        "FIELDS\nshow prints them as name=value, expect takes them as name value, --json as keys.\n\n";
     for (const ThingDecl& t : things()) {
         text += std::string(t.name) + ": " + std::string(t.meaning) + "\n";
         for (const FieldDecl& f : t.fields) {

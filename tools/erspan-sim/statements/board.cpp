@@ -127,10 +127,8 @@ const StatementFamily& statementFamily_board()
         kChassisSection + 10,
         {
             {"board", kForm, "board lpu1 role lpu",
-             "Declares a board (\"main\" exists from the start) or changes its answers: dyn-alloc "
-             "is\n"
-             "the dynamic-allocation answer, capacity the value of capacity item 0 (1 by default: "
-             "aib1\n"
+             "Declares a board (\"main\" exists from the start) or changes its answers: dyn-alloc is\n"
+             "the dynamic-allocation answer, capacity the value of capacity item 0 (1 by default: aib1\n"
              "takes part), capacity-code its result code, aib1-flag the aib1 allocation flag.",
              BoardRule::None, true, parse, run, false, check},
         }};

@@ -34,8 +34,7 @@ const StatementFamily& statementFamily_core()
         kChassisFaultSection + 60,
         {
             {"core reprogram-on-sync", "on|off", "core reprogram-on-sync on",
-             "on: a board programs its observe port again from every refreshed record (table-sync "
-             "4)\n"
+             "on: a board programs its observe port again from every refreshed record (table-sync 4)\n"
              "a peer announces. off, the default: it only stores the record.",
              BoardRule::None, true, parse, run},
         }};

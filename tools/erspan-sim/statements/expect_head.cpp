@@ -34,15 +34,15 @@ void run(Runner& runner, const Statement& s)
 
 const StatementFamily& statementFamily_expect_head()
 {
-    static const StatementFamily kFamily{kExpectSection + 160,
-                                         {
-                                             {"expect head", "OB absent | FIELD VALUE...",
-                                              "expect head 7 mac 00:11:22:33:44:02 on lpu1",
-                                              "The encapsulation head a board holds for the "
-                                              "observe index, from the last table-sync\n"
-                                              "21 it took in (fields: see encapsulation head).",
-                                              BoardRule::Every, false, parse, run},
-                                         }};
+    static const StatementFamily kFamily{
+        kExpectSection + 160,
+        {
+            {"expect head", "OB absent | FIELD VALUE...",
+             "expect head 7 mac 00:11:22:33:44:02 on lpu1",
+             "The encapsulation head a board holds for the observe index, from the last table-sync\n"
+             "21 it took in (fields: see encapsulation head).",
+             BoardRule::Every, false, parse, run},
+        }};
     return kFamily;
 }
 

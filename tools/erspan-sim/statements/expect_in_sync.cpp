@@ -33,8 +33,7 @@ const StatementFamily& statementFamily_expect_in_sync()
         kExpectSection + 200,
         {
             {"expect in-sync", "", "expect in-sync on lpu1",
-             "The board has taken the main board's table-sync messages in order, each applied, or "
-             "a\n"
+             "The board has taken the main board's table-sync messages in order, each applied, or a\n"
              "resync since (the main board always is): not out of sync, not resyncing.",
              BoardRule::Every, false,
              [](Cursor& c, ParseContext&) -> Action {

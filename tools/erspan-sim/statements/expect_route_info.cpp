@@ -42,8 +42,7 @@ const StatementFamily& statementFamily_expect_route_info()
         kExpectSection + 50,
         {
             {"expect route-info", "OB [vr N] FIELD VALUE...", "expect route-info 7 out 3 aib2 2001",
-             "The answer of the last route-info statement for the observe index (fields: see "
-             "route\n"
+             "The answer of the last route-info statement for the observe index (fields: see route\n"
              "info).",
              BoardRule::Main, false, parse, run},
         }};

@@ -67,8 +67,7 @@ const StatementFamily& statementFamily_expect_sync()
         {
             {"expect sync", "[ID|any] [FIELD VALUE...] [count N] [all]",
              "expect sync 4 ob 7 out 4 count 1",
-             "Table-sync messages sent in the last step (all: since the start), those carrying "
-             "the\n"
+             "Table-sync messages sent in the last step (all: since the start), those carrying the\n"
              "fields named (see table-sync message): at least one, or exactly N.",
              BoardRule::From, false,
              [](Cursor& c, ParseContext&) -> Action { return parseSync(c, false); }, run},

@@ -90,8 +90,7 @@ const StatementFamily& statementFamily_fault()
         {
             {"fault", "SERVICE code C|null once|always|nth N [leave-list] [withhold-list]",
              "fault MIRR_DB_WriteMirrMirrorArp code 0x1001 once",
-             "Makes a service answer C (null: an allocation fails) once, always, or on its Nth "
-             "call\n"
+             "Makes a service answer C (null: an allocation fails) once, always, or on its Nth call\n"
              "(counted from 1) on the boards.",
              BoardRule::Every, true, parseRule, run},
             {"fault clear", "", "fault clear", "Removes every fault rule.", BoardRule::None, true,

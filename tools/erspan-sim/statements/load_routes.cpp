@@ -86,10 +86,8 @@ const StatementFamily& statementFamily_load_routes()
         kChassisSection + 140,
         {
             {"load routes", "FILE [vr N] [vrf N]", "load routes fib.txt",
-             "Loads a route file: one route a line, as after route add (10.0.0.0/24 via 10.1.0.1 "
-             "dev\n"
-             "10); relative paths are taken from the scenario's folder. A file without routes is "
-             "an\n"
+             "Loads a route file: one route a line, as after route add (10.0.0.0/24 via 10.1.0.1 dev\n"
+             "10); relative paths are taken from the scenario's folder. A file without routes is an\n"
              "error.",
              BoardRule::Every, true, parse, run},
         }};

@@ -188,8 +188,7 @@ const StatementFamily& statementFamily_neigh()
             {"neigh add",
              "ADDR dev IF lladdr MAC port P [tag N] [attr N] [fake] [unusable] [vr N] [vrf N]",
              "neigh add 10.1.0.1 dev 10 lladdr 00:11:22:33:44:01 port 3",
-             "An ARP (IPv4) or ND (IPv6) entry behind an L3 interface. fake marks a fake ARP "
-             "entry;\n"
+             "An ARP (IPv4) or ND (IPv6) entry behind an L3 interface. fake marks a fake ARP entry;\n"
              "unusable an ND entry not usable.",
              BoardRule::Every, true, parse<NeighOp::Add>, run, false, check},
             {"neigh replace", "ADDR dev IF ... (as neigh add)",

@@ -138,15 +138,12 @@ const StatementFamily& statementFamily_observe()
         kMirrorCoreSection + 10,
         {
             {"observe add",
-             "OB dip ADDR [sip ADDR] [vr N] [vrf N] [out IF] [ecmp-mark N] [ecmp-inhibit N] [tag "
-             "N] "
+             "OB dip ADDR [sip ADDR] [vr N] [vrf N] [out IF] [ecmp-mark N] [ecmp-inhibit N] [tag N] "
              "[hdr N] [type T]",
              "observe add 7 dip 10.9.0.9 sip 192.0.2.1 ecmp-mark 1",
              "Configures an ERSPAN observe port through the mirror core: AddArp and AddAib on the\n"
-             "main board, table-sync, programming on every board. The family of the addresses "
-             "sets\n"
-             "the ip type unless type is given (a type of the other family is refused); out is "
-             "the\n"
+             "main board, table-sync, programming on every board. The family of the addresses sets\n"
+             "the ip type unless type is given (a type of the other family is refused); out is the\n"
              "required out interface.",
              BoardRule::None, true, parse<ObserveOp::Add>, run, false, check},
             {"observe change", "OB ... (as observe add)", "observe change 7 dip 10.9.0.10",

@@ -43,8 +43,7 @@ const StatementFamily& statementFamily_outage()
         kChassisFaultSection + 50,
         {
             {"outage", kOutageForm, "outage l3 ticks 2 on lpu1",
-             "A board's mirror memory (every allocation answers null) or its L3 resolution "
-             "services\n"
+             "A board's mirror memory (every allocation answers null) or its L3 resolution services\n"
              "(route, neighbour and VSI look-ups) fail from now to the end of the Nth tick, then\n"
              "recover.",
              BoardRule::Main, true, parse, run},

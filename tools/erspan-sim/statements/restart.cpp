@@ -47,10 +47,8 @@ const StatementFamily& statementFamily_restart()
         {
             {"restart", "BOARD", "restart lpu1",
              "A line card restarts: its database, AIB holds and bindings, queue and programmed\n"
-             "ports are emptied; the main board's tables are replayed to it and the mirror core "
-             "adds\n"
-             "its observe ports again. Encapsulation heads are not replayed: the next table-sync "
-             "21\n"
+             "ports are emptied; the main board's tables are replayed to it and the mirror core adds\n"
+             "its observe ports again. Encapsulation heads are not replayed: the next table-sync 21\n"
              "brings them. The main board cannot restart (see switchover).",
              BoardRule::None, true, parse, run},
         }};

@@ -203,8 +203,7 @@ const StatementFamily& statementFamily_route()
             {"route add",
              "PREFIX [vr N] [vrf N] [nexthop] via ADDR dev IF [invalid] [kind K] ... | dev IF",
              "route add 10.9.0.0/16 via 10.1.0.1 dev 10 via 10.2.0.1 dev 11",
-             "A route with its next hops in order. A next hop without via (dev IF alone) makes "
-             "the\n"
+             "A route with its next hops in order. A next hop without via (dev IF alone) makes the\n"
              "route direct: the destination itself is the neighbour. invalid marks a next hop\n"
              "unusable; kind sets an IPv6 next hop's kind (11: never ask for ND learning).",
              BoardRule::Every, true, parseAdd, run, false, check},

@@ -78,8 +78,7 @@ const StatementFamily& statementFamily_show_bus()
         kTellingSection + 150,
         {
             {"show bus", "", "show bus",
-             "The table-sync bus: the chassis tick, outages in progress, faults injected, the "
-             "rules\n"
+             "The table-sync bus: the chassis tick, outages in progress, faults injected, the rules\n"
              "(and how many deliveries each has taken) and the messages held back from each board.",
              BoardRule::None, false, parseNoWords, run},
         }};

@@ -43,13 +43,13 @@ void run(Runner& runner, const Statement& s)
 
 const StatementFamily& statementFamily_show_diff()
 {
-    static const StatementFamily kFamily{kTellingSection + 120,
-                                         {
-                                             {"show diff", "", "show diff",
-                                              "What differs between the boards: records, AIB pair "
-                                              "records, bindings, programmed ports.",
-                                              BoardRule::Every, false, parseNoWords, run},
-                                         }};
+    static const StatementFamily kFamily{
+        kTellingSection + 120,
+        {
+            {"show diff", "", "show diff",
+             "What differs between the boards: records, AIB pair records, bindings, programmed ports.",
+             BoardRule::Every, false, parseNoWords, run},
+        }};
     return kFamily;
 }
 

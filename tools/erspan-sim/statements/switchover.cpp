@@ -77,16 +77,15 @@ void run(Runner& runner, const Statement& s)
 
 const StatementFamily& statementFamily_switchover()
 {
-    static const StatementFamily kFamily{kChassisFaultSection + 40,
-                                         {
-                                             {"switchover", "[to BOARD]", "switchover to smb1",
-                                              "The main board fails and leaves the chassis; the "
-                                              "first SMB board (else the first CMB\n"
-                                              "board), or BOARD, becomes the main board with the "
-                                              "records it has and the AIBs it held.\n"
-                                              "The failed board cannot be named afterwards.",
-                                              BoardRule::None, true, parse, run, false, check},
-                                         }};
+    static const StatementFamily kFamily{
+        kChassisFaultSection + 40,
+        {
+            {"switchover", "[to BOARD]", "switchover to smb1",
+             "The main board fails and leaves the chassis; the first SMB board (else the first CMB\n"
+             "board), or BOARD, becomes the main board with the records it has and the AIBs it held.\n"
+             "The failed board cannot be named afterwards.",
+             BoardRule::None, true, parse, run, false, check},
+        }};
     return kFamily;
 }
 

@@ -73,8 +73,7 @@ const StatementFamily& statementFamily_tick()
             {"tick", "[N]", "tick 3",
              "N refresh cycles: the boards' timers fire together (timer event, queue, timer\n"
              "message), then the table-sync messages are delivered. What the step did, for show,\n"
-             "expect and explain, is what its last cycle did (expect sync ... all counts them "
-             "all).",
+             "expect and explain, is what its last cycle did (expect sync ... all counts them all).",
              BoardRule::Every, true, parse, run},
         }};
     return kFamily;
