@@ -3,6 +3,7 @@
 #include "statement_table.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace erspan_sim {
@@ -37,6 +38,8 @@ const std::vector<StatementDecl>& statementTable()
         for (size_t i = 0; i < rows.size(); ++i) {
             for (size_t j = i + 1; j < rows.size(); ++j) {
                 if (rows[i].verb == rows[j].verb) {
+                    std::fprintf(stderr, "erspan-sim: two statement rows claim the verb \"%.*s\"\n",
+                                 static_cast<int>(rows[i].verb.size()), rows[i].verb.data());
                     std::abort();
                 }
             }
