@@ -303,6 +303,12 @@ bool isPredicate(const sim::Call& c)
     return row != nullptr && row->answer == Answer::Predicate;
 }
 
+bool answersCode(const sim::Call& c)
+{
+    const ServiceRow* row = rowOf(c);
+    return row == nullptr || row->answer == Answer::Code;
+}
+
 std::string answerWord(const sim::Call& c)
 {
     const ServiceRow* row = rowOf(c);

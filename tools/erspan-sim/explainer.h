@@ -38,6 +38,9 @@ struct Hop {
 bool isRouteLookup(const sim::Call& c);
 // A service that answers yes (non-zero) or no (0), not a result code.
 bool isPredicate(const sim::Call& c);
+// A service whose answer is a result code (every service the table does not
+// say otherwise of), not a count, a yes/no or a value.
+bool answersCode(const sim::Call& c);
 // A call's answer as --trace tells it: "yes"/"no", "N next hops" or the code.
 std::string answerWord(const sim::Call& c);
 std::vector<Hop> hopsOf(const sim::Call& lookup, uint32_t count);

@@ -109,8 +109,8 @@ void Printer::call(const sim::Call& c, const std::string& args, const std::strin
             object["result"] = c.result != 0;  // a yes/no answer, not a code
         } else if (c.kind != sim::CallKind::Core) {
             object["result"] = c.result;
-            // The route lookups answer how many next hops they wrote, not a code.
-            if (!isRouteLookup(c) && c.name != "MIRR_GetAllocAib1ResFlag") {
+            // A count of next hops or a flag is no code to name.
+            if (answersCode(c)) {
                 object["code"] = codeText(c.result);
             }
         }
