@@ -5,32 +5,24 @@ and erspanctl's JSON (docs/erspan-agent.schema.json).
 
 usage: check_agent_json.py SCHEMA FILE...
 """
-import json
+import os
 import sys
 
-from jsonschema import Draft202012Validator
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from json_lines import check_lines, validator  # noqa: E402
 
 
 def main():
     schema_path, *files = sys.argv[1:]
-    with open(schema_path, encoding="utf-8") as f:
-        schema = json.load(f)
-    Draft202012Validator.check_schema(schema)
-    validator = Draft202012Validator(schema)
+    schema = validator(schema_path)
     checked = failures = 0
     for path in files:
         with open(path, encoding="utf-8") as f:
-            for number, line in enumerate(f, 1):
-                try:
-                    obj = json.loads(line)
-                except json.JSONDecodeError as e:
-                    print(f"{path}:{number}: not JSON: {e}: {line[:200]}")
-                    failures += 1
-                    continue
-                for error in validator.iter_errors(obj):
-                    print(f"{path}:{number}: {error.message}: {line[:300]}")
-                    failures += 1
-                checked += 1
+            objects, faults = check_lines(schema, f.read().splitlines(), lambda n: f"{path}:{n}")
+        for fault in faults:
+            print(fault)
+        failures += len(faults)
+        checked += len(objects)
     print(f"{checked} lines checked, {failures} failures")
     return 1 if failures or checked == 0 else 0
 

@@ -5,19 +5,17 @@ every line it prints against the schema of its JSON lines.
 
 usage: check_json.py TOOL SCHEMA FILE...
 """
-import json
+import os
 import subprocess
 import sys
 
-from jsonschema import Draft202012Validator
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from json_lines import check_lines, validator  # noqa: E402
 
 
 def main():
     tool, schema_path, *files = sys.argv[1:]
-    with open(schema_path, encoding="utf-8") as f:
-        schema = json.load(f)
-    Draft202012Validator.check_schema(schema)
-    validator = Draft202012Validator(schema)
+    schema = validator(schema_path)
     checked = 0
     failures = 0
     events = set()
@@ -28,18 +26,13 @@ def main():
                 print(f"{path} {extra}: exit status {run.returncode}")
                 failures += 1
             text = run.stdout.decode("utf-8")  # invalid UTF-8 fails here
-            for number, line in enumerate(text.splitlines(), 1):
-                try:
-                    obj = json.loads(line)
-                except json.JSONDecodeError as e:
-                    print(f"{path} {extra} line {number}: not JSON: {e}: {line[:200]}")
-                    failures += 1
-                    continue
-                for error in validator.iter_errors(obj):
-                    print(f"{path} {extra} line {number}: {error.message}: {line[:200]}")
-                    failures += 1
-                events.add(obj.get("event"))
-                checked += 1
+            objects, faults = check_lines(schema, text.splitlines(),
+                                          lambda n: f"{path} {extra} line {n}")
+            for fault in faults:
+                print(fault)
+            failures += len(faults)
+            events.update(obj.get("event") for obj in objects)
+            checked += len(objects)
     print(f"{checked} lines checked, events: {', '.join(sorted(map(str, events)))}")
     return 1 if failures or checked == 0 else 0
 

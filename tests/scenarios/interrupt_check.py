@@ -10,13 +10,15 @@ The --json run's lines are checked against the schema too.
 
 usage: interrupt_check.py TOOL SCENARIO SCHEMA
 """
-import json
 import os
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from json_lines import check_lines, validator  # noqa: E402
 
 
 def wait_for(path, text, seconds):
@@ -30,14 +32,8 @@ def wait_for(path, text, seconds):
 
 
 def schema_errors(text, schema_path):
-    from jsonschema import Draft202012Validator
-    with open(schema_path, encoding="utf-8") as f:
-        validator = Draft202012Validator(json.load(f))
-    errors = []
-    for number, line in enumerate(text.splitlines(), 1):
-        for error in validator.iter_errors(json.loads(line)):
-            errors.append(f"line {number}: {error.message}: {line[:200]}")
-    return errors
+    _, faults = check_lines(validator(schema_path), text.splitlines(), lambda n: f"line {n}")
+    return faults
 
 
 def check(tool, scenario, sig, extra, schema_path):
