@@ -218,28 +218,17 @@ void Printer::values(const std::string& what, const Values& fields)
 void Printer::show(const std::string& title, const std::vector<std::string>& lines,
                    const Rows& rows)
 {
-    if (options_.quiet) {
-        return;
-    }
-    if (options_.json) {
-        nlohmann::ordered_json things = nlohmann::ordered_json::array();
-        for (const auto& [thing, fields] : rows) {
-            things.push_back({{"thing", thing}, {"fields", toJson(fields)}});
-        }
-        json("show", {{"what", title}, {"lines", lines}, {"rows", things}});
-        return;
-    }
-    line("  " + title + ":");
-    for (const std::string& l : lines) {
-        line("    " + l);
-    }
-    if (lines.empty()) {
-        line("    (none)");
-    }
+    titled("show", title, lines, rows, "(none)");
 }
 
 void Printer::explain(const std::string& title, const std::vector<std::string>& lines,
                       const Rows& rows)
+{
+    titled("explain", title, lines, rows, nullptr);
+}
+
+void Printer::titled(const char* event, const std::string& title,
+                     const std::vector<std::string>& lines, const Rows& rows, const char* empty)
 {
     if (options_.quiet) {
         return;
@@ -249,12 +238,15 @@ void Printer::explain(const std::string& title, const std::vector<std::string>& 
         for (const auto& [thing, fields] : rows) {
             things.push_back({{"thing", thing}, {"fields", toJson(fields)}});
         }
-        json("explain", {{"what", title}, {"lines", lines}, {"rows", things}});
+        json(event, {{"what", title}, {"lines", lines}, {"rows", things}});
         return;
     }
     line("  " + title + ":");
     for (const std::string& l : lines) {
         line("    " + l);
+    }
+    if (lines.empty() && empty != nullptr) {
+        line(std::string("    ") + empty);
     }
 }
 

@@ -82,6 +82,10 @@ public:
     bool progress(const std::string& text);
 
 private:
+    // A titled block of lines (and rows for --json) as the event says; empty:
+    // the line a block without lines shows, or none.
+    void titled(const char* event, const std::string& title, const std::vector<std::string>& lines,
+                const Rows& rows, const char* empty);
     void line(const std::string& text);
     using Fields = std::initializer_list<std::pair<const char*, nlohmann::ordered_json>>;
     void json(const char* event, Fields fields);
