@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -331,6 +332,122 @@ TEST(MirrorWire, TsharkDecodesTheCopiesAsOurReaderDoes)
         EXPECT_EQ(theirs.ipv4ChecksumStatus, 1u) << "a correct header checksum";
         EXPECT_EQ(theirs.innerSrc, erspan_wire::macText(ours.innerSrc));
         EXPECT_EQ(theirs.innerDst, erspan_wire::macText(ours.innerDst));
+    }
+    m.stopAndCheck();
+}
+
+// The marked frame n with an 802.1Q (or 802.1ad) tag after its MACs.
+std::vector<uint8_t> taggedFrame(uint32_t n, uint16_t tpid, uint16_t tci)
+{
+    std::vector<uint8_t> f = markedFrame(n);
+    const uint8_t tag[4] = {static_cast<uint8_t>(tpid >> 8), static_cast<uint8_t>(tpid),
+                            static_cast<uint8_t>(tci >> 8), static_cast<uint8_t>(tci)};
+    f.insert(f.begin() + 12, tag, tag + 4);
+    return f;
+}
+
+// The frame with its tag taken out, as a copy carries it when the tag
+// travelled beside the frame.
+std::vector<uint8_t> withoutTag(std::vector<uint8_t> f)
+{
+    f.erase(f.begin() + 12, f.begin() + 16);
+    return f;
+}
+
+bool carriesAMark(const std::vector<uint8_t>& inner)
+{
+    static const std::string mark = "ERSPAN-TEST ";
+    return std::search(inner.begin(), inner.end(), mark.begin(), mark.end()) != inner.end();
+}
+
+// Where the original's tag was decides the copy's En: beside the frame (the
+// kernel untags what it receives before tc ingress) is 2, the tag gone from
+// the inner frame and carried in VLAN and CoS; inside the frame (a tagged
+// frame a packet socket sends, seen at tc egress) is 3, the frame as it was.
+// Untagged frames (En 0) are the first test's.
+TEST(MirrorWire, ATaggedFramesCopySaysWhereItsTagWasAndCarriesItsVlanAndCos)
+{
+    NETNS_LAB_OR_SKIP(lab);
+    MirrorLab m(lab);
+    ASSERT_TRUE(m.build());
+    ASSERT_TRUE(
+        m.start("observe add 6 dip 10.9.0.9 sip 192.0.2.1\nmirror add s0 observe 6 both\n", 6));
+    const struct {
+        const char* name;
+        bool rx;
+        uint16_t tpid, tci;
+        uint16_t vlan;
+        uint8_t cos, en;
+        bool tagInside;
+    } rows[] = {
+        {"rx 802.1Q, stripped on receive", true, 0x8100, 0x6064, 100, 3, 2, false},
+        {"tx 802.1Q, in the frame", false, 0x8100, 0xA0C8, 200, 5, 3, true},
+        {"tx 802.1ad, in the frame", false, 0x88A8, 0xEFFF, 4095, 7, 3, true},
+    };
+    uint32_t n = 0;
+    std::vector<CapturedFrame> all;
+    std::vector<ErspanCopy> ours;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto cap = captureAt(lab, "b1");
+        ASSERT_NE(cap, nullptr);
+        std::vector<std::vector<uint8_t>> sent;
+        for (int i = 0; i < 2; ++i, ++n) {
+            sent.push_back(taggedFrame(200 + n, row.tpid, row.tci));
+            if (row.rx) {
+                m.sendRx(sent.back());
+            } else {
+                m.sendTx(sent.back());
+            }
+        }
+        const Copies got = copiesOf(*cap, 6, sent.size() + 1);
+        std::vector<ErspanCopy> marked;
+        for (size_t i = 0; i < got.decoded.size(); ++i) {
+            if (carriesAMark(got.decoded[i].inner)) {
+                marked.push_back(got.decoded[i]);
+                all.push_back(got.frames[i]);
+                ours.push_back(got.decoded[i]);
+            }
+        }
+        ASSERT_EQ(marked.size(), sent.size()) << "copies of the tagged frames";
+        for (size_t i = 0; i < marked.size(); ++i) {
+            const ErspanCopy& c = marked[i];
+            EXPECT_EQ(c.en, row.en) << "copy " << i;
+            EXPECT_EQ(c.vlan, row.vlan) << "copy " << i;
+            EXPECT_EQ(c.cos, row.cos) << "copy " << i;
+            EXPECT_FALSE(c.outerVlanTci.has_value()) << "the original's tag is not the copy's";
+            EXPECT_EQ(c.sessionId, 6);
+            EXPECT_FALSE(c.truncated);
+            EXPECT_EQ(c.inner, row.tagInside ? sent[i] : withoutTag(sent[i])) << "copy " << i;
+            if (!row.tagInside) {
+                // The tag put back from VLAN and CoS gives the frame sent.
+                const uint16_t tci = static_cast<uint16_t>((c.cos << 13) | c.vlan);
+                std::vector<uint8_t> back = c.inner;
+                const uint8_t tag[4] = {0x81, 0x00, static_cast<uint8_t>(tci >> 8),
+                                        static_cast<uint8_t>(tci)};
+                back.insert(back.begin() + 12, tag, tag + 4);
+                EXPECT_EQ(back, sent[i]) << "copy " << i;
+            }
+        }
+    }
+
+    // tshark reads the same VLAN, CoS and En.
+    const std::string pcap = m.scratch().path() + "/tagged.pcap";
+    std::string why;
+    ASSERT_TRUE(erspan_wire::writePcap(pcap, erspan_wire::pcapRecords(all), &why)) << why;
+    const erspan_wire::TsharkResult tshark = erspan_wire::tsharkErspan(pcap);
+    if (tshark.available) {
+        ASSERT_EQ(tshark.error, "");
+        ASSERT_EQ(tshark.frames.size(), ours.size());
+        for (size_t i = 0; i < ours.size(); ++i) {
+            SCOPED_TRACE("copy " + std::to_string(i));
+            EXPECT_EQ(tshark.frames[i].vlan, ours[i].vlan);
+            EXPECT_EQ(tshark.frames[i].cos, ours[i].cos);
+            EXPECT_EQ(tshark.frames[i].encap, ours[i].en);
+            EXPECT_EQ(tshark.frames[i].innerSrc, erspan_wire::macText(ours[i].innerSrc));
+        }
+    } else {
+        std::printf("tshark not checked: %s\n", tshark.reason.c_str());
     }
     m.stopAndCheck();
 }
