@@ -31,6 +31,8 @@
 # copied there for a closer look.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/two-gateways.sh
+source scripts/lib/two-gateways.sh
 
 samples=30
 burst=100000
@@ -60,14 +62,6 @@ work=$(mktemp -d /tmp/erspan-react.XXXXXX)
 events="${work}/events.jsonl"
 monitor="${work}/monitor.txt"
 agent_pid="" bird_pid="" monitor_pid=""
-stop_pid() {  # PID: SIGTERM, then SIGKILL after 5 s
-  local pid=$1
-  [[ -n "${pid}" ]] || return 0
-  kill "${pid}" 2>/dev/null || return 0
-  for _ in $(seq 50); do kill -0 "${pid}" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "${pid}" 2>/dev/null || true
-  wait "${pid}" 2>/dev/null || true
-}
 cleanup() {
   stop_pid "${monitor_pid}"
   stop_pid "${agent_pid}"  # removes its sessions, filters, qdiscs and pins
@@ -83,18 +77,7 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 # ---- the network
-for ns in "${sw}" "${rt}"; do
-  ip netns add "${ns}"
-  ip netns exec "${ns}" sysctl -qw net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0
-  ip -n "${ns}" link set lo up
-done
-for i in 1 2; do
-  ip -n "${sw}" link add "a${i}" type veth peer name "b${i}" netns "${rt}"
-  ip -n "${sw}" link set "a${i}" up
-  ip -n "${rt}" link set "b${i}" up
-  ip -n "${sw}" addr add "10.${i}.0.2/24" dev "a${i}"
-  ip -n "${rt}" addr add "10.${i}.0.1/24" dev "b${i}"
-done
+two_gateways "${sw}" "${rt}"
 # The mirrored port: its frames are copied to wherever observe 7 goes.
 ip -n "${sw}" link add s0 type veth peer name h0
 ip -n "${sw}" link set s0 up

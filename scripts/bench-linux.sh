@@ -15,6 +15,8 @@
 # DIR: a build of the host preset elsewhere (default build/host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/two-gateways.sh
+source scripts/lib/two-gateways.sh
 
 routes=1000000
 changes=20
@@ -40,25 +42,14 @@ rt="erspan-bench-rt-$$"
 work=$(mktemp -d)
 agent_pid=""
 cleanup() {
-  [[ -n "${agent_pid}" ]] && kill "${agent_pid}" 2>/dev/null && wait "${agent_pid}" 2>/dev/null || true
+  stop_pid "${agent_pid}"
   ip netns del "${sw}" 2>/dev/null || true
   ip netns del "${rt}" 2>/dev/null || true
   rm -rf "${work}"
 }
 trap cleanup EXIT INT TERM
 
-for ns in "${sw}" "${rt}"; do
-  ip netns add "${ns}"
-  ip netns exec "${ns}" sysctl -qw net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0
-  ip -n "${ns}" link set lo up
-done
-for i in 1 2; do
-  ip -n "${sw}" link add "a${i}" type veth peer name "b${i}" netns "${rt}"
-  ip -n "${sw}" link set "a${i}" up
-  ip -n "${rt}" link set "b${i}" up
-  ip -n "${sw}" addr add "10.${i}.0.2/24" dev "a${i}"
-  ip -n "${rt}" addr add "10.${i}.0.1/24" dev "b${i}"
-done
+two_gateways "${sw}" "${rt}"
 ip -n "${sw}" route add 10.9.0.0/16 via 10.1.0.1 dev a1
 
 echo "==== loading ${routes} ECMP routes into the switch namespace"

@@ -12,6 +12,8 @@
 # SECONDS of churn, 40 by default; --trace: with every service call printed too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/two-gateways.sh
+source scripts/lib/two-gateways.sh
 seconds=${1:-40}
 shift || true
 [[ $(id -u) -eq 0 ]] || { echo "soak-agent-memory: needs root to make network namespaces" >&2; exit 2; }
@@ -27,24 +29,14 @@ rt="erspan-soak-rt-$$"
 work=$(mktemp -d)
 agent_pid=""
 cleanup() {
-  [[ -n "${agent_pid}" ]] && kill "${agent_pid}" 2>/dev/null && wait "${agent_pid}" 2>/dev/null || true
+  stop_pid "${agent_pid}"
   ip netns del "${sw}" 2>/dev/null || true
   ip netns del "${rt}" 2>/dev/null || true
   rm -rf "${work}"
 }
 trap cleanup EXIT INT TERM
 
-for ns in "${sw}" "${rt}"; do
-  ip netns add "${ns}"
-  ip -n "${ns}" link set lo up
-done
-for i in 1 2; do
-  ip -n "${sw}" link add "a${i}" type veth peer name "b${i}" netns "${rt}"
-  ip -n "${sw}" link set "a${i}" up
-  ip -n "${rt}" link set "b${i}" up
-  ip -n "${sw}" addr add "10.${i}.0.2/24" dev "a${i}"
-  ip -n "${rt}" addr add "10.${i}.0.1/24" dev "b${i}"
-done
+two_gateways "${sw}" "${rt}"
 ip -n "${sw}" route add 10.9.0.0/16 via 10.1.0.1 dev a1
 for ob in 1 2 3 4 5 6 7 8; do
   echo "observe add ${ob} dip 10.9.0.${ob} sip 192.0.2.1"
