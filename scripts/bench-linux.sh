@@ -80,7 +80,7 @@ latency() {
   local line via=10.1.0.1 times=()
   # The first resolution (neighbour learnt after the miss at add).
   while read -r -t 10 -u "${AGENT[0]}" line; do
-    [[ $(jq -r '.nextHop // empty' <<<"${line}") == "${via}" ]] && break
+    [[ $(jq -r '.nh // empty' <<<"${line}") == "${via}" ]] && break
   done
   for ((i = 0; i < changes; ++i)); do
     via=$([[ ${via} == 10.1.0.1 ]] && echo 10.2.0.1 || echo 10.1.0.1)
@@ -90,7 +90,7 @@ latency() {
     t0=$(date +%s.%N)
     ip -n "${sw}" route replace 10.9.0.0/16 via "${via}" dev "${dev}"
     while read -r -t 10 -u "${AGENT[0]}" line; do
-      if [[ $(jq -r '.nextHop // empty' <<<"${line}") == "${via}" ]]; then
+      if [[ $(jq -r '.nh // empty' <<<"${line}") == "${via}" ]]; then
         times+=("$(jq -r --arg t0 "${t0}" '(.time - ($t0 | tonumber)) * 1000' <<<"${line}")")
         break
       fi
@@ -99,6 +99,10 @@ latency() {
   kill "${agent_pid}"
   wait "${agent_pid}" 2>/dev/null || true
   agent_pid=""
+  if ((${#times[@]} == 0)); then
+    echo "${label}: no change followed within 10 s (see the agent's --json lines)" >&2
+    return 1
+  fi
   printf '%s\n' "${times[@]}" | sort -n | awk -v label="${label}" '
     { v[NR] = $1; sum += $1 }
     END { printf "%s: %d changes, median %.1f ms, min %.1f ms, max %.1f ms, mean %.1f ms\n",
