@@ -205,11 +205,6 @@ std::string matchText(const std::vector<Match>& matches)
     return out;
 }
 
-bool fromOneOf(const std::vector<std::string>& from, const std::string& board)
-{
-    return from.empty() || std::find(from.begin(), from.end(), board) != from.end();
-}
-
 std::string fromText(const std::vector<std::string>& from)
 {
     std::string out;

@@ -75,9 +75,6 @@ void compareOnEach(Runner& runner, const Statement& s, const std::string& subjec
 bool matchesAll(const Values& values, const std::vector<Match>& matches);
 // " FIELD VALUE..." of the matches, as the subject names them.
 std::string matchText(const std::vector<Match>& matches);
-// Whether what a board sent or did counts: from is the boards `on` named
-// (Runner::fromBoards); empty, any board.
-bool fromOneOf(const std::vector<std::string>& from, const std::string& board);
 // " on a,b" of those boards; empty when any board counts.
 std::string fromText(const std::vector<std::string>& from);
 

@@ -19,14 +19,10 @@
 #include "text.h"
 
 namespace erspan_sim {
-namespace {
-
-bool named(const std::vector<std::string>& boards, const std::string& board)
+bool fromOneOf(const std::vector<std::string>& from, const std::string& board)
 {
-    return boards.empty() || std::find(boards.begin(), boards.end(), board) != boards.end();
+    return from.empty() || std::find(from.begin(), from.end(), board) != from.end();
 }
-
-}  // namespace
 
 // ---- The run ----
 
@@ -189,7 +185,7 @@ std::vector<sim::Board*> Runner::targets(const Statement& s)
     }
     std::vector<sim::Board*> out;
     for (sim::Board* b : chassis().boards()) {
-        if (named(s.on.names, b->name())) {
+        if (fromOneOf(s.on.names, b->name())) {
             out.push_back(b);
         }
     }

@@ -116,6 +116,10 @@ private:
     Explainer explainer_{[this](const sim::Call& call) { return prefixOf(call); }};
 };
 
+// Whether what a board sent or did counts: from is the boards `on` named
+// (Runner::fromBoards); empty, any board.
+bool fromOneOf(const std::vector<std::string>& from, const std::string& board);
+
 }  // namespace erspan_sim
 
 #endif

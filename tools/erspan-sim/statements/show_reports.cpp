@@ -15,7 +15,7 @@ void run(Runner& runner, const Statement& s)
     const std::vector<std::string> from = runner.fromBoards(s);
     Shown shown;
     for (const sim::Report& r : runner.chassis().reports().since(runner.stepReports())) {
-        if (from.empty() || std::find(from.begin(), from.end(), r.board) != from.end()) {
+        if (fromOneOf(from, r.board)) {
             const bool diag = r.kind == sim::ReportKind::DiagLog;
             shown.lines.push_back("[" + r.board + "] " + sim::reportKindName(r.kind) + " " +
                                   (diag ? codeText(r.codeOrLevel) : "level " + num(r.codeOrLevel)) +

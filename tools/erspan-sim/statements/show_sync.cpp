@@ -27,9 +27,6 @@ Action parse(Cursor& c, ParseContext&)
 void run(Runner& runner, const Statement& s)
 {
     const std::vector<std::string> from = runner.fromBoards(s);
-    const auto named = [&](const std::string& board) {
-        return from.empty() || std::find(from.begin(), from.end(), board) != from.end();
-    };
     const std::vector<sim::SyncMessage>& posted = runner.chassis().bus().posted();
     Shown shown;
     if (s.action.as<ShowSyncStmt>().all) {
@@ -38,7 +35,7 @@ void run(Runner& runner, const Statement& s)
             ++counts[{m.tableId, m.from}];
         }
         for (const auto& [key, count] : counts) {
-            if (named(key.second)) {
+            if (fromOneOf(from, key.second)) {
                 const Values v = {
                     {"id", num(key.first)}, {"from", key.second}, {"count", num(count)}};
                 shown.lines.push_back(joined(v));
@@ -49,7 +46,7 @@ void run(Runner& runner, const Statement& s)
                           std::move(shown));
     }
     for (const sim::SyncMessage& m : posted) {
-        if (named(m.from)) {
+        if (fromOneOf(from, m.from)) {
             const Values v = valuesOf(SyncView{&m});
             shown.lines.push_back(joined(v));
             shown.rows.emplace_back("sync", v);
