@@ -7,6 +7,7 @@
 
 #include "sim/addr.h"
 #include "sim/board.h"
+#include "show_text.h"
 #include "statement_family.h"
 
 namespace erspan_sim {
@@ -137,13 +138,6 @@ std::string prefixText(const RouteStmt& r)
 {
     return r.v6 ? sim::formatIpv6Key(r.prefix6.addr.data()) + "/" + num(r.prefix6.length)
                 : sim::formatIpv4(r.prefix4.addr) + "/" + num(r.prefix4.length);
-}
-
-std::string vrfText(const sim::Vrf& vrf)
-{
-    return vrf.vrId == 0 && vrf.vrfIndex == 0
-               ? std::string()
-               : " vr " + num(vrf.vrId) + " vrf " + num(vrf.vrfIndex);
 }
 
 // A route's next hops leave through interfaces declared on its boards; route
